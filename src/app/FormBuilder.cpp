@@ -1,0 +1,141 @@
+#include "app/FormBuilder.h"
+
+#include "app/AnchorLayout.h"
+#include "app/ClearButtonIcon.h"
+#include "app/DBGrid.h"
+#include "app/PageControlStyle.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <functional>
+#include <limits>
+
+void FormBuilder::build(QWidget* client, const QVector<ControlSpec>& controls)
+{
+    client->resize(kClientSize);
+    if (!anchors_)
+        anchors_ = new AnchorLayout(client);
+    for (const ControlSpec& spec : controls) {
+        QWidget* parent = spec.parent.isEmpty() ? client : widget(spec.parent);
+        if (!parent)
+            throw EListError(QStringLiteral("Component %1 not found").arg(spec.parent));
+        QWidget* w = create(spec, parent);
+        w->setObjectName(spec.name);
+        widgets_.insert(spec.name, w);
+        if (spec.kind == ControlKind::TabSheet) {
+            auto* pages = qobject_cast<QTabWidget*>(parent);
+            if (!pages)
+                throw EListError(QStringLiteral("Component %1 is no page control").arg(spec.parent));
+            pages->addTab(w, spec.text);
+            pages->setCurrentIndex(0);
+            // The page control places its pages; the page starts at its
+            // designed client size so that its children anchor to that.
+            w->resize(spec.width, spec.height);
+            continue;
+        }
+        w->setGeometry(spec.left, spec.top, spec.width, spec.height);
+        if (spec.anchors != kAnchorsLeftTop)
+            anchors_->anchor(w, spec.anchors);
+    }
+    setTabOrders(controls);
+}
+
+QWidget* FormBuilder::widget(const QString& name) const
+{
+    return widgets_.value(name);
+}
+
+QWidget* FormBuilder::create(const ControlSpec& spec, QWidget* parent) const
+{
+    switch (spec.kind) {
+    case ControlKind::Panel: {
+        auto* panel = new QFrame(parent);
+        panel->setFrameShadow(spec.bevel == Bevel::Lowered ? QFrame::Sunken : QFrame::Raised);
+        panel->setFrameShape(spec.bevel == Bevel::None ? QFrame::NoFrame : QFrame::Panel);
+        panel->setLineWidth(1);
+        return panel;
+    }
+    case ControlKind::GroupBox:
+        return new QGroupBox(spec.text, parent);
+    case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton(spec.text, parent);
+        radio->setAutoExclusive(true); // exclusive among the buttons of one parent
+        return radio;
+    }
+    case ControlKind::PageControl: {
+        auto* pages = new QTabWidget(parent);
+        pages->setTabPosition(QTabWidget::North);
+        pages->setStyle(PageControlStyle::instance());
+        return pages;
+    }
+    case ControlKind::TabSheet:
+        return new QWidget(parent);
+    case ControlKind::Label: {
+        auto* label = new QLabel(spec.text, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFocusPolicy(Qt::NoFocus);
+        return label;
+    }
+    case ControlKind::SpeedButton: {
+        auto* button = new QToolButton(parent);
+        button->setAutoRaise(false);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setIcon(QIcon(clearButtonPixmap()));
+        button->setIconSize(QSize(16, 16));
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    }
+    case ControlKind::DBGrid: {
+        auto* grid = new DBGrid(spec.gridOptions, parent);
+        grid->setColumns(spec.columns);
+        return grid;
+    }
+    case ControlKind::Edit: {
+        auto* edit = new QLineEdit(spec.text, parent);
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        return edit;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(spec.text, parent);
+    case ControlKind::Button:
+        return new QPushButton(spec.text, parent);
+    }
+    throw EListError(QStringLiteral("Component %1 has an unknown kind").arg(spec.name));
+}
+
+// Within each parent the controls follow their tab order numbers (the pages
+// of a page control in page order); a control's children come right after it.
+void FormBuilder::setTabOrders(const QVector<ControlSpec>& controls) const
+{
+    QMap<QString, QMap<std::pair<int, int>, QString>> children; // parent -> (order, row) -> name
+    for (int row = 0; row < controls.size(); ++row) {
+        const ControlSpec& spec = controls[row];
+        const int order = spec.tabOrder >= 0 ? spec.tabOrder : std::numeric_limits<int>::max();
+        children[spec.parent].insert({order, row}, spec.name);
+    }
+    QVector<QWidget*> sequence;
+    const std::function<void(const QString&)> visit = [&](const QString& parent) {
+        for (const QString& name : children.value(parent)) {
+            QWidget* w = widget(name);
+            if (w->focusPolicy() != Qt::NoFocus)
+                sequence.append(w);
+            visit(name);
+        }
+    };
+    visit(QString());
+    for (int i = 1; i < sequence.size(); ++i)
+        QWidget::setTabOrder(sequence[i - 1], sequence[i]);
+    // The first control in tab order has the focus when the window opens.
+    if (!sequence.isEmpty())
+        sequence.first()->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,73 @@
+#include "app/GridBinding.h"
+
+#include "app/DBGrid.h"
+#include "app/FailureDialog.h"
+#include "db/FailureReport.h"
+#include "db/QueryModel.h"
+#include "db/TZQuery.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+
+GridBinding::GridBinding(DBGrid* grid, QueryModel* model, bool editable)
+    : QObject(grid), grid_(grid), model_(model), query_(model->query()), editable_(editable)
+{
+    model_->setEditable(editable);
+    grid_->setModel(model_);
+    connect(grid_, &DBGrid::currentRowChanged, this, &GridBinding::gridRowChanged);
+    connect(query_, &TZQuery::currentRowChanged, this, &GridBinding::queryRowChanged);
+    connect(grid_, &DBGrid::deleteRequested, this, &GridBinding::deleteCurrent);
+    grid_->installEventFilter(this);
+}
+
+bool GridBinding::confirmDelete(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, FailureDialog::applicationTitle(), QStringLiteral("Delete record?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void GridBinding::gridRowChanged(int row)
+{
+    if (syncing_ || row < 0) return;
+    FailureReport::guarded([&] { query_->setRecNo(row); });
+    // A row that could not be written keeps the grid on it, with the operator's text.
+    if (query_->RecNo() != row) queryRowChanged(query_->RecNo());
+}
+
+void GridBinding::queryRowChanged(int row)
+{
+    if (syncing_) return;
+    syncing_ = true;
+    const int column = std::max(grid_->currentIndex().column(), 0);
+    if (row >= 0 && row < model_->rowCount())
+        grid_->setCurrentIndex(model_->index(row, std::min(column, std::max(model_->columnCount() - 1, 0))));
+    else
+        grid_->setCurrentIndex({});
+    syncing_ = false;
+}
+
+void GridBinding::deleteCurrent()
+{
+    if (!query_->Active() || query_->RecNo() < 0) return;
+    if (!confirmDelete(grid_->window())) return;
+    FailureReport::guarded([&] { query_->DeleteCurrent(); });
+}
+
+bool GridBinding::eventFilter(QObject* watched, QEvent* event)
+{
+    // Keys typed into an open cell editor go to the editor, not to the grid.
+    if (watched == grid_ && editable_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            FailureReport::guarded([&] { query_->Insert(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && (query_->state() == TZQuery::State::Insert || query_->state() == TZQuery::State::Edit)) {
+            query_->Cancel();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

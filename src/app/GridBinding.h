@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+class DBGrid;
+class QueryModel;
+class TZQuery;
+
+// Keeps a grid and its query in step: the grid's current row is the query's
+// current row, Ctrl+Delete deletes the current row after "Delete record?",
+// and in a mapping grid Insert adds a row, Escape drops unsaved changes and
+// leaving a changed row writes it.
+class GridBinding : public QObject {
+    Q_OBJECT
+public:
+    GridBinding(DBGrid* grid, QueryModel* model, bool editable);
+
+    // Asks "Delete record?" (OK / Cancel); true on OK.
+    static bool confirmDelete(QWidget* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void gridRowChanged(int row);
+    void queryRowChanged(int row);
+    void deleteCurrent();
+
+    DBGrid* grid_;
+    QueryModel* model_;
+    TZQuery* query_;
+    bool editable_;
+    bool syncing_ = false;
+};

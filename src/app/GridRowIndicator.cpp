@@ -1,0 +1,45 @@
+#include "app/GridRowIndicator.h"
+
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPolygon>
+#include <QStyleOptionHeader>
+
+GridRowIndicator::GridRowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize GridRowIndicator::sizeHint() const
+{
+    return {kWidth, defaultSectionSize()};
+}
+
+QSize GridRowIndicator::sectionSizeFromContents(int) const
+{
+    return {kWidth, defaultSectionSize()};
+}
+
+void GridRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logicalIndex;
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection || selection->currentIndex().row() != logicalIndex)
+        return;
+    const QPoint c = rect.center();
+    const QPolygon triangle({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)});
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::WindowText));
+    painter->drawPolygon(triangle);
+    painter->restore();
+}

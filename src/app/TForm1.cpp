@@ -1,0 +1,249 @@
+#include "app/TForm1.h"
+
+#include "app/DBGrid.h"
+#include "app/FormFont.h"
+#include "app/GridBinding.h"
+#include "db/Errors.h"
+#include "db/FailureReport.h"
+#include "db/QueryModel.h"
+#include "db/StatementExecutor.h"
+#include "db/TZConnection.h"
+#include "db/TZQuery.h"
+#include "pairing/Workspace.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+template <class F>
+auto guardedSlot(F f)
+{
+    return [f] { FailureReport::guarded(f); };
+}
+} // namespace
+
+TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("VELTA adatbázis egyesítés előkészítés"));
+    applyFormFont(this);
+    form_.build(this);
+
+    ZConnection1 = new TZConnection(this);
+    ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
+    auto makeQuery = [this] { return new TZQuery(this); };
+    ZQuery_tetel_3 = makeQuery();
+    ZQuery_tetel_4 = makeQuery();
+    ZQuery_tetel_kodok = makeQuery();
+    ZQuery_partner = makeQuery();
+    ZQuery_partner_3 = makeQuery();
+    ZQuery_partner_4 = makeQuery();
+    item_ = makeWorkspace(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
+    partner_ = makeWorkspace(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
+
+    // The refresh timer counts from creation; the cycle disables it. A precise
+    // timer never ticks before its interval has passed.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(500);
+    Timer1->start();
+
+    bindEvents();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // Closing the link closes the queries first.
+    ZConnection1->Disconnect();
+}
+
+std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& spec, TZQuery* billing, TZQuery* logistics,
+                                                 TZQuery* mapping)
+{
+    Workspace::setUpQueries(spec, *billing, *logistics, *mapping, ZConnection1);
+    WorkspaceParts parts;
+    parts.billing = billing;
+    parts.logistics = logistics;
+    parts.mapping = mapping;
+    parts.billingBox = control<QLineEdit>(spec.billing.searchBox);
+    parts.logisticsBox = control<QLineEdit>(spec.logistics.searchBox);
+    parts.billingCount = control<QLabel>(spec.billing.countLabel);
+    parts.logisticsCount = control<QLabel>(spec.logistics.countLabel);
+    parts.mappingCount = control<QLabel>(spec.mapping.countLabel);
+    parts.unpairedButton = control<QRadioButton>(spec.mapping.unpairedButton);
+    parts.pairedButton = control<QRadioButton>(spec.mapping.pairedButton);
+    parts.autoFilter = control<QCheckBox>(spec.autoFilterBox);
+    bindGrid(spec.billing.grid, billing, spec.billing.gridColumns, false);
+    bindGrid(spec.logistics.grid, logistics, spec.logistics.gridColumns, false);
+    bindGrid(spec.mapping.grid, mapping, spec.mapping.gridColumns, true);
+    return std::make_unique<Workspace>(spec, parts, [this](const QString& sql) { return ExecSql(sql); });
+}
+
+void TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)
+{
+    auto* model = new QueryModel(query, columns, this);
+    model->setObjectName(QStringLiteral("DataSource_") + query->objectName().mid(int(qstrlen("ZQuery_"))));
+    dataSources_.emplace_back(query->objectName(), model);
+    new GridBinding(control<DBGrid>(grid), model, editable);
+}
+
+QueryModel* TForm1::dataSource(const QString& queryName) const
+{
+    for (const auto& [name, model] : dataSources_)
+        if (name == queryName) return model;
+    return nullptr;
+}
+
+void TForm1::bindEvents()
+{
+    ZConnection1->BeforeConnect = [this](TZConnection&) { ZConnection1BeforeConnect(); };
+    ZQuery_partner_3->BeforeOpen = [this](TZQuery&) { ZQuery_partner_3BeforeOpen(); };
+    ZQuery_partner_3->AfterOpen = [this](TZQuery&) { ZQuery_partner_3AfterOpen(); };
+    ZQuery_partner_4->BeforeOpen = [this](TZQuery&) { ZQuery_partner_4BeforeOpen(); };
+    ZQuery_partner_4->AfterOpen = [this](TZQuery&) { ZQuery_partner_4AfterOpen(); };
+    ZQuery_partner_4->AfterScroll = [this](TZQuery&) { ZQuery_partner_4AfterScroll(); };
+    ZQuery_tetel_3->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_3BeforeOpen(); };
+    ZQuery_tetel_3->AfterOpen = [this](TZQuery&) { ZQuery_tetel_3AfterOpen(); };
+    ZQuery_tetel_4->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_4BeforeOpen(); };
+    ZQuery_tetel_4->AfterOpen = [this](TZQuery&) { ZQuery_tetel_4AfterOpen(); };
+    ZQuery_tetel_4->AfterScroll = [this](TZQuery&) { ZQuery_tetel_4AfterScroll(); };
+    ZQuery_partner->BeforeOpen = [this](TZQuery&) { ZQuery_partnerBeforeOpen(); };
+    ZQuery_partner->AfterOpen = [this](TZQuery&) { ZQuery_partnerAfterOpen(); };
+    ZQuery_tetel_kodok->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_kodokBeforeOpen(); };
+    ZQuery_tetel_kodok->AfterOpen = [this](TZQuery&) { ZQuery_tetel_kodokAfterOpen(); };
+
+    connect(Timer1, &QTimer::timeout, this, guardedSlot([this] { Timer1Timer(); }));
+    for (const char* name : {"RadioButton_data_local", "RadioButton_data_tolmazin", "RadioButton_mindentetel",
+                             "RadioButton_csak_parnelkuliek", "RadioButton_csak_paroztatott", "RadioButton_m",
+                             "RadioButton_cspn", "RadioButton_csp"}) {
+        // Fires whenever a button turns checked, by the operator or by the program.
+        connect(control<QRadioButton>(QLatin1String(name)), &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked) FailureReport::guarded([this] { RadioButton_data(); });
+        });
+    }
+    for (const char* name : {"Edit_partner_3", "Edit_tetel_3", "Edit_partner_4", "Edit_tetel_4"})
+        control<QLineEdit>(QLatin1String(name))->installEventFilter(this);
+    connect(control<QToolButton>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton1Click(); }));
+    connect(control<QToolButton>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton2Click(); }));
+    connect(control<QPushButton>(QStringLiteral("Button1")), &QPushButton::clicked, this, guardedSlot([this] { Button1Click(); }));
+    connect(control<QPushButton>(QStringLiteral("Button2")), &QPushButton::clicked, this, guardedSlot([this] { Button2Click(); }));
+    control<DBGrid>(QStringLiteral("DBGrid3"))->viewport()->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const int code = enter ? 13 : (key->text().isEmpty() ? 0 : key->text().at(0).unicode());
+        const QString name = watched->objectName();
+        // The key goes on to the box unchanged in every case.
+        if (name == QLatin1String("Edit_partner_3")) FailureReport::guarded([&] { Edit_partner_3KeyPress(code); });
+        else if (name == QLatin1String("Edit_tetel_3")) FailureReport::guarded([&] { Edit_tetel_3KeyPress(code); });
+        else if (name == QLatin1String("Edit_partner_4")) FailureReport::guarded([&] { Edit_partner_4KeyPress(code); });
+        else if (name == QLatin1String("Edit_tetel_4")) FailureReport::guarded([&] { Edit_tetel_4KeyPress(code); });
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && watched == control<DBGrid>(QStringLiteral("DBGrid3"))->viewport()) {
+        // The first click has already made the row under the mouse current.
+        QTimer::singleShot(0, this, guardedSlot([this] { DBGrid3DblClick(); }));
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- start and refresh cycle --------------------------------------------------------
+
+void TForm1::FormCreate()
+{
+    control<QRadioButton>(QStringLiteral("RadioButton_data_tolmazin"))->setChecked(true);
+    control<QRadioButton>(QStringLiteral("RadioButton_csak_parnelkuliek"))->setChecked(true);
+    control<QRadioButton>(QStringLiteral("RadioButton_cspn"))->setChecked(true);
+    control<QCheckBox>(QStringLiteral("CheckBox_aut"))->setChecked(false);
+    control<QCheckBox>(QStringLiteral("CheckBox_aut_tetel"))->setChecked(false);
+}
+
+void TForm1::RadioButton_data()
+{
+    // Arming an armed timer leaves its countdown running.
+    if (Timer1->isActive()) return;
+    Timer1->start();
+    if (!Timer1->isActive()) throw Exception(QStringLiteral("Not enough timers available"));
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    control<QLineEdit>(QStringLiteral("Edit_partner_4"))->setText(QString());
+    control<QLineEdit>(QStringLiteral("Edit_partner_3"))->setText(QString());
+    control<QLineEdit>(QStringLiteral("Edit_tetel_4"))->setText(QString());
+    control<QLineEdit>(QStringLiteral("Edit_tetel_3"))->setText(QString());
+    ZConnection1->Disconnect();
+    ZConnection1->Connect();
+    for (TZQuery* q : {ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4})
+        Workspace::reload(*q);
+}
+
+void TForm1::ZConnection1BeforeConnect()
+{
+    if (control<QRadioButton>(QStringLiteral("RadioButton_data_tolmazin"))->isChecked()) {
+        if (settings_.centralHost.isEmpty())
+            throw EDatabaseError(QStringLiteral("The central server's host is not set: write it as server/centralHost in %1, or choose \"localhost\"")
+                                     .arg(QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito")).fileName()));
+        ZConnection1->HostName = settings_.centralHost;
+    }
+    if (control<QRadioButton>(QStringLiteral("RadioButton_data_local"))->isChecked())
+        ZConnection1->HostName = QStringLiteral("localhost");
+    ZConnection1->Port = settings_.port;
+    ZConnection1->Database = settings_.database;
+    ZConnection1->PassFile = settings_.passFile;
+}
+
+// ---- workspace events -----------------------------------------------------------------
+
+void TForm1::ZQuery_partner_3BeforeOpen() { partner_->billingBeforeOpen(); }
+void TForm1::ZQuery_partner_3AfterOpen() { partner_->billingAfterOpen(); }
+void TForm1::ZQuery_partner_4BeforeOpen() { partner_->logisticsBeforeOpen(); }
+void TForm1::ZQuery_partner_4AfterOpen() { partner_->logisticsAfterOpen(); }
+void TForm1::ZQuery_partner_4AfterScroll() { partner_->logisticsAfterScroll(); }
+void TForm1::ZQuery_tetel_3BeforeOpen() { item_->billingBeforeOpen(); }
+void TForm1::ZQuery_tetel_3AfterOpen() { item_->billingAfterOpen(); }
+void TForm1::ZQuery_tetel_4BeforeOpen() { item_->logisticsBeforeOpen(); }
+void TForm1::ZQuery_tetel_4AfterOpen() { item_->logisticsAfterOpen(); }
+void TForm1::ZQuery_tetel_4AfterScroll() { item_->logisticsAfterScroll(); }
+void TForm1::ZQuery_partnerBeforeOpen() { partner_->mappingBeforeOpen(); }
+void TForm1::ZQuery_partnerAfterOpen() { partner_->mappingAfterOpen(); }
+void TForm1::ZQuery_tetel_kodokBeforeOpen() { item_->mappingBeforeOpen(); }
+void TForm1::ZQuery_tetel_kodokAfterOpen() { item_->mappingAfterOpen(); }
+void TForm1::Edit_partner_3KeyPress(int key) { partner_->billingKeyPress(key); }
+void TForm1::Edit_tetel_3KeyPress(int key) { item_->billingKeyPress(key); }
+void TForm1::Edit_partner_4KeyPress(int key) { partner_->logisticsKeyPress(key); }
+void TForm1::Edit_tetel_4KeyPress(int key) { item_->logisticsKeyPress(key); }
+void TForm1::SpeedButton1Click() { partner_->clearClick(); }
+void TForm1::SpeedButton2Click() { item_->clearClick(); }
+void TForm1::DBGrid3DblClick() { partner_->logisticsDoubleClick(); }
+void TForm1::Button1Click() { partner_->pairClick(); }
+void TForm1::Button2Click() { item_->pairClick(); }
+
+// ---- statement executor ---------------------------------------------------------------
+
+bool TForm1::ExecSqlLines(const QStringList& lines, TZConnection* connection)
+{
+    return StatementExecutor::ExecSqlLines(this, lines, connection);
+}
+
+bool TForm1::ExecSqlOn(const QString& text, TZConnection* connection)
+{
+    return ExecSqlLines(QStringList{text}, connection);
+}
+
+bool TForm1::ExecSql(const QString& text) { return ExecSqlOn(text, ZConnection1); }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/FormBuilder.h"
+#include "db/ConnectionSettings.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QTimer;
+class QueryModel;
+class TZConnection;
+class TZQuery;
+class Workspace;
+struct WorkspaceSpec;
+
+// The main window. It owns the connection, the six queries, their grid models
+// and the refresh timer, and binds each event to its handler; the workspace
+// logic lives in Workspace.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(const ConnectionSettings& settings = ConnectionSettings::load(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Components.
+    TZConnection* ZConnection1 = nullptr;
+    TZQuery* ZQuery_tetel_3 = nullptr;
+    TZQuery* ZQuery_tetel_4 = nullptr;
+    TZQuery* ZQuery_tetel_kodok = nullptr;
+    TZQuery* ZQuery_partner = nullptr;
+    TZQuery* ZQuery_partner_3 = nullptr;
+    TZQuery* ZQuery_partner_4 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    template <class T>
+    T* control(const QString& name) const { return form_.get<T>(name); }
+    QueryModel* dataSource(const QString& queryName) const;
+    Workspace& partnerWorkspace() const { return *partner_; }
+    Workspace& itemWorkspace() const { return *item_; }
+    ConnectionSettings& settings() { return settings_; }
+
+    // Handlers.
+    void FormCreate();
+    void Timer1Timer();
+    void RadioButton_data();
+    void ZConnection1BeforeConnect();
+    void ZQuery_partner_3BeforeOpen();
+    void ZQuery_partner_3AfterOpen();
+    void ZQuery_partner_4BeforeOpen();
+    void ZQuery_partner_4AfterOpen();
+    void ZQuery_partner_4AfterScroll();
+    void ZQuery_tetel_3BeforeOpen();
+    void ZQuery_tetel_3AfterOpen();
+    void ZQuery_tetel_4BeforeOpen();
+    void ZQuery_tetel_4AfterOpen();
+    void ZQuery_tetel_4AfterScroll();
+    void ZQuery_partnerBeforeOpen();
+    void ZQuery_partnerAfterOpen();
+    void ZQuery_tetel_kodokBeforeOpen();
+    void ZQuery_tetel_kodokAfterOpen();
+    void Edit_partner_3KeyPress(int key);
+    void Edit_tetel_3KeyPress(int key);
+    void Edit_partner_4KeyPress(int key);
+    void Edit_tetel_4KeyPress(int key);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void DBGrid3DblClick();
+    void Button1Click();
+    void Button2Click();
+
+    // Statement executor.
+    bool ExecSqlLines(const QStringList& lines, TZConnection* connection);
+    bool ExecSqlOn(const QString& text, TZConnection* connection);
+    bool ExecSql(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<Workspace> makeWorkspace(const WorkspaceSpec& spec, TZQuery* billing, TZQuery* logistics,
+                                             TZQuery* mapping);
+    void bindEvents();
+    void bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);
+
+    ConnectionSettings settings_;
+    FormBuilder form_;
+    std::unique_ptr<Workspace> partner_;
+    std::unique_ptr<Workspace> item_;
+    std::vector<std::pair<QString, QueryModel*>> dataSources_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStringList>
+
+class TZQuery;
+
+// Shows an open query in a grid: the listed fields (or all of them), NULL as an
+// empty value, nothing while the query is closed. Values are converted only
+// when the grid asks for them, so a large result shows at once.
+class QueryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // columns empty: every field of the query, in select order.
+    explicit QueryModel(TZQuery* query, QStringList columns = {}, QObject* parent = nullptr);
+
+    void setEditable(bool editable) { editable_ = editable; }
+    TZQuery* query() const { return query_; }
+    int fieldOfColumn(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    void rebuildColumns();
+
+    QPointer<TZQuery> query_;
+    QStringList wanted_;
+    std::vector<int> fields_;     // column -> field of the query
+    QStringList titles_;
+    bool editable_ = false;
+};

@@ -1,0 +1,32 @@
+#include "db/ResultSet.h"
+
+#include "db/PgHandles.h"
+#include "db/Win1250.h"
+
+ResultSet::ResultSet(pg_result* adopted) : res_(adopted, PgResultDeleter{}) {}
+
+int ResultSet::rows() const { return res_ ? PQntuples(res_.get()) : 0; }
+int ResultSet::columns() const { return res_ ? PQnfields(res_.get()) : 0; }
+
+QString ResultSet::columnName(int col) const
+{
+    const char* name = PQfname(res_.get(), col);
+    return win1250::decode(name, qsizetype(strlen(name)));
+}
+
+unsigned ResultSet::columnType(int col) const { return PQftype(res_.get(), col); }
+
+bool ResultSet::valueIsNull(int row, int col) const { return PQgetisnull(res_.get(), row, col) != 0; }
+
+const char* ResultSet::rawValue(int row, int col) const { return PQgetvalue(res_.get(), row, col); }
+
+int ResultSet::rawLength(int row, int col) const { return PQgetlength(res_.get(), row, col); }
+
+long long ResultSet::affectedRows() const
+{
+    if (!res_) return 0;
+    const char* n = PQcmdTuples(res_.get());
+    return (n && *n) ? std::atoll(n) : 0;
+}
+
+size_t ResultSet::memorySize() const { return res_ ? PQresultMemorySize(res_.get()) : 0; }

@@ -1,0 +1,110 @@
+#include "db/ServerCheck.h"
+
+#include "db/Clock.h"
+#include "db/Errors.h"
+#include "db/TZConnection.h"
+#include "db/TZQuery.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <algorithm>
+#include <climits>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int g_pingThresholdMs = 20000;
+
+// How long a ping may wait for its answer before it is withdrawn: a little past
+// the threshold, so that an answer just over it is still measured as slow.
+constexpr int kPingGraceMs = 500;
+
+// The pause after a failed connect attempt: it doubles from the first value up
+// to the longest, and never reaches past the end of the budget.
+constexpr int kFirstPauseMs = 0;
+constexpr int kLongestPauseMs = 2000;
+
+// The application-wide cursor is one value: the hourglass while a reconnect
+// cycle runs, the default cursor again on every way out of the cycle.
+class BusyCursor {
+public:
+    BusyCursor()
+    {
+        if (!qGuiApp) return;
+        if (QGuiApplication::overrideCursor())
+            QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~BusyCursor()
+    {
+        if (qGuiApp)
+            while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+qint32 checkedMillis(qint32 seconds)
+{
+    qint32 ms = 0;
+    if (__builtin_mul_overflow(seconds, qint32(1000), &ms)) throw EIntOverflow();
+    return ms;
+}
+
+} // namespace
+
+void ServerCheck::setPingThresholdMs(int ms) { g_pingThresholdMs = ms; }
+int ServerCheck::pingThresholdMs() { return g_pingThresholdMs; }
+
+void ServerCheck::run(TZQuery& q)
+{
+    if (!q.PingServerBeforeOpen) return;
+    if (!q.Connection()) throw EDatabaseError(q.objectName() + QStringLiteral(": Database connection is not set"));
+    TZConnection& c = *q.Connection();
+
+    bool passed = false;
+    if (c.Connected()) {
+        const qint64 t0 = Clock::nowMs();
+        const int waitMs = int(std::min<qint64>(qint64(g_pingThresholdMs) + kPingGraceMs, INT_MAX));
+        const auto result = c.Ping(waitMs);
+        const qint64 elapsed = qAbs(Clock::nowMs() - t0);
+        if (result == TZConnection::PingResult::TimedOut || elapsed >= g_pingThresholdMs)
+            q.WriteDebugLog(QStringLiteral("Ping timeout (>20sec)"));
+        else
+            passed = result == TZConnection::PingResult::Ok;
+    }
+    if (passed) return;
+
+    q.WriteDebugLog(QStringLiteral("Reconnect cycle starting now."));
+    {
+        BusyCursor busy;
+        const qint64 start = Clock::nowMs();
+        c.Disconnect();
+        // A short pause between failed attempts, so that a server that refuses
+        // at once does not make the cycle spin.
+        int pauseMs = kFirstPauseMs;
+        for (;;) {
+            const qint32 budget = checkedMillis(q.PingServerTimeout);
+            const qint64 elapsed = qAbs(Clock::nowMs() - start);
+            if (elapsed >= budget || c.Connected()) break;
+            try {
+                c.Connect();
+            } catch (const EZSQLException&) {
+                c.Disconnect();
+            }
+            if (!c.Connected()) {
+                q.WriteDebugLog(QStringLiteral("* reconnect: Unsuccessful"));
+                const qint64 left = budget - qAbs(Clock::nowMs() - start);
+                if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(pauseMs, left)));
+                pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
+            }
+        }
+    }
+    if (!c.Connected()) {
+        q.WriteDebugLog(QStringLiteral("PingServer error!"));
+        throw EPingServerError();
+    }
+    q.WriteDebugLog(QStringLiteral("The reconnection process was successful."));
+}

@@ -1,0 +1,341 @@
+#include "db/TZConnection.h"
+
+#include "db/Errors.h"
+#include "db/PgHandles.h"
+#include "db/TZQuery.h"
+#include "db/Win1250.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <poll.h>
+
+struct TZConnection::Session {
+    PgConnPtr conn;
+};
+
+namespace {
+
+bool isDottedIPv4(const QString& host)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    const auto m = re.match(host);
+    if (!m.hasMatch()) return false;
+    for (int i = 1; i <= 4; ++i)
+        if (m.captured(i).toInt() > 255) return false;
+    return true;
+}
+
+// Server texts arrive in the client encoding; before the encoding is set they are UTF-8.
+QString decodeServerText(const char* text)
+{
+    if (!text) return {};
+    const qsizetype n = qsizetype(strlen(text));
+    try {
+        return win1250::decode(text, n);
+    } catch (const EEncodingError&) {
+        return QString::fromUtf8(text, n);
+    }
+}
+
+QString connectReason(PGconn* c)
+{
+    return c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("out of memory");
+}
+
+} // namespace
+
+TZConnection::TZConnection(QObject* owner) : QObject(owner) {}
+
+TZConnection::~TZConnection()
+{
+    Disconnect();
+    for (TZQuery* q : queries_) q->connectionGone(this);
+}
+
+std::vector<std::pair<QString, QString>> TZConnection::connectParameters(const QString& host, int port,
+                                                                         const QString& database,
+                                                                         const QString& user,
+                                                                         const QString& passFile)
+{
+    std::vector<std::pair<QString, QString>> p;
+    p.emplace_back(isDottedIPv4(host) ? QStringLiteral("hostaddr") : QStringLiteral("host"), host);
+    p.emplace_back(QStringLiteral("port"), QString::number(port == 0 ? 5432 : port));
+    p.emplace_back(QStringLiteral("dbname"), database);
+    p.emplace_back(QStringLiteral("user"), user);
+    if (!passFile.isEmpty()) p.emplace_back(QStringLiteral("passfile"), passFile);
+    return p;
+}
+
+bool TZConnection::Connected() const { return session_ && session_->conn; }
+
+void TZConnection::Connect()
+{
+    if (Connected()) return;
+    if (BeforeConnect) BeforeConnect(*this);
+
+    const auto params = connectParameters(HostName, Port, Database, User, PassFile);
+    std::vector<QByteArray> storage;
+    storage.reserve(params.size() * 2);
+    std::vector<const char*> keys, values;
+    for (const auto& [k, v] : params) {
+        storage.push_back(k.toUtf8());
+        keys.push_back(storage.back().constData());
+        storage.push_back(v.toUtf8());
+        values.push_back(storage.back().constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PgConnPtr conn(PQconnectdbParams(keys.data(), values.data(), 0));
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+        throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
+
+    // The server converts between the database's encoding and the client code page.
+    lastConnectSetEncoding_ = false;
+    const char* enc = PQparameterStatus(conn.get(), "client_encoding");
+    if (QString::fromLatin1(enc ? enc : "") != ClientCodepage) {
+        const QByteArray set = QStringLiteral("SET %1 = %2").arg(QStringLiteral("CLIENT_ENCODING"), ClientCodepage).toLatin1();
+        PgResultPtr r(PQexec(conn.get(), set.constData()));
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
+        lastConnectSetEncoding_ = true;
+    }
+    session_ = std::make_unique<Session>();
+    session_->conn = std::move(conn);
+    keyCache_.clear();
+    ++sessionId_;
+}
+
+void TZConnection::Disconnect()
+{
+    if (!Connected()) return;
+    const auto queries = queries_;
+    for (TZQuery* q : queries) {
+        try {
+            q->Close();
+        } catch (...) {
+        }
+    }
+    session_.reset();
+    keyCache_.clear();
+}
+
+QString TZConnection::reportedClientEncoding() const
+{
+    if (!Connected()) return {};
+    const char* enc = PQparameterStatus(session_->conn.get(), "client_encoding");
+    return QString::fromLatin1(enc ? enc : "");
+}
+
+bool TZConnection::inTransaction() const
+{
+    return Connected() && PQtransactionStatus(session_->conn.get()) != PQTRANS_IDLE;
+}
+
+int TZConnection::backendPid() const { return Connected() ? PQbackendPID(session_->conn.get()) : 0; }
+
+namespace {
+
+using PingClock = std::chrono::steady_clock;
+
+enum class SocketWait { Ready, Timeout, Error };
+
+// Waits until the session's socket is ready for `events` or the deadline passes.
+SocketWait waitForSocket(PGconn* c, short events, PingClock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PingClock::now()).count();
+        if (left <= 0) return SocketWait::Timeout;
+        pollfd pfd{PQsocket(c), events, 0};
+        const int rc = poll(&pfd, 1, int(std::min<long long>(left, 1000)));
+        if (rc > 0) return SocketWait::Ready;
+        if (rc < 0 && errno != EINTR) return SocketWait::Error;
+    }
+}
+
+// Switches a session to non-blocking sends for the life of the object.
+class NonBlockingSends {
+public:
+    explicit NonBlockingSends(PGconn* c) : conn_(c), wasBlocking_(!PQisnonblocking(c))
+    {
+        ok_ = !wasBlocking_ || PQsetnonblocking(c, 1) == 0;
+    }
+    ~NonBlockingSends()
+    {
+        // Does not block: the flush it makes first still runs in non-blocking mode.
+        if (wasBlocking_ && ok_) PQsetnonblocking(conn_, 0);
+    }
+    NonBlockingSends(const NonBlockingSends&) = delete;
+    NonBlockingSends& operator=(const NonBlockingSends&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    PGconn* conn_;
+    bool wasBlocking_;
+    bool ok_ = false;
+};
+
+} // namespace
+
+bool TZConnection::pingOnce(int waitMs, bool& timedOut)
+{
+    PGconn* c = session_->conn.get();
+    if (PQstatus(c) != CONNECTION_OK) return false;
+
+    const auto deadline = PingClock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    const auto giveUp = [&] {
+        // A frozen server never answers: withdraw the command and leave the
+        // session to the caller, which drops it.
+        PgCancelPtr cancel(PQgetCancel(c));
+        char err[256];
+        if (cancel) PQcancel(cancel.get(), err, sizeof err);
+        timedOut = true;
+        return false;
+    };
+
+    NonBlockingSends nonBlocking(c);
+    if (!nonBlocking.ok() || !PQsendQuery(c, "")) return false;
+    for (;;) {
+        const int flushed = PQflush(c);
+        if (flushed == 0) break;
+        if (flushed < 0) return false;
+        switch (waitForSocket(c, POLLIN | POLLOUT, deadline)) {
+        case SocketWait::Timeout: return giveUp();
+        case SocketWait::Error: return false;
+        case SocketWait::Ready:
+            if (!PQconsumeInput(c)) return false;
+            break;
+        }
+    }
+
+    // Every result up to the end of the command, each waited for only until the deadline.
+    bool ok = false;
+    for (;;) {
+        while (PQisBusy(c)) {
+            switch (waitForSocket(c, POLLIN, deadline)) {
+            case SocketWait::Timeout: return giveUp();
+            case SocketWait::Error: return false;
+            case SocketWait::Ready:
+                if (!PQconsumeInput(c)) return false;
+                break;
+            }
+        }
+        PgResultPtr r(PQgetResult(c));
+        if (!r) break;
+        ok = PQresultStatus(r.get()) == PGRES_EMPTY_QUERY;
+    }
+    return ok && PQstatus(c) == CONNECTION_OK;
+}
+
+bool TZConnection::resetSession()
+{
+    PGconn* c = session_->conn.get();
+    PQreset(c);
+    if (PQstatus(c) != CONNECTION_OK) return false;
+    // A new session: whatever the old one had set or cached is gone.
+    ++sessionId_;
+    keyCache_.clear();
+    lastConnectSetEncoding_ = false;
+    const char* enc = PQparameterStatus(c, "client_encoding");
+    if (QString::fromLatin1(enc ? enc : "") != ClientCodepage) {
+        const QByteArray set = QStringLiteral("SET CLIENT_ENCODING = %1").arg(ClientCodepage).toLatin1();
+        PgResultPtr r(PQexec(c, set.constData()));
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return false;
+        lastConnectSetEncoding_ = true;
+    }
+    return true;
+}
+
+TZConnection::PingResult TZConnection::Ping(int waitMs)
+{
+    if (!Connected()) return PingResult::Failed;
+    bool timedOut = false;
+    if (pingOnce(waitMs, timedOut)) return PingResult::Ok;
+    if (timedOut) return PingResult::TimedOut;
+
+    // One reset (a new session with the same parameters) and a second try.
+    if (resetSession()) {
+        if (pingOnce(waitMs, timedOut)) return PingResult::Ok;
+        if (timedOut) return PingResult::TimedOut;
+    }
+    Disconnect();
+    return PingResult::Failed;
+}
+
+bool TZConnection::Ping() { return Ping(INT_MAX) == PingResult::Ok; }
+
+void TZConnection::raiseFromResult(pg_result* r, const QString& context)
+{
+    PGconn* c = Connected() ? session_->conn.get() : nullptr;
+    QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    QString text = r ? decodeServerText(PQresultErrorMessage(r)).trimmed() : QString();
+    if (text.isEmpty() && c) text = decodeServerText(PQerrorMessage(c)).trimmed();
+    if (state.isEmpty() && c && PQstatus(c) == CONNECTION_BAD) state = QStringLiteral("08006");
+    if (state == QLatin1String("22P05")) {
+        throw EZSQLException(QStringLiteral("A stored text holds a character that Windows-1250 cannot show, "
+                                            "so the server could not send it. Correct that text in the database. "
+                                            "(Server: %1)").arg(text),
+                             state);
+    }
+    if (!context.isEmpty()) text = context + QStringLiteral(": ") + text;
+    throw EZSQLException(QStringLiteral("SQL Error: %1").arg(text), state);
+}
+
+ResultSet TZConnection::execute(const QString& sql, const std::vector<SqlParam>& params)
+{
+    return execute(win1250::encode(sql), params);
+}
+
+ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlParam>& params)
+{
+    if (!Connected())
+        throw EZSQLException(QStringLiteral("SQL Error: not connected to the database server"), QStringLiteral("08003"));
+    if (!guardSessions_.empty() && guardSessions_.front() != sessionId_)
+        throw EZSQLException(QStringLiteral("The connection to the server was lost in the middle of the change; "
+                                            "nothing of it was saved. Please try again."),
+                             QStringLiteral("08006"));
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    values.reserve(params.size());
+    lengths.reserve(params.size());
+    for (const auto& p : params) {
+        values.push_back(p ? p->constData() : nullptr);
+        lengths.push_back(p ? int(p->size()) : 0);
+    }
+    PGresult* raw = PQexecParams(session_->conn.get(), sql.constData(), int(params.size()), nullptr,
+                                 values.data(), lengths.data(), nullptr, 0);
+    const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+        return ResultSet(raw);
+    PgResultPtr owned(raw);
+    raiseFromResult(raw);
+}
+
+QStringList TZConnection::primaryKey(const QString& table)
+{
+    for (const auto& [t, cols] : keyCache_)
+        if (t == table) return cols;
+    QStringList cols;
+    const ResultSet r = execute(
+        QStringLiteral("SELECT a.attname FROM pg_index i "
+                       "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                       "WHERE i.indisprimary AND i.indrelid = to_regclass($1) ORDER BY a.attnum"),
+        {win1250::encode(table)});
+    for (int i = 0; i < r.rows(); ++i)
+        cols << win1250::decode(r.rawValue(i, 0), r.rawLength(i, 0));
+    keyCache_.emplace_back(table, cols);
+    return cols;
+}
+
+void TZConnection::registerQuery(TZQuery* q)
+{
+    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);
+}
+
+void TZConnection::unregisterQuery(TZQuery* q)
+{
+    queries_.erase(std::remove(queries_.begin(), queries_.end(), q), queries_.end());
+}

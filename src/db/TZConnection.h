@@ -1,0 +1,95 @@
+#pragma once
+
+#include "db/ResultSet.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class TZQuery;
+struct pg_conn;
+
+// One bound parameter value as the server receives it (Windows-1250 text), or NULL.
+using SqlParam = std::optional<QByteArray>;
+
+// The connection to the one PostgreSQL database. Auto-commit, no login dialog,
+// client encoding WIN1250; text crosses this boundary only through the strict codec.
+class TZConnection : public QObject {
+    Q_OBJECT
+public:
+    enum class PingResult { Ok, Failed, TimedOut };
+
+    explicit TZConnection(QObject* owner = nullptr);
+    ~TZConnection() override;
+
+    QString HostName = QStringLiteral("localhost");
+    int Port = 0;
+    QString Database = QStringLiteral("Veltaplexum_egyesit_Data");
+    QString User = QStringLiteral("Veltaplexum_egyesit_User");
+    QString PassFile;                   // libpq password file; empty: libpq's default
+    QString ClientCodepage = QStringLiteral("WIN1250");
+    std::function<void(TZConnection&)> BeforeConnect;
+
+    // Does nothing when connected. Runs BeforeConnect, then opens the session.
+    // Raises EZSQLException("SQL Error: <reason>") and stays closed on failure.
+    void Connect();
+    // Does nothing when not connected. Closes every query of the connection
+    // (their errors ignored), then the session.
+    void Disconnect();
+    bool Connected() const;
+
+    // Empty command, sent without blocking; on no result or a bad session, one
+    // reset and a second try. A failed ping (the reset included) disconnects.
+    // Waits for each answer at most waitMs; when that passes the command is
+    // cancelled and the result is TimedOut, with the session still held: the
+    // caller decides what becomes of it.
+    PingResult Ping(int waitMs);
+    bool Ping();   // waits as long as it takes
+
+    // The keyword/value pairs handed to libpq for the current settings (no password).
+    static std::vector<std::pair<QString, QString>> connectParameters(const QString& host, int port,
+                                                                      const QString& database,
+                                                                      const QString& user,
+                                                                      const QString& passFile);
+
+    // Statement execution for the datasets. Raises EZSQLException carrying the SQLSTATE.
+    ResultSet execute(const QByteArray& sql, const std::vector<SqlParam>& params = {});
+    ResultSet execute(const QString& sql, const std::vector<SqlParam>& params = {});
+
+    // Counts sessions: a new value after every successful connect. A transaction
+    // knows it is gone when the session it began on is no longer the current one.
+    quint64 sessionId() const { return sessionId_; }
+    bool lastConnectSetEncoding() const { return lastConnectSetEncoding_; }
+    QString reportedClientEncoding() const;
+    int backendPid() const;
+    bool inTransaction() const;
+
+    // Primary key columns of a table, asked once per session.
+    QStringList primaryKey(const QString& table);
+
+    // A transaction guard marks the session its work belongs to; while it is
+    // alive no statement may run on a later session (its transaction is gone).
+    void pushGuardSession(quint64 session) { guardSessions_.push_back(session); }
+    void popGuardSession() { if (!guardSessions_.empty()) guardSessions_.pop_back(); }
+
+    void registerQuery(TZQuery* q);
+    void unregisterQuery(TZQuery* q);
+
+private:
+    [[noreturn]] void raiseFromResult(pg_result* r, const QString& context = {});
+    bool pingOnce(int waitMs, bool& timedOut);
+    bool resetSession();   // PQreset plus the client encoding; false: no usable session
+
+    struct Session;
+    std::unique_ptr<Session> session_;
+    std::vector<TZQuery*> queries_;
+    quint64 sessionId_ = 0;
+    bool lastConnectSetEncoding_ = false;
+    std::vector<std::pair<QString, QStringList>> keyCache_;
+    std::vector<quint64> guardSessions_;
+};

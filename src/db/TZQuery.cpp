@@ -1,0 +1,564 @@
+#include "db/TZQuery.h"
+
+#include "db/DebugLog.h"
+#include "db/Errors.h"
+#include "db/ServerCheck.h"
+#include "db/SqlText.h"
+#include "db/TZConnection.h"
+#include "db/TransactionGuard.h"
+#include "db/Win1250.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto kRowIdAlias = "velta_rowid";
+
+bool isIntegerType(unsigned oid) { return oid == 20 || oid == 21 || oid == 23; }
+
+std::optional<QByteArray> encodeValue(const std::optional<QString>& v)
+{
+    if (!v) return std::nullopt;
+    return win1250::encode(*v);
+}
+
+QString notFound(const QString& query, const QString& field)
+{
+    return QStringLiteral("%1: Field '%2' not found").arg(query, field);
+}
+
+} // namespace
+
+TZQuery::TZQuery(QObject* owner) : QObject(owner)
+{
+    Debug = false;
+    PingServerBeforeOpen = true;
+    PingServerTimeout = 30;
+}
+
+TZQuery::~TZQuery()
+{
+    if (connection_) connection_->unregisterQuery(this);
+}
+
+void TZQuery::setConnection(TZConnection* c)
+{
+    if (connection_ == c) return;
+    Close();
+    if (connection_) connection_->unregisterQuery(this);
+    connection_ = c;
+    if (c) c->registerQuery(this);
+}
+
+void TZQuery::connectionGone(TZConnection* c)
+{
+    if (connection_ == c) {
+        Close();
+        connection_ = nullptr;
+    }
+}
+
+TZConnection& TZQuery::requireConnection() const
+{
+    if (!connection_) throw EDatabaseError(objectName() + QStringLiteral(": Database connection is not set"));
+    return *connection_;
+}
+
+void TZQuery::setLine(int index, const QString& text)
+{
+    if (index < 0 || index >= SQL.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    SQL[index] = text;
+}
+
+QString TZQuery::statementText() const
+{
+    QString s;
+    for (const QString& line : SQL) {
+        s += line;
+        s += u'\n';
+    }
+    return s;
+}
+
+void TZQuery::setParam(const QString& name, const QString& value)
+{
+    for (auto& [n, v] : params_)
+        if (n == name) { v = value; return; }
+    params_.emplace_back(name, value);
+}
+
+QString TZQuery::updateTable() const { return sqltext::firstFromTable(statementText()); }
+
+void TZQuery::setPingThresholdMs(int ms) { ServerCheck::setPingThresholdMs(ms); }
+int TZQuery::pingThresholdMs() { return ServerCheck::pingThresholdMs(); }
+
+// ---- open and close -------------------------------------------------------
+
+void TZQuery::DoBeforeOpen()
+{
+    if (BeforeOpen) BeforeOpen(*this);
+    PingServerAndReconnect();
+}
+
+void TZQuery::prepareRowIdentity()
+{
+    keyColumns_.clear();
+    readRowId_ = false;
+    const QString table = updateTable();
+    if (table.isEmpty()) return;
+    keyColumns_ = requireConnection().primaryKey(table);
+    readRowId_ = keyColumns_.isEmpty();
+}
+
+void TZQuery::Open()
+{
+    if (Active()) return;
+    TZConnection& c = requireConnection();
+    DoBeforeOpen();
+
+    std::vector<SqlParam> values;
+    const QString numbered = bindStatement(values);
+    const QByteArray bytes = win1250::encode(numbered);
+    prepareRowIdentity();
+
+    ResultSet rs;
+    bool done = false;
+    if (readRowId_) {
+        // The row id rides along as one more column, unless that would change the result
+        // (DISTINCT). Where the server refuses it (grouping, set operations, an aliased
+        // table), the statement runs as written and its rows cannot be located by row id.
+        const auto withId = sqltext::selectsDistinct(numbered)
+                                ? std::nullopt
+                                : sqltext::insertBeforeFrom(numbered, QStringLiteral(", %1.ctid AS %2").arg(updateTable(), QLatin1String(kRowIdAlias)));
+        if (withId) {
+            lastStatement_ = win1250::encode(*withId);
+            lastParams_ = values;
+            try {
+                rs = c.execute(lastStatement_, values);
+                done = true;
+            } catch (const EZSQLException& e) {
+                if (!e.sqlState().startsWith(QLatin1String("42"))) throw;
+            }
+        }
+        readRowId_ = done;
+    }
+    if (!done) {
+        lastStatement_ = bytes;
+        lastParams_ = values;
+        rs = c.execute(bytes, values);
+    }
+    if (rs.columns() == 0) throw EDatabaseError(objectName() + QStringLiteral(": the statement returned no result set"));
+    emit aboutToReset();
+    result_ = std::move(rs);
+    try {
+        bindFields();
+    } catch (...) {
+        result_ = {};
+        fields_ = fieldDefs_;
+        columnOf_.clear();
+        emit datasetReset();
+        throw;
+    }
+    ordered_ = false;
+    order_.clear();
+    own_.clear();
+    editRow_ = -1;
+    current_ = result_.rows() > 0 ? 0 : -1;
+    state_ = State::Browse;
+    emit datasetReset();
+    emit currentRowChanged(current_);
+
+    if (AfterOpen) AfterOpen(*this);
+    if (RecordCount() > 0 && AfterScroll) AfterScroll(*this);
+}
+
+QString TZQuery::bindStatement(std::vector<SqlParam>& values) const
+{
+    QString numbered;
+    const auto names = sqltext::numberParameters(statementText(), numbered);
+    values.clear();
+    for (const QString& name : names) {
+        auto it = std::find_if(params_.begin(), params_.end(), [&](const auto& p) { return p.first == name; });
+        values.push_back(it == params_.end() ? std::nullopt : SqlParam(win1250::encode(it->second)));
+    }
+    return numbered;
+}
+
+void TZQuery::setFieldDefs(std::vector<FieldDef> defs)
+{
+    Close();
+    fieldDefs_ = std::move(defs);
+    fields_ = fieldDefs_;
+    columnOf_.clear();
+}
+
+void TZQuery::bindFields()
+{
+    int columns = result_.columns();
+    rowIdColumn_ = -1;
+    if (readRowId_ && columns > 0 && result_.columnName(columns - 1) == QLatin1String(kRowIdAlias)) {
+        rowIdColumn_ = columns - 1;
+        --columns;
+    }
+    fields_.clear();
+    columnOf_.clear();
+    if (!fieldDefs_.empty()) {
+        for (const FieldDef& def : fieldDefs_) {
+            int col = -1;
+            for (int i = 0; i < columns; ++i)
+                if (result_.columnName(i) == def.name) { col = i; break; }
+            if (col < 0) throw EDatabaseError(notFound(objectName(), def.name));
+            fields_.push_back(def);
+            columnOf_.push_back(col);
+        }
+    } else {
+        for (int i = 0; i < columns; ++i) {
+            fields_.push_back(FieldDef{result_.columnName(i),
+                                       isIntegerType(result_.columnType(i)) ? FieldKind::Integer : FieldKind::String});
+            columnOf_.push_back(i);
+        }
+    }
+}
+
+void TZQuery::Close() noexcept
+{
+    if (!Active()) return;
+    emit aboutToReset();
+    result_ = {};
+    if (fieldDefs_.empty()) fields_.clear();
+    columnOf_.clear();
+    ordered_ = false;
+    order_.clear();
+    own_.clear();
+    current_ = -1;
+    editRow_ = -1;
+    state_ = State::Inactive;
+    emit datasetReset();
+}
+
+void TZQuery::ExecSQL()
+{
+    TZConnection& c = requireConnection();
+    Close();
+    std::vector<SqlParam> values;
+    const QByteArray bytes = win1250::encode(bindStatement(values));
+    lastStatement_ = bytes;
+    lastParams_ = values;
+    rowsAffected_ = c.execute(bytes, values).affectedRows();
+}
+
+// ---- rows and fields --------------------------------------------------------
+
+int TZQuery::RecordCount() const
+{
+    if (!Active()) return 0;
+    return ordered_ ? int(order_.size()) : result_.rows();
+}
+
+void TZQuery::setRecNo(int row)
+{
+    if (!Active() || row < 0 || row >= RecordCount() || row == current_) return;
+    if (state_ == State::Insert || state_ == State::Edit) Post();
+    current_ = row;
+    emit currentRowChanged(row);
+    if (AfterScroll) AfterScroll(*this);
+}
+
+int TZQuery::findField(const QString& name) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+int TZQuery::fieldIndex(const QString& name) const { return findField(name); }
+
+std::optional<QString> TZQuery::value(int row, int field) const
+{
+    const int r = ref(row);
+    if (r < 0) return own_[size_t(-r - 1)].values[size_t(field)];
+    const int col = columnOf_[size_t(field)];
+    if (result_.valueIsNull(r, col)) return std::nullopt;
+    return win1250::decode(result_.rawValue(r, col), result_.rawLength(r, col));
+}
+
+bool TZQuery::isNull(int row, int field) const
+{
+    const int r = ref(row);
+    if (r < 0) return !own_[size_t(-r - 1)].values[size_t(field)].has_value();
+    return result_.valueIsNull(r, columnOf_[size_t(field)]);
+}
+
+QString TZQuery::text(int row, int field) const { return value(row, field).value_or(QString()); }
+
+QString TZQuery::FieldAsString(const QString& name) const
+{
+    const int f = findField(name);
+    if (f < 0) throw EDatabaseError(notFound(objectName(), name));
+    if (!Active() || current_ < 0) return {};
+    return text(current_, f);
+}
+
+int TZQuery::FieldAsInteger(const QString& name) const
+{
+    const QString t = FieldAsString(name).trimmed();
+    if (t.isEmpty()) return 0;
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+    return v;
+}
+
+// ---- editing ----------------------------------------------------------------
+
+void TZQuery::materialiseOrder()
+{
+    if (ordered_) return;
+    order_.resize(size_t(result_.rows()));
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
+    ordered_ = true;
+}
+
+std::optional<QString> TZQuery::storedValue(int row, int field) const
+{
+    const int r = ref(row);
+    if (r < 0) {
+        const Row& own = own_[size_t(-r - 1)];
+        return own.original.empty() ? std::nullopt : own.original[size_t(field)];
+    }
+    const int col = columnOf_[size_t(field)];
+    if (result_.valueIsNull(r, col)) return std::nullopt;
+    return win1250::decode(result_.rawValue(r, col), result_.rawLength(r, col));
+}
+
+QByteArray TZQuery::storedRowId(int row) const
+{
+    const int r = ref(row);
+    if (r < 0) return own_[size_t(-r - 1)].rowId;
+    if (rowIdColumn_ < 0) return {};
+    return QByteArray(result_.rawValue(r, rowIdColumn_), result_.rawLength(r, rowIdColumn_));
+}
+
+TZQuery::Row& TZQuery::ownRow(int row)
+{
+    const int r = ref(row);
+    if (r < 0) return own_[size_t(-r - 1)];
+    materialiseOrder();
+    Row copy;
+    for (int f = 0; f < fieldCount(); ++f) copy.values.push_back(value(row, f));
+    copy.original = copy.values;
+    copy.rowId = storedRowId(row);
+    own_.push_back(std::move(copy));
+    order_[size_t(row)] = -int(own_.size());
+    return own_.back();
+}
+
+void TZQuery::Insert()
+{
+    if (!Active()) throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (state_ == State::Insert || state_ == State::Edit) Post();
+    materialiseOrder();
+    const int pos = std::max(current_, 0);
+    Row fresh;
+    fresh.values.resize(size_t(fieldCount()));
+    own_.push_back(std::move(fresh));
+    emit rowAboutToBeInserted(pos);
+    order_.insert(order_.begin() + pos, -int(own_.size()));
+    emit rowInserted(pos);
+    current_ = pos;
+    editRow_ = pos;
+    state_ = State::Insert;
+    emit currentRowChanged(pos);
+    // The new row is the current row now.
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void TZQuery::Edit()
+{
+    if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to change"));
+    if (state_ != State::Browse) return;
+    ownRow(current_);
+    editRow_ = current_;
+    state_ = State::Edit;
+}
+
+void TZQuery::SetField(const QString& name, const QVariant& v)
+{
+    const int f = findField(name);
+    if (f < 0) throw EDatabaseError(notFound(objectName(), name));
+    if (state_ == State::Browse) Edit();
+    if (state_ != State::Insert && state_ != State::Edit)
+        throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    const FieldDef& def = fields_[size_t(f)];
+    std::optional<QString> stored;
+    if (!v.isNull()) {
+        QString t = v.toString();
+        if (def.kind == FieldKind::Integer) {
+            bool ok = false;
+            const qlonglong n = t.trimmed().toLongLong(&ok);
+            if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+            t = QString::number(n);
+        } else {
+            // Refused here, naming the character, before a fixed size could cut it in half.
+            win1250::encode(t);
+            if (def.size > 0 && t.size() > def.size) t.truncate(def.size);
+        }
+        stored = t;
+    }
+    ownRow(editRow_).values[size_t(f)] = stored;
+    emit rowChanged(editRow_);
+}
+
+void TZQuery::setText(int row, int field, const QString& text)
+{
+    if (!Active() || row < 0 || row >= RecordCount() || field < 0 || field >= fieldCount()) return;
+    if (row != current_) setRecNo(row);
+    if (current_ != row) return;
+    const bool empty = text.isEmpty() && fields_[size_t(field)].kind == FieldKind::Integer;
+    SetField(fields_[size_t(field)].name, empty ? QVariant() : QVariant(text));
+}
+
+void TZQuery::locate(const Row& r, int row, QString& where, std::vector<std::optional<QByteArray>>& params,
+                     int firstParam) const
+{
+    QStringList parts;
+    int n = firstParam;
+    if (!keyColumns_.isEmpty()) {
+        for (const QString& key : keyColumns_) {
+            const int f = findField(key);
+            if (f < 0) throw EDatabaseError(QStringLiteral("The row cannot be located: the key column %1 is not in the list.").arg(key));
+            const auto v = r.original.empty() ? storedValue(row, f) : r.original[size_t(f)];
+            parts << QStringLiteral("%1 = $%2").arg(sqltext::quoteIdentifier(key)).arg(n++);
+            params.push_back(encodeValue(v));
+        }
+    } else if (!r.rowId.isEmpty()) {
+        parts << QStringLiteral("ctid = $%1::tid").arg(n++);
+        params.push_back(r.rowId);
+    } else {
+        throw EDatabaseError(QStringLiteral("The row cannot be located: its table has no primary key and no row id was read."));
+    }
+    where = parts.join(QStringLiteral(" AND "));
+}
+
+void TZQuery::writeRow(int row, bool isNew)
+{
+    TZConnection& c = requireConnection();
+    const QString table = updateTable();
+    if (table.isEmpty()) throw EDatabaseError(objectName() + QStringLiteral(": the table to change is not known"));
+    Row& r = ownRow(row);
+    for (int f = 0; f < fieldCount(); ++f)
+        if (fields_[size_t(f)].required && !r.values[size_t(f)])
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(fields_[size_t(f)].name));
+    std::vector<std::optional<QByteArray>> params;
+    QStringList columns, marks;
+    for (int f = 0; f < fieldCount(); ++f) {
+        columns << sqltext::quoteIdentifier(fields_[size_t(f)].name);
+        params.push_back(encodeValue(r.values[size_t(f)]));
+        marks << QStringLiteral("$%1").arg(f + 1);
+    }
+    const QString returning = readRowId_ ? QStringLiteral(" RETURNING ctid") : QString();
+    if (isNew) {
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
+                                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), returning);
+        lastStatement_ = win1250::encode(sql);
+        lastParams_ = params;
+        const ResultSet rs = c.execute(lastStatement_, params);
+        if (readRowId_ && rs.rows() == 1) r.rowId = QByteArray(rs.rawValue(0, 0), rs.rawLength(0, 0));
+    } else {
+        QString where;
+        // A row without a new value stays as it is; the key comes from the stored values.
+        Row located = r;
+        locate(located, row, where, params, fieldCount() + 1);
+        QStringList sets;
+        for (int f = 0; f < fieldCount(); ++f) sets << columns[f] + QStringLiteral(" = ") + marks[f];
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table, sets.join(QStringLiteral(", ")), where, returning);
+        lastStatement_ = win1250::encode(sql);
+        lastParams_ = params;
+        TransactionGuard guard(c);
+        const ResultSet rs = c.execute(lastStatement_, params);
+        if (rs.affectedRows() != 1)
+            throw EDatabaseError(rs.affectedRows() == 0
+                                     ? QStringLiteral("The row was not found in table %1 (changed or deleted meanwhile); nothing was changed.").arg(table)
+                                     : QStringLiteral("The change would hit %1 rows of table %2; nothing was changed.").arg(rs.affectedRows()).arg(table));
+        guard.Commit();
+        if (readRowId_ && rs.rows() == 1) r.rowId = QByteArray(rs.rawValue(0, 0), rs.rawLength(0, 0));
+    }
+    r.original = r.values;
+}
+
+void TZQuery::Post()
+{
+    if (state_ != State::Insert && state_ != State::Edit) return;
+    writeRow(editRow_, state_ == State::Insert);
+    const int row = editRow_;
+    state_ = State::Browse;
+    editRow_ = -1;
+    emit rowChanged(row);
+}
+
+void TZQuery::Cancel() noexcept
+{
+    if (state_ == State::Insert) {
+        const int row = editRow_;
+        emit rowAboutToBeRemoved(row);
+        order_.erase(order_.begin() + row);
+        emit rowRemoved(row);
+        state_ = State::Browse;
+        editRow_ = -1;
+        current_ = std::min(row, RecordCount() - 1);
+        emit currentRowChanged(current_);
+    } else if (state_ == State::Edit) {
+        Row& r = own_[size_t(-ref(editRow_) - 1)];
+        r.values = r.original;
+        const int row = editRow_;
+        state_ = State::Browse;
+        editRow_ = -1;
+        emit rowChanged(row);
+    }
+}
+
+void TZQuery::DeleteCurrent()
+{
+    if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to delete"));
+    if (state_ == State::Insert) { Cancel(); return; }
+    if (state_ == State::Edit) Cancel();
+    TZConnection& c = requireConnection();
+    const QString table = updateTable();
+    if (table.isEmpty()) throw EDatabaseError(objectName() + QStringLiteral(": the table to change is not known"));
+    const int row = current_;
+    Row probe;
+    const int r = ref(row);
+    if (r < 0) probe = own_[size_t(-r - 1)];
+    else probe.rowId = storedRowId(row);
+    QString where;
+    std::vector<std::optional<QByteArray>> params;
+    locate(probe, row, where, params, 1);
+    lastStatement_ = win1250::encode(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where));
+    lastParams_ = params;
+    TransactionGuard guard(c);
+    const ResultSet rs = c.execute(lastStatement_, params);
+    if (rs.affectedRows() != 1)
+        throw EDatabaseError(rs.affectedRows() == 0
+                                 ? QStringLiteral("The row was not found in table %1 (changed or deleted meanwhile); nothing was deleted.").arg(table)
+                                 : QStringLiteral("The deletion would hit %1 rows of table %2; nothing was deleted.").arg(rs.affectedRows()).arg(table));
+    guard.Commit();
+
+    materialiseOrder();
+    emit rowAboutToBeRemoved(row);
+    order_.erase(order_.begin() + row);
+    emit rowRemoved(row);
+    current_ = std::min(row, RecordCount() - 1);
+    emit currentRowChanged(current_);
+    if (current_ >= 0 && AfterScroll) AfterScroll(*this);
+}
+
+// ---- server check -------------------------------------------------------------
+
+void TZQuery::WriteDebugLog(const QString& message)
+{
+    DebugLog::WriteDebugLog(connection_ ? connection_->objectName() : QString(), objectName(),
+                            QStringLiteral("TZQuery"), message);
+}
+
+void TZQuery::PingServerAndReconnect() { ServerCheck::run(*this); }

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "db/FieldDef.h"
+#include "db/ResultSet.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "db/TZConnection.h"
+
+// A query dataset: a template of SQL lines, bound parameters, the whole result
+// kept as the server sent it, a current row, and the open/close events. Before
+// every open it checks that the server still answers and reconnects if not.
+class TZQuery : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+    using Event = std::function<void(TZQuery&)>;
+
+    explicit TZQuery(QObject* owner = nullptr);
+    ~TZQuery() override;
+
+    // Server check settings.
+    bool Debug = false;
+    bool PingServerBeforeOpen = true;
+    qint32 PingServerTimeout = 30;   // seconds
+
+    TZConnection* Connection() const { return connection_; }
+    void setConnection(TZConnection* c);
+
+    // Template: one line per entry; the statement is every line followed by a line break.
+    QStringList SQL;
+    void setLine(int index, const QString& text);   // "List index out of bounds (%d)"
+    QString statementText() const;
+    // Named parameters are written ":name" in the template and always bound, never pasted.
+    void setParam(const QString& name, const QString& value);
+    // The statement exactly as last sent to the server, with its parameter values.
+    const QByteArray& lastStatement() const { return lastStatement_; }
+    const std::vector<std::optional<QByteArray>>& lastParams() const { return lastParams_; }
+
+    // Fixed field definitions: bound by name to the result's columns at every open (an open
+    // fails when one is missing) and readable, as empty values, while the query is closed.
+    // Without them the fields are made from the result and exist only while it is open.
+    void setFieldDefs(std::vector<FieldDef> defs);
+    bool hasFixedFields() const { return !fieldDefs_.empty(); }
+
+    Event BeforeOpen;
+    Event AfterOpen;
+    Event AfterScroll;
+
+    void Open();
+    void Close() noexcept;
+    bool Active() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+    // Runs the template as one statement without a result set.
+    void ExecSQL();
+    long long RowsAffected() const { return rowsAffected_; }
+
+    // Rows and the current row.
+    int RecordCount() const;
+    int RecNo() const { return current_; }            // -1: no current row
+    void setRecNo(int row);                           // leaves an edited row by posting it
+    bool IsEmpty() const { return RecordCount() == 0; }
+
+    // Fields.
+    int fieldCount() const { return int(fields_.size()); }
+    const FieldDef& field(int i) const { return fields_[size_t(i)]; }
+    int fieldIndex(const QString& name) const;        // -1 when unknown
+    QString FieldAsString(const QString& name) const;
+    int FieldAsInteger(const QString& name) const;
+    bool isNull(int row, int field) const;
+    QString text(int row, int field) const;           // NULL reads as ""
+
+    // Editing: a changed or new row is written by Post, or when the current row moves.
+    void Insert();                                    // new row before the current one
+    void Edit();
+    void SetField(const QString& name, const QVariant& value);
+    void setText(int row, int field, const QString& text);  // grid editing; "" on an integer is NULL
+    void Post();
+    void Cancel() noexcept;
+    void DeleteCurrent();                             // at once, located by key or row id
+
+    // Server check.
+    void PingServerAndReconnect();
+    void WriteDebugLog(const QString& message);
+    static void setPingThresholdMs(int ms);          // 20000 unless a test says otherwise
+    static int pingThresholdMs();
+
+    size_t resultMemorySize() const { return result_.memorySize(); }
+
+signals:
+    void aboutToReset();
+    void datasetReset();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+
+protected:
+    // First the BeforeOpen event, then the server check.
+    virtual void DoBeforeOpen();
+
+private:
+    friend class TZConnection;
+    void connectionGone(TZConnection* c);
+
+    struct Row {
+        std::vector<std::optional<QString>> values;
+        std::vector<std::optional<QString>> original;   // as stored; empty for a new row
+        QByteArray rowId;                                // physical row id, when rows are located by it
+    };
+
+    TZConnection& requireConnection() const;
+    // The template with its ":name" parameters numbered, as bytes, and the bound values.
+    // Raises EEncodingError before anything is sent.
+    QString bindStatement(std::vector<SqlParam>& values) const;
+    QString updateTable() const;
+    void prepareRowIdentity();
+    void bindFields();
+    std::optional<QString> value(int row, int field) const;
+    int ref(int row) const { return ordered_ ? order_[size_t(row)] : row; }
+    void materialiseOrder();
+    Row& ownRow(int row);
+    void writeRow(int row, bool isNew);
+    void locate(const Row& r, int resultRow, QString& where, std::vector<std::optional<QByteArray>>& params, int firstParam) const;
+    std::optional<QString> storedValue(int row, int field) const;
+    QByteArray storedRowId(int row) const;
+    void setState(State s) { state_ = s; }
+    int findField(const QString& name) const;
+
+    QPointer<TZConnection> connection_;
+    std::vector<std::pair<QString, QString>> params_;
+    std::vector<FieldDef> fieldDefs_;
+    std::vector<FieldDef> fields_;
+    std::vector<int> columnOf_;          // field -> result column
+    int rowIdColumn_ = -1;
+    bool readRowId_ = false;
+    QStringList keyColumns_;
+    ResultSet result_;
+    bool ordered_ = false;               // false: the result's rows as they are
+    std::vector<int> order_;
+    std::vector<Row> own_;               // rows changed or added here; referenced as -(i+1)
+    int current_ = -1;
+    int editRow_ = -1;
+    State state_ = State::Inactive;
+    long long rowsAffected_ = 0;
+    QByteArray lastStatement_;
+    std::vector<std::optional<QByteArray>> lastParams_;
+};

@@ -1,0 +1,79 @@
+#include "pairing/PairingAction.h"
+
+#include "db/Errors.h"
+#include "db/TZConnection.h"
+#include "db/TZQuery.h"
+#include "db/TransactionGuard.h"
+#include "db/Win1250.h"
+#include "pairing/WorkspaceSpec.h"
+
+#include <QVariant>
+#include <vector>
+
+namespace {
+bool hasCurrentRow(const TZQuery& q) { return q.Active() && q.RecNo() >= 0; }
+}
+
+PairingAction::PairingAction(const WorkspaceSpec& spec, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
+                             ExecSql exec)
+    : spec_(spec), billing_(billing), logistics_(logistics), mapping_(mapping), exec_(std::move(exec))
+{
+}
+
+void PairingAction::requireCurrentRows() const
+{
+    const bool b = hasCurrentRow(billing_), l = hasCurrentRow(logistics_);
+    if (b && l) return;
+    if (!b && !l)
+        throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list or in the logistics (logisztika) list; nothing was paired"));
+    if (!b) throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
+    throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
+}
+
+void PairingAction::run()
+{
+    requireCurrentRows();
+
+    // The values are taken now: a reconnect later on closes the lists.
+    std::vector<QVariant> values;
+    for (const PairField& f : spec_.pairFields) {
+        const TZQuery& src = f.side == 3 ? billing_ : logistics_;
+        values.push_back(f.kind == FieldKind::Integer ? QVariant(src.FieldAsInteger(f.sourceField))
+                                                       : QVariant(src.FieldAsString(f.sourceField)));
+    }
+    const int code3 = billing_.FieldAsInteger(QStringLiteral("kod"));
+    const int code4 = logistics_.FieldAsInteger(QStringLiteral("kod"));
+    // Names must cross the connection: refuse before anything is deleted.
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QString) win1250::encode(v.toString());
+
+    mapping_.Close();
+    mapping_.PingServerAndReconnect();
+    TZConnection& connection = *mapping_.Connection();
+    {
+        TransactionGuard transaction(connection);
+        // Pairings of the same codes wait for each other, billing code first.
+        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(spec_.lockSpace + 3).arg(code3));
+        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(spec_.lockSpace + 4).arg(code4));
+
+        exec_(spec_.deleteBillingText + QString::number(code3));
+        exec_(spec_.deleteLogisticsText + QString::number(code4));
+        mapping_.Open();
+        mapping_.Insert();
+        for (size_t i = 0; i < spec_.pairFields.size(); ++i)
+            mapping_.SetField(spec_.pairFields[i].mappingField, values[i]);
+        mapping_.Post();
+        try {
+            transaction.Commit();
+        } catch (...) {
+            // The row shown was never stored.
+            mapping_.Close();
+            throw;
+        }
+    }
+
+    billing_.Close();
+    logistics_.Close();
+    billing_.Open();
+    logistics_.Open();
+}

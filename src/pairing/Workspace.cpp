@@ -1,0 +1,120 @@
+#include "pairing/Workspace.h"
+
+#include "db/TZQuery.h"
+#include "pairing/QueryTemplates.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+constexpr int kEnter = 13;
+
+void setUp(TZQuery& q, const QString& name, const QStringList& sql, const std::vector<FieldDef>& fields,
+           TZConnection* connection)
+{
+    q.setObjectName(name);
+    q.SQL = sql;
+    q.setFieldDefs(fields);
+    q.setConnection(connection);
+}
+} // namespace
+
+Workspace::Workspace(const WorkspaceSpec& spec, WorkspaceParts parts, PairingAction::ExecSql exec)
+    : spec_(spec), parts_(parts), exec_(std::move(exec))
+{
+}
+
+void Workspace::setUpQueries(const WorkspaceSpec& spec, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
+                             TZConnection* connection)
+{
+    setUp(billing, spec.billing.query, spec.billing.makeTemplate(), spec.billing.fields, connection);
+    setUp(logistics, spec.logistics.query, spec.logistics.makeTemplate(), spec.logistics.fields, connection);
+    setUp(mapping, spec.mapping.query, spec.mapping.makeTemplate(), spec.mapping.fields, connection);
+}
+
+QString Workspace::nameFilterLine(const QString& nameColumn)
+{
+    return QStringLiteral("    AND (UPPER(%1) LIKE UPPER(:pattern))").arg(nameColumn);
+}
+
+void Workspace::writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text)
+{
+    q.setLine(templates::kSourceFilterSlot, nameFilterLine(nameColumn));
+    q.setParam(QStringLiteral("pattern"), text + u'%');
+}
+
+void Workspace::showCount(QLabel* label, const TZQuery& q)
+{
+    if (label) label->setText(QString::number(q.RecordCount()));
+}
+
+void Workspace::reload(TZQuery& q)
+{
+    q.Close();
+    q.Open();
+}
+
+void Workspace::billingBeforeOpen()
+{
+    writeNameFilter(*parts_.billing, spec_.billing.nameColumn, parts_.billingBox->text());
+}
+
+void Workspace::logisticsBeforeOpen()
+{
+    writeNameFilter(*parts_.logistics, spec_.logistics.nameColumn, parts_.logisticsBox->text());
+}
+
+void Workspace::mappingBeforeOpen()
+{
+    TZQuery& q = *parts_.mapping;
+    q.setLine(templates::kMappingFilterSlot, spec_.mapping.baseCondition);
+    if (parts_.unpairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, spec_.mapping.unpairedCondition);
+    if (parts_.pairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, spec_.mapping.pairedCondition);
+}
+
+void Workspace::billingAfterOpen() { showCount(parts_.billingCount, *parts_.billing); }
+void Workspace::logisticsAfterOpen() { showCount(parts_.logisticsCount, *parts_.logistics); }
+void Workspace::mappingAfterOpen() { showCount(parts_.mappingCount, *parts_.mapping); }
+
+void Workspace::billingKeyPress(int key)
+{
+    if (key == kEnter) reload(*parts_.billing);
+}
+
+void Workspace::logisticsKeyPress(int key)
+{
+    if (key != kEnter) return;
+    reload(*parts_.logistics);
+    parts_.billingBox->setText(parts_.logisticsBox->text());
+    reload(*parts_.billing);
+}
+
+void Workspace::clearClick()
+{
+    parts_.logisticsBox->setText(QString());
+    parts_.billingBox->setText(QString());
+    reload(*parts_.billing);
+    reload(*parts_.logistics);
+}
+
+void Workspace::logisticsDoubleClick()
+{
+    if (!spec_.doubleClickSearch) return;
+    parts_.logisticsBox->setText(parts_.logistics->FieldAsString(QStringLiteral("nev")));
+    reload(*parts_.logistics);
+    parts_.billingBox->setText(parts_.logisticsBox->text());
+    reload(*parts_.billing);
+}
+
+void Workspace::logisticsAfterScroll()
+{
+    if (!parts_.autoFilter->isChecked()) return;
+    parts_.billingBox->setText(parts_.logistics->FieldAsString(QStringLiteral("nev")));
+    reload(*parts_.billing);
+}
+
+void Workspace::pairClick()
+{
+    PairingAction(spec_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_).run();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "pairing/PairingAction.h"
+#include "pairing/WorkspaceSpec.h"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class TZConnection;
+class TZQuery;
+
+// The widgets and queries of one workspace, found by the names in its spec.
+struct WorkspaceParts {
+    TZQuery* billing = nullptr;
+    TZQuery* logistics = nullptr;
+    TZQuery* mapping = nullptr;
+    QLineEdit* billingBox = nullptr;
+    QLineEdit* logisticsBox = nullptr;
+    QLabel* billingCount = nullptr;
+    QLabel* logisticsCount = nullptr;
+    QLabel* mappingCount = nullptr;
+    QAbstractButton* unpairedButton = nullptr;
+    QAbstractButton* pairedButton = nullptr;
+    QAbstractButton* autoFilter = nullptr;
+};
+
+// The behaviour of one pairing workspace: name filters, counts, view modes,
+// the clear button, the pairing action and the linked search.
+class Workspace {
+public:
+    Workspace(const WorkspaceSpec& spec, WorkspaceParts parts, PairingAction::ExecSql exec);
+
+    // Names, templates and field definitions of the workspace's three queries.
+    static void setUpQueries(const WorkspaceSpec& spec, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
+                             TZConnection* connection);
+    // The filter slot line of a source list for a search text; the text is bound as :pattern.
+    static QString nameFilterLine(const QString& nameColumn);
+
+    const WorkspaceSpec& spec() const { return spec_; }
+    const WorkspaceParts& parts() const { return parts_; }
+
+    void billingBeforeOpen();
+    void logisticsBeforeOpen();
+    void mappingBeforeOpen();
+    void billingAfterOpen();
+    void logisticsAfterOpen();
+    void mappingAfterOpen();
+
+    void billingKeyPress(int key);       // Enter reloads the billing list
+    void logisticsKeyPress(int key);     // Enter: logistics list, then the billing list for the same text
+    void clearClick();
+    void logisticsDoubleClick();
+    void logisticsAfterScroll();         // automatic filtering
+    void pairClick();
+
+    static void reload(TZQuery& q);
+
+private:
+    static void writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text);
+    static void showCount(QLabel* label, const TZQuery& q);
+
+    const WorkspaceSpec& spec_;
+    WorkspaceParts parts_;
+    PairingAction::ExecSql exec_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "db/FieldDef.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <vector>
+
+// One pairing workspace described as data. The partner and the item
+// workspaces are two instances of the same design.
+
+struct SourceListSpec {
+    QString query;                 // component name of the query
+    QStringList (*makeTemplate)();
+    QString nameColumn;            // table column the name filter upper-cases
+    QString searchBox;
+    QString countLabel;
+    QString grid;
+    std::vector<FieldDef> fields;  // fixed field definitions; empty: made from the result
+    QStringList gridColumns;       // empty: every field
+    QVector<int> gridWidths;       // -1: default width
+};
+
+struct MappingSpec {
+    QString query;
+    QString table;
+    QStringList (*makeTemplate)();
+    QString baseCondition;
+    QString unpairedCondition;
+    QString pairedCondition;
+    QString allButton, unpairedButton, pairedButton;
+    QString countLabel;
+    QString grid;
+    std::vector<FieldDef> fields;
+    QStringList gridColumns;
+    QVector<int> gridWidths;
+};
+
+// One value of a new pair: the mapping field and where it comes from.
+struct PairField {
+    QString mappingField;
+    int side;                      // 3: billing list, 4: logistics list
+    QString sourceField;
+    FieldKind kind;
+};
+
+struct WorkspaceSpec {
+    QString key;                   // "partner" or "tetel"
+    SourceListSpec billing;
+    SourceListSpec logistics;
+    MappingSpec mapping;
+    QString autoFilterBox;
+    QString clearButton;
+    QString pairButton;
+    QString deleteBillingText;     // followed by the billing code
+    QString deleteLogisticsText;   // followed by the logistics code
+    std::vector<PairField> pairFields;
+    bool doubleClickSearch = false;
+    int lockSpace = 0;             // advisory lock key space of this workspace's codes
+};
+
+const WorkspaceSpec& partnerWorkspace();
+const WorkspaceSpec& itemWorkspace();

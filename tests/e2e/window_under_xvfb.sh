@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# End-to-end run of the real program under Xvfb.
+#
+#   window_under_xvfb.sh APP SCREENSHOT_TOOL SOURCE_DIR OUT_PNG
+#
+# Loads the demo data (tools/demo-data.sql) into the throwaway server named by
+# $VELTA_TEST_PGDIR, writes the tool's settings for that server into a private settings folder,
+# starts APP on a fresh Xvfb display, waits until the first refresh cycle has opened all six
+# queries, saves a screenshot to OUT_PNG (kept as the test's artefact) and ends the program.
+# Fails when the program ends early, the cycle does not complete, the server logs an error
+# while the program runs, or the screenshot is missing or looks blank.
+set -euo pipefail
+
+if [[ $# -ne 4 ]]; then
+  echo "usage: $0 APP SCREENSHOT_TOOL SOURCE_DIR OUT_PNG" >&2
+  exit 2
+fi
+readonly APP=$1 SHOT=$2 SRC=$3 PNG=$4
+readonly PG_SERVER="$SRC/tools/pg-server.sh"
+readonly DEMO_SQL="$SRC/tools/demo-data.sql"
+readonly DB_ROLE="Veltaplexum_egyesit_User"
+readonly FILL_TIMEOUT=90
+# Sizes of the 1280x800 screenshot: blank display about 3 kB, the window with empty grids about
+# 25 kB, with a failure message over empty grids about 37 kB, with the demo data in its grids
+# about 135 kB.
+readonly MIN_PNG_BYTES=70000
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+note() { echo "e2e: $*"; }
+
+[[ -n "${VELTA_TEST_PGDIR:-}" && -f "$VELTA_TEST_PGDIR/env" ]] || fail "no test server (VELTA_TEST_PGDIR)"
+[[ -x "$APP" ]] || fail "program not built: $APP"
+[[ -x "$SHOT" ]] || fail "screenshot tool not built: $SHOT"
+command -v Xvfb >/dev/null || fail "Xvfb is missing (tools/setup-debian.sh installs it)"
+while read -r var; do unset "$var"; done < <(compgen -e | grep '^PG' || true)
+
+PORT=$(. "$VELTA_TEST_PGDIR/env" && echo "$PGPORT")
+PASSFILE=$(. "$VELTA_TEST_PGDIR/env" && echo "$VELTA_PASSFILE")
+SERVER_LOG="$VELTA_TEST_PGDIR/server.log"
+
+WORK=$(mktemp -d /tmp/velta-e2e.XXXXXX)
+APP_PID=""
+XVFB_PID=""
+cleanup() {
+  local status=$?
+  for pid in "$APP_PID" "$XVFB_PID"; do
+    [[ -n "$pid" ]] || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf -- "$WORK"
+  exit "$status"
+}
+trap cleanup EXIT
+
+pg() { bash "$PG_SERVER" psql "$VELTA_TEST_PGDIR" -X -q -At -v ON_ERROR_STOP=1 "$@"; }
+
+note "loading the demo data"
+pg -f "$DEMO_SQL"
+[[ "$(pg -c 'SELECT count(*) FROM partner_3')" -gt 0 ]] || fail "no demo data loaded"
+
+mkdir -p "$WORK/config/Velta"
+mkdir -m 0700 "$WORK/runtime"
+install -m 0600 "$PASSFILE" "$WORK/pgpass"
+cat >"$WORK/config/Velta/egyesito.conf" <<EOF
+[server]
+centralHost=127.0.0.1
+port=$PORT
+passFile=$WORK/pgpass
+EOF
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for ((i = 0; i < 300; i++)); do
+  [[ -s "$WORK/display" ]] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || { cat "$WORK/xvfb.log" >&2; fail "Xvfb did not start"; }
+  sleep 0.1
+done
+[[ -s "$WORK/display" ]] || fail "Xvfb did not report a display"
+export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
+note "Xvfb on display $DISPLAY"
+
+log_offset=$(stat -L -c %s "$SERVER_LOG" 2>/dev/null || echo 0)
+XDG_CONFIG_HOME="$WORK/config" "$APP" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+# The refresh cycle opens the six queries in a fixed order and skips the rest after a failure,
+# so the last one (the logistics partner list) having run with the connection idle again means
+# every grid got its rows.
+filled=0
+for ((i = 0; i < FILL_TIMEOUT * 4; i++)); do
+  if ! kill -0 "$APP_PID" 2>/dev/null; then
+    cat "$WORK/app.log" >&2
+    fail "the program ended before its grids were filled"
+  fi
+  state=$(pg -v role="$DB_ROLE" <<'SQL'
+SELECT state FROM pg_stat_activity
+ WHERE usename = :'role' AND query LIKE '%FROM partner_4%' AND state = 'idle';
+SQL
+)
+  if [[ "$state" == idle ]]; then
+    filled=1
+    break
+  fi
+  sleep 0.25
+done
+[[ $filled -eq 1 ]] || { cat "$WORK/app.log" >&2; fail "the refresh cycle did not complete within $FILL_TIMEOUT s"; }
+sleep 1.5 # let the grids paint
+
+mkdir -p "$(dirname "$PNG")"
+rm -f "$PNG"
+"$SHOT" "$PNG" || fail "the screenshot tool failed"
+note "screenshot: $PNG"
+
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended while the screenshot was taken"
+
+if [[ -f "$SERVER_LOG" ]]; then
+  errors=$(tail -c +"$((log_offset + 1))" "$SERVER_LOG" | grep -E 'ERROR|FATAL' || true)
+  [[ -z "$errors" ]] || fail "the server logged errors while the program ran:"$'\n'"$errors"
+fi
+
+[[ -s "$PNG" ]] || fail "no screenshot written"
+size=$(stat -c %s "$PNG")
+[[ $(head -c 8 "$PNG" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "$PNG is not a PNG file"
+((size >= MIN_PNG_BYTES)) || fail "the screenshot looks blank ($size bytes < $MIN_PNG_BYTES)"
+note "screenshot has $size bytes"
+note "passed"

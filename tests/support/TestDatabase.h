@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// A fresh database cloned from the template "velta_template" (the six pairing tables, empty),
+// owned by the application role and dropped again in the destructor.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    QString name() const;
+
+    // Runs sql (one or more statements) as the application role; throws std::runtime_error
+    // carrying the server's message when a statement fails.
+    void exec(const QString& sql) const;
+    // All rows as text; NULL reads as "<NULL>".
+    QList<QStringList> rows(const QString& sql) const;
+    // First column of the first row; throws when there is no row.
+    QString scalar(const QString& sql) const;
+
+private:
+    QString name_;
+};
+
+}  // namespace testsupport

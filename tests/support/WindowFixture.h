@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/TForm1.h"
+
+#include <QMessageBox>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+class TestDatabase;
+
+// Collects what the window's default failure handler would show, instead of a message box.
+class FailureCollector {
+public:
+    FailureCollector();
+    ~FailureCollector();
+    QStringList messages;
+};
+
+// The real main window on a test database: central host 127.0.0.1 on the test
+// server's port, the test password file. By default the refresh timer is
+// stopped and one refresh cycle has run, as it would 500 ms after start.
+class WindowFixture {
+public:
+    explicit WindowFixture(const TestDatabase& db, bool runFirstCycle = true);
+    ~WindowFixture();
+
+    TForm1& form() { return *form_; }
+    template <class T>
+    T* control(const QString& name) const { return form_->control<T>(name); }
+
+    // One refresh cycle, its failures collected.
+    void refresh();
+    // Types text into a search box (replacing what it held) through real key events; Enter optional.
+    void type(const QString& edit, const QString& text, bool pressEnter);
+    void pressEnter(const QString& edit);
+    // A mouse click inside the button's clickable area (for radio buttons and
+    // check boxes that is the indicator, not the middle of the control).
+    void click(const QString& button);
+    // A mouse click on one cell of a grid (row and column as the model numbers them).
+    void clickCell(const QString& grid, int row, int column);
+    // Ctrl+Delete in a grid.
+    void pressCtrlDelete(const QString& grid);
+    // The texts of one column of a grid, top to bottom, as the grid shows them.
+    QStringList gridColumn(const QString& grid, const QString& field) const;
+    QString label(const QString& name) const;
+    // What a message box showed before it was answered.
+    struct SeenMessageBox {
+        bool seen = false;
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+    };
+    // Answers the next modal message box (e.g. "Delete record?") with this button, within
+    // 30 seconds; the result is filled in when the box has been seen.
+    static std::shared_ptr<SeenMessageBox> answerNextMessageBox(QMessageBox::StandardButton button);
+
+    const QStringList& failures() const { return failures_.messages; }
+    void clearFailures() { failures_.messages.clear(); }
+
+    // The six queries in the order of the refresh cycle.
+    std::vector<TZQuery*> queriesInCycleOrder() const;
+
+private:
+    FailureCollector failures_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// Settings that point the window at a test database.
+ConnectionSettings settingsFor(const TestDatabase& db);
+
+// A TCP port on 127.0.0.1 where nothing listens (taken from the system and released again).
+int portWithoutServer();
+
+} // namespace testsupport

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Opens the tool on a demo database.
+#
+# Installs what is missing (tools/setup-debian.sh), builds the release configuration, starts a
+# private PostgreSQL server (tools/pg-server.sh) in a temporary folder, loads the demo data
+# (tools/demo-data.sql), writes the tool's settings for that server into a demo-only settings
+# folder and opens the window. The server runs while the window is open and is removed when it
+# closes or when the script is interrupted. The user's own settings are never read or written.
+#
+# Without a display ($DISPLAY empty) the window runs under Xvfb instead: once its grids are
+# filled, a screenshot is saved to /tmp/velta-demo-<time>.png, the window is closed and the
+# script ends.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+readonly ROOT
+readonly DB_ROLE="Veltaplexum_egyesit_User"
+readonly FILL_TIMEOUT=120 # seconds to wait for the first refresh cycle under Xvfb
+
+say() { echo "demo: $*"; }
+die() { echo "demo: $*" >&2; exit 1; }
+
+# Settings of the caller's environment (PGPASSWORD, PGHOST, ...) must not redirect the tool.
+while read -r var; do unset "$var"; done < <(compgen -e | grep '^PG' || true)
+
+cd "$ROOT"
+
+bash tools/setup-debian.sh
+
+say "building the release configuration"
+cmake --preset release
+cmake --build --preset release --target velta_egyesito velta_screenshot
+readonly APP="$ROOT/build/release/velta_egyesito"
+readonly SHOT="$ROOT/build/release/velta_screenshot"
+
+DEMO_DIR=$(mktemp -d /tmp/velta-demo.XXXXXX)
+readonly DEMO_DIR
+readonly PGDIR="$DEMO_DIR/pg"
+APP_PID=""
+XVFB_PID=""
+
+stop_process() {
+  local pid=$1
+  [[ -n "$pid" ]] || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM HUP
+  stop_process "$APP_PID"
+  stop_process "$XVFB_PID"
+  if [[ -d "$PGDIR" ]]; then
+    say "stopping the demo server"
+    bash "$ROOT/tools/pg-server.sh" stop "$PGDIR" || true
+  fi
+  rm -rf -- "$DEMO_DIR"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+say "starting a private PostgreSQL server in $PGDIR"
+bash tools/pg-server.sh start "$PGDIR" >/dev/null
+PORT=$(. "$PGDIR/env" && echo "$PGPORT")
+PASSFILE=$(. "$PGDIR/env" && echo "$VELTA_PASSFILE")
+
+say "loading the demo data"
+bash tools/pg-server.sh psql "$PGDIR" -X -q -v ON_ERROR_STOP=1 -f tools/demo-data.sql
+bash tools/pg-server.sh psql "$PGDIR" -X -q -At -F ' ' -c "
+  SELECT 'partners', (SELECT count(*) FROM partner_3), (SELECT count(*) FROM partner_4),
+         (SELECT count(*) FROM partner_kodok)
+  UNION ALL
+  SELECT 'items', (SELECT count(*) FROM tetel_3), (SELECT count(*) FROM tetel_4),
+         (SELECT count(*) FROM tetel_kodok)" |
+  while read -r what n3 n4 nk; do
+    say "  $what: $n3 billing, $n4 logistics, $nk mapping rows"
+  done
+
+# The tool reads QSettings("Velta", "egyesito"), on Linux $XDG_CONFIG_HOME/Velta/egyesito.conf.
+# The password stays in a libpq password file; the settings only name that file.
+readonly CONFIG_HOME="$DEMO_DIR/config"
+mkdir -p "$CONFIG_HOME/Velta"
+install -m 0600 "$PASSFILE" "$DEMO_DIR/pgpass"
+cat >"$CONFIG_HOME/Velta/egyesito.conf" <<EOF
+[server]
+centralHost=127.0.0.1
+port=$PORT
+passFile=$DEMO_DIR/pgpass
+EOF
+say "demo settings: $CONFIG_HOME/Velta/egyesito.conf (server 127.0.0.1:$PORT)"
+
+# True once the window's first refresh cycle has opened its last query (the logistics partner
+# list) and the connection is idle again.
+window_filled() {
+  local state
+  state=$(bash "$ROOT/tools/pg-server.sh" psql "$PGDIR" -X -q -At -v role="$DB_ROLE" <<'SQL' 2>/dev/null || true
+SELECT state FROM pg_stat_activity
+ WHERE usename = :'role' AND query LIKE '%FROM partner_4%' AND state = 'idle';
+SQL
+)
+  [[ "$state" == idle ]]
+}
+
+if [[ -n "${DISPLAY:-}" ]]; then
+  say "opening the window on $DISPLAY; close it to end the demo"
+  XDG_CONFIG_HOME="$CONFIG_HOME" "$APP" &
+  APP_PID=$!
+  status=0
+  wait "$APP_PID" || status=$?
+  APP_PID=""
+  say "window closed"
+  say "finished in $SECONDS s"
+  exit "$status"
+fi
+
+say "no display (\$DISPLAY is empty): running the window under Xvfb and saving a screenshot"
+command -v Xvfb >/dev/null || die "Xvfb is missing (tools/setup-debian.sh installs it)"
+mkdir -m 0700 "$DEMO_DIR/runtime"
+# Xvfb picks a free display number and writes it to descriptor 3 once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DEMO_DIR/display" \
+  >"$DEMO_DIR/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for ((i = 0; i < 300; i++)); do
+  [[ -s "$DEMO_DIR/display" ]] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || { cat "$DEMO_DIR/xvfb.log" >&2; die "Xvfb did not start"; }
+  sleep 0.1
+done
+[[ -s "$DEMO_DIR/display" ]] || die "Xvfb did not report a display"
+DISPLAY=":$(tr -d '[:space:]' <"$DEMO_DIR/display")"
+export DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$DEMO_DIR/runtime"
+say "Xvfb runs on display $DISPLAY"
+
+XDG_CONFIG_HOME="$CONFIG_HOME" "$APP" &
+APP_PID=$!
+
+deadline=$((SECONDS + FILL_TIMEOUT))
+until window_filled; do
+  kill -0 "$APP_PID" 2>/dev/null || die "the window ended before its grids were filled"
+  ((SECONDS < deadline)) || { say "the grids did not fill within $FILL_TIMEOUT s; taking the screenshot anyway"; break; }
+  sleep 0.3
+done
+sleep 1.5 # let the grids paint
+
+PNG="/tmp/velta-demo-$(date +%Y%m%d-%H%M%S).png"
+"$SHOT" "$PNG" || die "could not save the screenshot"
+say "screenshot of the filled window: $PNG"
+
+stop_process "$APP_PID"
+APP_PID=""
+say "window closed"
+say "finished in $SECONDS s"
