@@ -22,7 +22,7 @@ constexpr int kPingGraceMs = 500;
 
 // The pause after a failed connect attempt: it doubles from the first value up
 // to the longest, and never reaches past the end of the budget.
-constexpr int kFirstPauseMs = 0;
+constexpr int kFirstPauseMs = 250;
 constexpr int kLongestPauseMs = 2000;
 
 // The application-wide cursor is one value: the hourglass while a reconnect
@@ -70,7 +70,7 @@ void ServerCheck::run(TZQuery& q)
         const int waitMs = int(std::min<qint64>(qint64(g_pingThresholdMs) + kPingGraceMs, INT_MAX));
         const auto result = c.Ping(waitMs);
         const qint64 elapsed = qAbs(Clock::nowMs() - t0);
-        if (result == TZConnection::PingResult::TimedOut || elapsed >= g_pingThresholdMs)
+        if (result == TZConnection::PingResult::TimedOut || elapsed > g_pingThresholdMs)
             q.WriteDebugLog(QStringLiteral("Ping timeout (>20sec)"));
         else
             passed = result == TZConnection::PingResult::Ok;

@@ -113,27 +113,32 @@ TEST_F(ServerCheckTest, BeforeOpenEventRunsBeforeTheCheck)
 
 TEST_F(ServerCheckTest, SwitchedOffCheckNeitherPingsNorReconnects)
 {
-    // Never connected: the open fails with the connection's own error.
-    TZQuery& b = makeQuery(QStringLiteral("ZQuery_partner_3"));
-    b.PingServerBeforeOpen = false;
-    try {
-        b.Open();
-        ADD_FAILURE() << "the open of a query without a session succeeded";
-    } catch (const EZSQLException& e) {
-        EXPECT_EQ(e.sqlState(), QStringLiteral("08003")) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("not connected"))) << e.what();
-    }
-    EXPECT_FALSE(b.Active());
-    EXPECT_FALSE(conn->Connected());
-    EXPECT_EQ(connectAttempts, 0);
-
-    // Connected: the open runs without reading the clock, so without a ping.
-    conn->Connect();
+    // Server unreachable: the open fails with the database layer's own error.
+    conn->Port = 1;   // nothing listens there
     int clockReads = 0;
     Clock::setOverride([&] {
         ++clockReads;
         return qint64(0);
     });
+    TZQuery& b = makeQuery(QStringLiteral("ZQuery_partner_3"));
+    b.PingServerBeforeOpen = false;
+    try {
+        b.Open();
+        ADD_FAILURE() << "the open of a query without a server succeeded";
+    } catch (const EPingServerError&) {
+        ADD_FAILURE() << "a reconnect cycle ran";
+    } catch (const EZSQLException& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_FALSE(b.Active());
+    EXPECT_FALSE(conn->Connected());
+    EXPECT_LE(connectAttempts, 1);   // at most the open's own connect, never a cycle
+    EXPECT_EQ(clockReads, 0);
+    EXPECT_FALSE(QFile::exists(logFile()));
+
+    // Connected: the open runs without reading the clock, so without a ping.
+    conn->Port = testsupport::server().port;
+    conn->Connect();
     b.Open();
     EXPECT_EQ(b.RecordCount(), 3);
     EXPECT_EQ(clockReads, 0);
