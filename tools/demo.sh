@@ -65,7 +65,9 @@ trap 'exit 129' HUP
 
 say "starting a private PostgreSQL server in $PGDIR"
 bash tools/pg-server.sh start "$PGDIR" >/dev/null
+# shellcheck source=/dev/null
 PORT=$(. "$PGDIR/env" && echo "$PGPORT")
+# shellcheck source=/dev/null
 PASSFILE=$(. "$PGDIR/env" && echo "$VELTA_PASSFILE")
 
 say "loading the demo data"

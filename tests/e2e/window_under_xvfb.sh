@@ -34,7 +34,9 @@ note() { echo "e2e: $*"; }
 command -v Xvfb >/dev/null || fail "Xvfb is missing (tools/setup-debian.sh installs it)"
 while read -r var; do unset "$var"; done < <(compgen -e | grep '^PG' || true)
 
+# shellcheck source=/dev/null
 PORT=$(. "$VELTA_TEST_PGDIR/env" && echo "$PGPORT")
+# shellcheck source=/dev/null
 PASSFILE=$(. "$VELTA_TEST_PGDIR/env" && echo "$VELTA_PASSFILE")
 SERVER_LOG="$VELTA_TEST_PGDIR/server.log"
 
@@ -77,7 +79,8 @@ for ((i = 0; i < 300; i++)); do
   sleep 0.1
 done
 [[ -s "$WORK/display" ]] || fail "Xvfb did not report a display"
-export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
+DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
+export DISPLAY
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
 note "Xvfb on display $DISPLAY"
 
