@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 

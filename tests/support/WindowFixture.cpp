@@ -65,7 +65,14 @@ void WindowFixture::type(const QString& edit, const QString& text, bool enter)
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, text);
+    for (const QChar ch : text) {
+        // QTest knows key codes for ASCII only; other letters (ő, ű) arrive as text alone.
+        if (ch.unicode() > 0x20 && ch.unicode() < 0x7f)
+            QTest::keyClick(box, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, box, ch == u' ' ? Qt::Key_Space : Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+    }
     if (enter) QTest::keyClick(box, Qt::Key_Return);
 }
 
