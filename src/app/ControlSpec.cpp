@@ -165,8 +165,8 @@ WorkspaceLayout partnerLayout()
 
 const std::array<WorkspaceLayout, 2>& workspaceLayouts()
 {
-    static const std::array<WorkspaceLayout, 2> specs{itemLayout(), partnerLayout()};
-    return specs;
+    static const std::array<WorkspaceLayout, 2> layouts{itemLayout(), partnerLayout()};
+    return layouts;
 }
 
 QVector<ControlSpec> workspaceControls(const WorkspaceLayout& workspace)

@@ -53,7 +53,6 @@ struct ControlSpec {
 // Design sizes of the client areas that the tables are measured in.
 inline constexpr QSize kClientSize{1013, 517};
 inline constexpr QSize kPageClientSize{1005, 451};
-inline constexpr QSize kBottomPanelClientSize{999, 26};
 
 // The roles a control plays on a pairing workspace. Both workspaces have one
 // control per role at the same spot; names and a few details differ.

@@ -62,6 +62,7 @@ QWidget* FormBuilder::create(const ControlSpec& spec, QWidget* parent) const
         panel->setFrameShadow(spec.bevel == Bevel::Lowered ? QFrame::Sunken : QFrame::Raised);
         panel->setFrameShape(spec.bevel == Bevel::None ? QFrame::NoFrame : QFrame::Panel);
         panel->setLineWidth(1);
+        panel->setAutoFillBackground(true);
         return panel;
     }
     case ControlKind::GroupBox:

@@ -495,6 +495,7 @@ TEST_F(DBGridTest, SourceGridRefusesEditingMappingGridEdits)
     ASSERT_TRUE(mapping->isAncestorOf(editor));
     QTest::keyClick(editor, Qt::Key_Y);
     QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the delegate commits in a queued call
     EXPECT_EQ(model_.edited_, QStringLiteral("xy"));
 }
 
@@ -545,7 +546,10 @@ TEST_F(DBGridTest, DoubleClickIsReported)
     DBGrid* g = grid(GridOptionSet::Source);
     QSignalSpy spy(g, &QAbstractItemView::doubleClicked);
     const QRect cell = g->visualRect(model_.index(2, 0));
+    // What the window system delivers: click, then double click and release.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toModelIndex().row(), 2);
 }
