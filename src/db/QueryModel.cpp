@@ -16,6 +16,11 @@ QueryModel::QueryModel(TZQuery* query, QStringList columns, QObject* parent)
     connect(query, &TZQuery::rowInserted, this, [this](int) { endInsertRows(); });
     connect(query, &TZQuery::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(query, &TZQuery::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(query, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        rebuildColumns();
+        endResetModel();
+    });
     connect(query, &TZQuery::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));

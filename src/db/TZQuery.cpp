@@ -116,6 +116,8 @@ void TZQuery::Open()
     if (Active()) return;
     TZConnection& c = requireConnection();
     DoBeforeOpen();
+    // Without the server check (or after it) a closed connection is opened here.
+    c.Connect();
 
     std::vector<SqlParam> values;
     const QString numbered = bindStatement(values);
@@ -243,6 +245,7 @@ void TZQuery::ExecSQL()
     Close();
     std::vector<SqlParam> values;
     const QByteArray bytes = win1250::encode(bindStatement(values));
+    c.Connect();
     lastStatement_ = bytes;
     lastParams_ = values;
     rowsAffected_ = c.execute(bytes, values).affectedRows();
@@ -259,7 +262,15 @@ int TZQuery::RecordCount() const
 void TZQuery::setRecNo(int row)
 {
     if (!Active() || row < 0 || row >= RecordCount() || row == current_) return;
-    if (state_ == State::Insert || state_ == State::Edit) Post();
+    if (state_ == State::Insert || state_ == State::Edit) {
+        if (editedRowDiffers()) {
+            Post();
+        } else {
+            // A row opened for a change and left as it was is dropped, not written.
+            if (state_ == State::Insert && editRow_ < row) --row;
+            Cancel();
+        }
+    }
     current_ = row;
     emit currentRowChanged(row);
     if (AfterScroll) AfterScroll(*this);
@@ -357,7 +368,10 @@ TZQuery::Row& TZQuery::ownRow(int row)
 void TZQuery::Insert()
 {
     if (!Active()) throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
-    if (state_ == State::Insert || state_ == State::Edit) Post();
+    if (state_ == State::Insert || state_ == State::Edit) {
+        if (editedRowDiffers()) Post();
+        else Cancel();
+    }
     materialiseOrder();
     const int pos = std::max(current_, 0);
     Row fresh;
@@ -415,8 +429,38 @@ void TZQuery::setText(int row, int field, const QString& text)
     if (!Active() || row < 0 || row >= RecordCount() || field < 0 || field >= fieldCount()) return;
     if (row != current_) setRecNo(row);
     if (current_ != row) return;
-    const bool empty = text.isEmpty() && fields_[size_t(field)].kind == FieldKind::Integer;
-    SetField(fields_[size_t(field)].name, empty ? QVariant() : QVariant(text));
+    const FieldDef& def = fields_[size_t(field)];
+    const bool empty = text.isEmpty() && def.kind == FieldKind::Integer;
+    if (empty) {
+        SetField(def.name, QVariant());
+        return;
+    }
+    if (state_ == State::Browse) Edit();
+    try {
+        SetField(def.name, QVariant(text));
+    } catch (const EDatabaseError&) {
+        keepTypedText(field, text);
+    } catch (const EEncodingError&) {
+        keepTypedText(field, text);
+    }
+}
+
+bool TZQuery::editedRowDiffers() const
+{
+    const int r = ref(editRow_);
+    if (r >= 0) return false;
+    const Row& row = own_[size_t(-r - 1)];
+    if (row.original.empty())
+        return std::any_of(row.values.begin(), row.values.end(), [](const auto& v) { return v.has_value(); });
+    return row.values != row.original;
+}
+
+void TZQuery::keepTypedText(int field, const QString& text)
+{
+    // The operator's text stays in the row as typed, so that it is not lost: writing the
+    // row reports the refusal and the row stays in edit state until corrected or cancelled.
+    ownRow(editRow_).values[size_t(field)] = text;
+    emit rowChanged(editRow_);
 }
 
 void TZQuery::locate(const Row& r, int row, QString& where, std::vector<std::optional<QByteArray>>& params,

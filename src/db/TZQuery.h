@@ -64,7 +64,7 @@ public:
     // Rows and the current row.
     int RecordCount() const;
     int RecNo() const { return current_; }            // -1: no current row
-    void setRecNo(int row);                           // leaves an edited row by posting it
+    void setRecNo(int row);                           // leaves an edited row by posting it; one left unchanged is dropped
     bool IsEmpty() const { return RecordCount() == 0; }
 
     // Fields.
@@ -80,7 +80,9 @@ public:
     void Insert();                                    // new row before the current one
     void Edit();
     void SetField(const QString& name, const QVariant& value);
-    void setText(int row, int field, const QString& text);  // grid editing; "" on an integer is NULL
+    // Grid editing; "" on an integer is NULL. Text the field cannot take (not a number,
+    // a character outside the code page) is kept as typed and refused when the row is written.
+    void setText(int row, int field, const QString& text);
     void Post();
     void Cancel() noexcept;
     void DeleteCurrent();                             // at once, located by key or row id
@@ -129,6 +131,8 @@ private:
     void materialiseOrder();
     Row& ownRow(int row);
     void writeRow(int row, bool isNew);
+    void keepTypedText(int field, const QString& text);
+    bool editedRowDiffers() const;   // the edited row holds a value it did not hold when stored
     void locate(const Row& r, int resultRow, QString& where, std::vector<std::optional<QByteArray>>& params, int firstParam) const;
     std::optional<QString> storedValue(int row, int field) const;
     QByteArray storedRowId(int row) const;

@@ -494,3 +494,48 @@ TEST_F(Query, RowIdRidesAlongOnlyWhereItCannotChangeTheResult)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QueryConnection, OpenAndExecSqlConnectAClosedConnection)
+{
+    testsupport::TestDatabase db;
+    db.exec("INSERT INTO partner_3 VALUES (1, 'Alma')");
+    TZConnection c;
+    dbtest::pointAt(c, db);
+    int beforeConnect = 0;
+    c.BeforeConnect = [&](TZConnection&) { ++beforeConnect; };
+
+    TZQuery q;
+    q.setConnection(&c);
+    q.PingServerBeforeOpen = false;
+    q.SQL = templates::partner3();
+    q.Open();
+    EXPECT_TRUE(c.Connected());
+    EXPECT_EQ(beforeConnect, 1);
+    EXPECT_EQ(q.RecordCount(), 1);
+
+    c.Disconnect();
+    EXPECT_FALSE(q.Active());
+    TZQuery exec;
+    exec.setConnection(&c);
+    exec.PingServerBeforeOpen = false;
+    exec.SQL = QStringList{"DELETE FROM partner_3"};
+    exec.ExecSQL();
+    EXPECT_EQ(beforeConnect, 2);
+    EXPECT_EQ(exec.RowsAffected(), 1);
+
+    // A connect that fails leaves the query closed with the connect's error.
+    c.Disconnect();
+    c.Database = "no_such_database";
+    try {
+        q.Open();
+        ADD_FAILURE() << "no error";
+    } catch (const EZSQLException& e) {
+        EXPECT_TRUE(e.message().startsWith("SQL Error: ")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(q.Active());
+    EXPECT_FALSE(c.Connected());
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <memory>
+
 using dbtest::ConnectedTest;
 
 namespace {
@@ -120,6 +122,22 @@ TEST_F(QueryModelTest, AFailedOpenLeavesTheGridEmpty)
     EXPECT_ANY_THROW(q.Open());
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 2);
+}
+
+TEST_F(QueryModelTest, TheGridEmptiesWhenItsQueryGoesAway)
+{
+    db.exec("INSERT INTO tetel_kodok (kod_3) VALUES (1), (2)");
+    auto q = std::make_unique<TZQuery>();
+    attach(*q, templates::tetelMap(), "ZQuery_tetel_kodok");
+    QueryModel model(q.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    q->Open();
+    EXPECT_EQ(model.rowCount(), 2);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    q.reset();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
 }
 
 }  // namespace
