@@ -8,6 +8,9 @@
 
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 GridBinding::GridBinding(DBGrid* grid, QueryModel* model, bool editable)
     : QObject(grid), grid_(grid), model_(model), query_(model->query()), editable_(editable)
@@ -18,6 +21,7 @@ GridBinding::GridBinding(DBGrid* grid, QueryModel* model, bool editable)
     connect(query_, &TZQuery::currentRowChanged, this, &GridBinding::queryRowChanged);
     connect(grid_, &DBGrid::deleteRequested, this, &GridBinding::deleteCurrent);
     grid_->installEventFilter(this);
+    if (!editable_) grid_->viewport()->installEventFilter(this);
 }
 
 bool GridBinding::confirmDelete(QWidget* parent)
@@ -55,8 +59,28 @@ void GridBinding::deleteCurrent()
     FailureReport::guarded([&] { query_->DeleteCurrent(); });
 }
 
+bool GridBinding::wheelMovesRow(const QWheelEvent& event)
+{
+    const int delta = event.angleDelta().y();
+    if (delta == 0) return false;
+    wheelRemainder_ += delta;
+    const int notches = wheelRemainder_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRemainder_ %= QWheelEvent::DefaultDeltasPerStep;
+    // Each notch is one move of the current row, so each raises its own after-scroll.
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const int current = grid_->currentIndex().row();
+        const int next = notches < 0 ? current + 1 : current - 1;
+        if (current < 0 || next < 0 || next >= model_->rowCount()) break;
+        grid_->setCurrentIndex(model_->index(next, std::max(grid_->currentIndex().column(), 0)));
+        if (grid_->currentIndex().row() != next) break;
+    }
+    return true;
+}
+
 bool GridBinding::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == grid_->viewport() && !editable_ && event->type() == QEvent::Wheel)
+        return wheelMovesRow(*static_cast<QWheelEvent*>(event));
     // Keys typed into an open cell editor go to the editor, not to the grid.
     if (watched == grid_ && editable_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

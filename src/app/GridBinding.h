@@ -5,11 +5,13 @@
 class DBGrid;
 class QueryModel;
 class TZQuery;
+class QWheelEvent;
 
 // Keeps a grid and its query in step: the grid's current row is the query's
 // current row, Ctrl+Delete deletes the current row after "Delete record?",
 // and in a mapping grid Insert adds a row, Escape drops unsaved changes and
-// leaving a changed row writes it.
+// leaving a changed row writes it. In a source grid the mouse wheel moves the
+// current row, one row per notch, like the arrow keys.
 class GridBinding : public QObject {
     Q_OBJECT
 public:
@@ -25,10 +27,12 @@ private:
     void gridRowChanged(int row);
     void queryRowChanged(int row);
     void deleteCurrent();
+    bool wheelMovesRow(const QWheelEvent& event);
 
     DBGrid* grid_;
     QueryModel* model_;
     TZQuery* query_;
     bool editable_;
     bool syncing_ = false;
+    int wheelRemainder_ = 0;   // angle delta of a wheel turn not yet worth a row
 };

@@ -20,6 +20,13 @@ PairingAction::PairingAction(const WorkspaceSpec& spec, TZQuery& billing, TZQuer
 {
 }
 
+QString PairingAction::codeColumn(int side) const
+{
+    for (const PairField& f : spec_.pairFields)
+        if (f.side == side && f.kind == FieldKind::Integer) return f.mappingField;
+    throw EDatabaseError(QStringLiteral("The mapping table has no code column of side %1").arg(side));
+}
+
 void PairingAction::requireCurrentRows() const
 {
     const bool b = hasCurrentRow(billing_), l = hasCurrentRow(logistics_);
@@ -51,10 +58,26 @@ void PairingAction::run()
     mapping_.PingServerAndReconnect();
     TZConnection& connection = *mapping_.Connection();
     {
+        const bool ownTransaction = !connection.inTransaction();
         TransactionGuard transaction(connection);
-        // Pairings of the same codes wait for each other, billing code first.
+        // The deletions must see a pair that a concurrent pairing committed while
+        // this one waited for the locks: each statement needs a fresh snapshot,
+        // whatever the server's or the database's default isolation is.
+        if (ownTransaction)
+            connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        // Pairings of the same codes wait for each other. Every pairing takes the
+        // billing key before the logistics key (ascending keys), so none deadlocks.
         connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(spec_.lockSpace + 3).arg(code3));
         connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(spec_.lockSpace + 4).arg(code4));
+        // The old rows of either code are locked before the first deletion, all at
+        // once and in physical order. Two pairings whose old rows cross (one deletes
+        // X with Z's row, the other Y with W's) then queue on the first shared row
+        // instead of each holding one row the other one needs.
+        connection.execute(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
+                               .arg(spec_.mapping.table, codeColumn(3))
+                               .arg(code3)
+                               .arg(codeColumn(4))
+                               .arg(code4));
 
         exec_(spec_.deleteBillingText + QString::number(code3));
         exec_(spec_.deleteLogisticsText + QString::number(code4));

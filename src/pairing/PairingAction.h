@@ -19,6 +19,7 @@ public:
 
 private:
     void requireCurrentRows() const;
+    QString codeColumn(int side) const;   // the mapping table's code column of one side
 
     const WorkspaceSpec& spec_;
     TZQuery& billing_;

@@ -4,6 +4,7 @@
 #include "pairing/QueryTemplates.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -46,7 +47,10 @@ void Workspace::writeNameFilter(TZQuery& q, const QString& nameColumn, const QSt
 
 void Workspace::showCount(QLabel* label, const TZQuery& q)
 {
-    if (label) label->setText(QString::number(q.RecordCount()));
+    if (!label) return;
+    label->setText(QString::number(q.RecordCount()));
+    // The label grows with its text, so a long count is never clipped.
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 }
 
 void Workspace::reload(TZQuery& q)
