@@ -12,6 +12,7 @@
 #include "pairing/Workspace.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,12 @@
 #include <QToolButton>
 
 namespace {
+bool isPartOf(QObject* watched, DBGrid* grid)
+{
+    return watched == grid->viewport() || watched == grid->horizontalHeader()->viewport() ||
+           watched == grid->verticalHeader()->viewport();
+}
+
 template <class F>
 auto guardedSlot(F f)
 {
@@ -136,7 +143,11 @@ void TForm1::bindEvents()
     connect(control<QToolButton>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton2Click(); }));
     connect(control<QPushButton>(QStringLiteral("Button1")), &QPushButton::clicked, this, guardedSlot([this] { Button1Click(); }));
     connect(control<QPushButton>(QStringLiteral("Button2")), &QPushButton::clicked, this, guardedSlot([this] { Button2Click(); }));
-    control<DBGrid>(QStringLiteral("DBGrid3"))->viewport()->installEventFilter(this);
+    // A double click anywhere in the grid: its cells, its titles and its row indicator.
+    auto* logisticsGrid = control<DBGrid>(QStringLiteral("DBGrid3"));
+    for (QWidget* part : {logisticsGrid->viewport(), logisticsGrid->horizontalHeader()->viewport(),
+                          logisticsGrid->verticalHeader()->viewport()})
+        part->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -153,7 +164,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         else if (name == QLatin1String("Edit_tetel_4")) FailureReport::guarded([&] { Edit_tetel_4KeyPress(code); });
         return false;
     }
-    if (event->type() == QEvent::MouseButtonDblClick && watched == control<DBGrid>(QStringLiteral("DBGrid3"))->viewport()) {
+    if (event->type() == QEvent::MouseButtonDblClick && isPartOf(watched, control<DBGrid>(QStringLiteral("DBGrid3")))) {
         // The first click has already made the row under the mouse current.
         QTimer::singleShot(0, this, guardedSlot([this] { DBGrid3DblClick(); }));
         return false;
