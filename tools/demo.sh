@@ -14,6 +14,8 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly ROOT
+# shellcheck source=tools/xvfb.sh
+source "$ROOT/tools/xvfb.sh"
 readonly DB_ROLE="Veltaplexum_egyesit_User"
 readonly FILL_TIMEOUT=120 # seconds to wait for the first refresh cycle under Xvfb
 
@@ -122,18 +124,8 @@ fi
 say "no display (\$DISPLAY is empty): running the window under Xvfb and saving a screenshot"
 command -v Xvfb >/dev/null || die "Xvfb is missing (tools/setup-debian.sh installs it)"
 mkdir -m 0700 "$DEMO_DIR/runtime"
-# Xvfb picks a free display number and writes it to descriptor 3 once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DEMO_DIR/display" \
-  >"$DEMO_DIR/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for ((i = 0; i < 300; i++)); do
-  [[ -s "$DEMO_DIR/display" ]] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || { cat "$DEMO_DIR/xvfb.log" >&2; die "Xvfb did not start"; }
-  sleep 0.1
-done
-[[ -s "$DEMO_DIR/display" ]] || die "Xvfb did not report a display"
-DISPLAY=":$(tr -d '[:space:]' <"$DEMO_DIR/display")"
-export DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$DEMO_DIR/runtime"
+start_xvfb "$DEMO_DIR" || die "Xvfb did not start"
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$DEMO_DIR/runtime"
 say "Xvfb runs on display $DISPLAY"
 
 XDG_CONFIG_HOME="$CONFIG_HOME" "$APP" &

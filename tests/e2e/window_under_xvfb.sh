@@ -18,6 +18,8 @@ fi
 readonly APP=$1 SHOT=$2 SRC=$3 PNG=$4
 readonly PG_SERVER="$SRC/tools/pg-server.sh"
 readonly DEMO_SQL="$SRC/tools/demo-data.sql"
+# shellcheck source=tools/xvfb.sh
+source "$SRC/tools/xvfb.sh"
 readonly DB_ROLE="Veltaplexum_egyesit_User"
 readonly FILL_TIMEOUT=90
 # Sizes of the 1280x800 screenshot: blank display about 3 kB, the window with empty grids about
@@ -71,16 +73,7 @@ port=$PORT
 passFile=$WORK/pgpass
 EOF
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for ((i = 0; i < 300; i++)); do
-  [[ -s "$WORK/display" ]] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || { cat "$WORK/xvfb.log" >&2; fail "Xvfb did not start"; }
-  sleep 0.1
-done
-[[ -s "$WORK/display" ]] || fail "Xvfb did not report a display"
-DISPLAY=":$(tr -d '[:space:]' <"$WORK/display")"
-export DISPLAY
+start_xvfb "$WORK" || fail "Xvfb did not start"
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
 note "Xvfb on display $DISPLAY"
 
