@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// A finished result read the way a plain libpq program reads it: every value
+// touched once (its length summed), the result itself kept until destroyed.
+class PgRows {
+public:
+    PgRows() = default;
+    explicit PgRows(pg_result* adopted);
+    PgRows(PgRows&& other) noexcept;
+    PgRows& operator=(PgRows&& other) noexcept;
+    PgRows(const PgRows&) = delete;
+    PgRows& operator=(const PgRows&) = delete;
+    ~PgRows();
+
+    int rows() const;
+    long long valueBytes() const { return valueBytes_; }
+    size_t memorySize() const;             // PQresultMemorySize
+    QByteArray value(int row, int col) const;
+
+private:
+    pg_result* res_ = nullptr;
+    long long valueBytes_ = 0;
+};
+
+using PgParam = std::optional<QByteArray>;
+
+// One raw libpq session, used to build the benchmark databases and as the
+// baseline the application is measured against. Throws std::runtime_error
+// with the server's message on any failure.
+class PgSession {
+public:
+    using Parameters = std::vector<std::pair<std::string, std::string>>;
+
+    explicit PgSession(const Parameters& parameters);
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+    ~PgSession();
+
+    // A statement without parameters whose result is dropped.
+    void command(const QByteArray& sql);
+    // A statement with text parameters; every value of the result is read.
+    PgRows query(const QByteArray& sql, const std::vector<PgParam>& params = {});
+
+private:
+    pg_conn* conn_ = nullptr;
+};
