@@ -282,7 +282,7 @@ Figure BenchRun::pairing()
     Figure f;
     f.name = QStringLiteral("pairing");
     f.n = data_.n();
-    const WorkspaceSpec& spec = partnerWorkspace();
+    const WorkspaceSpec& design = partnerWorkspace();
     TZQuery& billing = *form_->ZQuery_partner_3;
     TZQuery& logistics = *form_->ZQuery_partner_4;
     TZQuery& mapping = *form_->ZQuery_partner;
@@ -320,10 +320,10 @@ Figure BenchRun::pairing()
         const auto t0 = Clock::now();
         session.query("BEGIN");
         session.query("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-        session.query("SELECT pg_advisory_xact_lock(" + QByteArray::number(spec.lockSpace + 3) + ", " + code3 + ")");
-        session.query("SELECT pg_advisory_xact_lock(" + QByteArray::number(spec.lockSpace + 4) + ", " + code4 + ")");
-        session.query(spec.deleteBillingText.toLatin1() + code3);
-        session.query(spec.deleteLogisticsText.toLatin1() + code4);
+        session.query("SELECT pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + 3) + ", " + code3 + ")");
+        session.query("SELECT pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + 4) + ", " + code4 + ")");
+        session.query(design.deleteBillingText.toLatin1() + code3);
+        session.query(design.deleteLogisticsText.toLatin1() + code4);
         {
             const PgRows view = session.query(mappingSelect.text, mappingSelect.params);
             const PgRows inserted = session.query(insert.text, {code3, name3, code4, name4});

@@ -173,33 +173,33 @@ QVector<ControlSpec> workspaceControls(const WorkspaceLayout& workspace)
 {
     QVector<ControlSpec> controls;
     for (const WorkspaceControl& c : kWorkspaceControls) {
-        ControlSpec spec;
-        spec.name = workspace.name(c.role);
-        spec.kind = c.kind;
-        spec.parent = workspace.name(c.parent);
-        spec.left = c.left;
-        spec.top = c.top;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.anchors = c.anchors;
-        spec.text = c.text ? QString::fromUtf8(c.text) : spec.name;
-        spec.tabOrder = c.parent == R::Page ? static_cast<int>(workspace.tabSequence.indexOf(c.role)) : c.tabOrder;
-        spec.bevel = c.bevel;
-        spec.gridOptions = c.gridOptions;
+        ControlSpec entry;
+        entry.name = workspace.name(c.role);
+        entry.kind = c.kind;
+        entry.parent = workspace.name(c.parent);
+        entry.left = c.left;
+        entry.top = c.top;
+        entry.width = c.width;
+        entry.height = c.height;
+        entry.anchors = c.anchors;
+        entry.text = c.text ? QString::fromUtf8(c.text) : entry.name;
+        entry.tabOrder = c.parent == R::Page ? static_cast<int>(workspace.tabSequence.indexOf(c.role)) : c.tabOrder;
+        entry.bevel = c.bevel;
+        entry.gridOptions = c.gridOptions;
         for (const RoleDetail& d : workspace.details) {
             if (d.role != c.role)
                 continue;
             if (d.anchors)
-                spec.anchors = d.anchors;
+                entry.anchors = d.anchors;
             if (d.width >= 0)
-                spec.width = d.width;
+                entry.width = d.width;
             if (d.height >= 0)
-                spec.height = d.height;
+                entry.height = d.height;
             if (!d.columns.isEmpty())
-                spec.columns = d.columns;
+                entry.columns = d.columns;
         }
-        Q_ASSERT(spec.anchors && spec.width >= 0 && spec.height >= 0);
-        controls.append(spec);
+        Q_ASSERT(entry.anchors && entry.width >= 0 && entry.height >= 0);
+        controls.append(entry);
     }
     return controls;
 }
@@ -208,19 +208,19 @@ QVector<ControlSpec> frameControls()
 {
     auto control = [](const char* name, ControlKind kind, const char* parent, int left, int top, int width,
                       int height, Anchors anchors, const char* text, int tabOrder, Bevel bevel = Bevel::None) {
-        ControlSpec spec;
-        spec.name = QString::fromUtf8(name);
-        spec.kind = kind;
-        spec.parent = QString::fromUtf8(parent);
-        spec.left = left;
-        spec.top = top;
-        spec.width = width;
-        spec.height = height;
-        spec.anchors = anchors;
-        spec.text = QString::fromUtf8(text);
-        spec.tabOrder = tabOrder;
-        spec.bevel = bevel;
-        return spec;
+        ControlSpec entry;
+        entry.name = QString::fromUtf8(name);
+        entry.kind = kind;
+        entry.parent = QString::fromUtf8(parent);
+        entry.left = left;
+        entry.top = top;
+        entry.width = width;
+        entry.height = height;
+        entry.anchors = anchors;
+        entry.text = QString::fromUtf8(text);
+        entry.tabOrder = tabOrder;
+        entry.bevel = bevel;
+        return entry;
     };
     const auto& item = workspaceLayouts()[0];
     const auto& partner = workspaceLayouts()[1];

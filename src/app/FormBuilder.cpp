@@ -24,27 +24,27 @@ void FormBuilder::build(QWidget* client, const QVector<ControlSpec>& controls)
     client->resize(kClientSize);
     if (!anchors_)
         anchors_ = new AnchorLayout(client);
-    for (const ControlSpec& spec : controls) {
-        QWidget* parent = spec.parent.isEmpty() ? client : widget(spec.parent);
+    for (const ControlSpec& entry : controls) {
+        QWidget* parent = entry.parent.isEmpty() ? client : widget(entry.parent);
         if (!parent)
-            throw EListError(QStringLiteral("Component %1 not found").arg(spec.parent));
-        QWidget* w = create(spec, parent);
-        w->setObjectName(spec.name);
-        widgets_.insert(spec.name, w);
-        if (spec.kind == ControlKind::TabSheet) {
+            throw EListError(QStringLiteral("Component %1 not found").arg(entry.parent));
+        QWidget* w = create(entry, parent);
+        w->setObjectName(entry.name);
+        widgets_.insert(entry.name, w);
+        if (entry.kind == ControlKind::TabSheet) {
             auto* pages = qobject_cast<QTabWidget*>(parent);
             if (!pages)
-                throw EListError(QStringLiteral("Component %1 is no page control").arg(spec.parent));
-            pages->addTab(w, spec.text);
+                throw EListError(QStringLiteral("Component %1 is no page control").arg(entry.parent));
+            pages->addTab(w, entry.text);
             pages->setCurrentIndex(0);
             // The page control places its pages; the page starts at its
             // designed client size so that its children anchor to that.
-            w->resize(spec.width, spec.height);
+            w->resize(entry.width, entry.height);
             continue;
         }
-        w->setGeometry(spec.left, spec.top, spec.width, spec.height);
-        if (spec.anchors != kAnchorsLeftTop)
-            anchors_->anchor(w, spec.anchors);
+        w->setGeometry(entry.left, entry.top, entry.width, entry.height);
+        if (entry.anchors != kAnchorsLeftTop)
+            anchors_->anchor(w, entry.anchors);
     }
     setTabOrders(controls);
 }
@@ -54,21 +54,21 @@ QWidget* FormBuilder::widget(const QString& name) const
     return widgets_.value(name);
 }
 
-QWidget* FormBuilder::create(const ControlSpec& spec, QWidget* parent) const
+QWidget* FormBuilder::create(const ControlSpec& entry, QWidget* parent) const
 {
-    switch (spec.kind) {
+    switch (entry.kind) {
     case ControlKind::Panel: {
         auto* panel = new QFrame(parent);
-        panel->setFrameShadow(spec.bevel == Bevel::Lowered ? QFrame::Sunken : QFrame::Raised);
-        panel->setFrameShape(spec.bevel == Bevel::None ? QFrame::NoFrame : QFrame::Panel);
+        panel->setFrameShadow(entry.bevel == Bevel::Lowered ? QFrame::Sunken : QFrame::Raised);
+        panel->setFrameShape(entry.bevel == Bevel::None ? QFrame::NoFrame : QFrame::Panel);
         panel->setLineWidth(1);
         panel->setAutoFillBackground(true);
         return panel;
     }
     case ControlKind::GroupBox:
-        return new QGroupBox(spec.text, parent);
+        return new QGroupBox(entry.text, parent);
     case ControlKind::RadioButton: {
-        auto* radio = new QRadioButton(spec.text, parent);
+        auto* radio = new QRadioButton(entry.text, parent);
         radio->setAutoExclusive(true); // exclusive among the buttons of one parent
         return radio;
     }
@@ -81,7 +81,7 @@ QWidget* FormBuilder::create(const ControlSpec& spec, QWidget* parent) const
     case ControlKind::TabSheet:
         return new QWidget(parent);
     case ControlKind::Label: {
-        auto* label = new QLabel(spec.text, parent);
+        auto* label = new QLabel(entry.text, parent);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setFocusPolicy(Qt::NoFocus);
@@ -97,21 +97,21 @@ QWidget* FormBuilder::create(const ControlSpec& spec, QWidget* parent) const
         return button;
     }
     case ControlKind::DBGrid: {
-        auto* grid = new DBGrid(spec.gridOptions, parent);
-        grid->setColumns(spec.columns);
+        auto* grid = new DBGrid(entry.gridOptions, parent);
+        grid->setColumns(entry.columns);
         return grid;
     }
     case ControlKind::Edit: {
-        auto* edit = new QLineEdit(spec.text, parent);
+        auto* edit = new QLineEdit(entry.text, parent);
         edit->setMaxLength(std::numeric_limits<int>::max());
         return edit;
     }
     case ControlKind::CheckBox:
-        return new QCheckBox(spec.text, parent);
+        return new QCheckBox(entry.text, parent);
     case ControlKind::Button:
-        return new QPushButton(spec.text, parent);
+        return new QPushButton(entry.text, parent);
     }
-    throw EListError(QStringLiteral("Component %1 has an unknown kind").arg(spec.name));
+    throw EListError(QStringLiteral("Component %1 has an unknown kind").arg(entry.name));
 }
 
 // Within each parent the controls follow their tab order numbers (the pages
@@ -120,9 +120,9 @@ void FormBuilder::setTabOrders(const QVector<ControlSpec>& controls) const
 {
     QMap<QString, QMap<std::pair<int, int>, QString>> children; // parent -> (order, row) -> name
     for (int row = 0; row < controls.size(); ++row) {
-        const ControlSpec& spec = controls[row];
-        const int order = spec.tabOrder >= 0 ? spec.tabOrder : std::numeric_limits<int>::max();
-        children[spec.parent].insert({order, row}, spec.name);
+        const ControlSpec& entry = controls[row];
+        const int order = entry.tabOrder >= 0 ? entry.tabOrder : std::numeric_limits<int>::max();
+        children[entry.parent].insert({order, row}, entry.name);
     }
     QVector<QWidget*> sequence;
     const std::function<void(const QString&)> visit = [&](const QString& parent) {

@@ -37,7 +37,7 @@ public:
     AnchorLayout* anchorLayout() const { return anchors_; }
 
 private:
-    QWidget* create(const ControlSpec& spec, QWidget* parent) const;
+    QWidget* create(const ControlSpec& entry, QWidget* parent) const;
     void setTabOrders(const QVector<ControlSpec>& controls) const;
 
     QHash<QString, QPointer<QWidget>> widgets_;

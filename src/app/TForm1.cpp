@@ -73,26 +73,26 @@ TForm1::~TForm1()
     ZConnection1->Disconnect();
 }
 
-std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& spec, TZQuery* billing, TZQuery* logistics,
+std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
                                                  TZQuery* mapping)
 {
-    Workspace::setUpQueries(spec, *billing, *logistics, *mapping, ZConnection1);
+    Workspace::setUpQueries(design, *billing, *logistics, *mapping, ZConnection1);
     WorkspaceParts parts;
     parts.billing = billing;
     parts.logistics = logistics;
     parts.mapping = mapping;
-    parts.billingBox = control<QLineEdit>(spec.billing.searchBox);
-    parts.logisticsBox = control<QLineEdit>(spec.logistics.searchBox);
-    parts.billingCount = control<QLabel>(spec.billing.countLabel);
-    parts.logisticsCount = control<QLabel>(spec.logistics.countLabel);
-    parts.mappingCount = control<QLabel>(spec.mapping.countLabel);
-    parts.unpairedButton = control<QRadioButton>(spec.mapping.unpairedButton);
-    parts.pairedButton = control<QRadioButton>(spec.mapping.pairedButton);
-    parts.autoFilter = control<QCheckBox>(spec.autoFilterBox);
-    bindGrid(spec.billing.grid, billing, spec.billing.gridColumns, false);
-    bindGrid(spec.logistics.grid, logistics, spec.logistics.gridColumns, false);
-    bindGrid(spec.mapping.grid, mapping, spec.mapping.gridColumns, true);
-    return std::make_unique<Workspace>(spec, parts, [this](const QString& sql) { return ExecSql(sql); });
+    parts.billingBox = control<QLineEdit>(design.billing.searchBox);
+    parts.logisticsBox = control<QLineEdit>(design.logistics.searchBox);
+    parts.billingCount = control<QLabel>(design.billing.countLabel);
+    parts.logisticsCount = control<QLabel>(design.logistics.countLabel);
+    parts.mappingCount = control<QLabel>(design.mapping.countLabel);
+    parts.unpairedButton = control<QRadioButton>(design.mapping.unpairedButton);
+    parts.pairedButton = control<QRadioButton>(design.mapping.pairedButton);
+    parts.autoFilter = control<QCheckBox>(design.autoFilterBox);
+    bindGrid(design.billing.grid, billing, design.billing.gridColumns, false);
+    bindGrid(design.logistics.grid, logistics, design.logistics.gridColumns, false);
+    bindGrid(design.mapping.grid, mapping, design.mapping.gridColumns, true);
+    return std::make_unique<Workspace>(design, parts, [this](const QString& sql) { return ExecSql(sql); });
 }
 
 void TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)

@@ -78,7 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<Workspace> makeWorkspace(const WorkspaceSpec& spec, TZQuery* billing, TZQuery* logistics,
+    std::unique_ptr<Workspace> makeWorkspace(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
                                              TZQuery* mapping);
     void bindEvents();
     void bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);

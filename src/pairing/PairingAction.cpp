@@ -14,15 +14,15 @@ namespace {
 bool hasCurrentRow(const TZQuery& q) { return q.Active() && q.RecNo() >= 0; }
 }
 
-PairingAction::PairingAction(const WorkspaceSpec& spec, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
+PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
                              ExecSql exec)
-    : spec_(spec), billing_(billing), logistics_(logistics), mapping_(mapping), exec_(std::move(exec))
+    : design_(design), billing_(billing), logistics_(logistics), mapping_(mapping), exec_(std::move(exec))
 {
 }
 
 QString PairingAction::codeColumn(int side) const
 {
-    for (const PairField& f : spec_.pairFields)
+    for (const PairField& f : design_.pairFields)
         if (f.side == side && f.kind == FieldKind::Integer) return f.mappingField;
     throw EDatabaseError(QStringLiteral("The mapping table has no code column of side %1").arg(side));
 }
@@ -43,7 +43,7 @@ void PairingAction::run()
 
     // The values are taken now: a reconnect later on closes the lists.
     std::vector<QVariant> values;
-    for (const PairField& f : spec_.pairFields) {
+    for (const PairField& f : design_.pairFields) {
         const TZQuery& src = f.side == 3 ? billing_ : logistics_;
         values.push_back(f.kind == FieldKind::Integer ? QVariant(src.FieldAsInteger(f.sourceField))
                                                        : QVariant(src.FieldAsString(f.sourceField)));
@@ -67,24 +67,24 @@ void PairingAction::run()
             connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
         // Pairings of the same codes wait for each other. Every pairing takes the
         // billing key before the logistics key (ascending keys), so none deadlocks.
-        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(spec_.lockSpace + 3).arg(code3));
-        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(spec_.lockSpace + 4).arg(code4));
+        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + 3).arg(code3));
+        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + 4).arg(code4));
         // The old rows of either code are locked before the first deletion, all at
         // once and in physical order. Two pairings whose old rows cross (one deletes
         // X with Z's row, the other Y with W's) then queue on the first shared row
         // instead of each holding one row the other one needs.
         connection.execute(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
-                               .arg(spec_.mapping.table, codeColumn(3))
+                               .arg(design_.mapping.table, codeColumn(3))
                                .arg(code3)
                                .arg(codeColumn(4))
                                .arg(code4));
 
-        exec_(spec_.deleteBillingText + QString::number(code3));
-        exec_(spec_.deleteLogisticsText + QString::number(code4));
+        exec_(design_.deleteBillingText + QString::number(code3));
+        exec_(design_.deleteLogisticsText + QString::number(code4));
         mapping_.Open();
         mapping_.Insert();
-        for (size_t i = 0; i < spec_.pairFields.size(); ++i)
-            mapping_.SetField(spec_.pairFields[i].mappingField, values[i]);
+        for (size_t i = 0; i < design_.pairFields.size(); ++i)
+            mapping_.SetField(design_.pairFields[i].mappingField, values[i]);
         mapping_.Post();
         try {
             transaction.Commit();

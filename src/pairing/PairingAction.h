@@ -14,14 +14,14 @@ class PairingAction {
 public:
     using ExecSql = std::function<bool(const QString&)>;
 
-    PairingAction(const WorkspaceSpec& spec, TZQuery& billing, TZQuery& logistics, TZQuery& mapping, ExecSql exec);
+    PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping, ExecSql exec);
     void run();
 
 private:
     void requireCurrentRows() const;
     QString codeColumn(int side) const;   // the mapping table's code column of one side
 
-    const WorkspaceSpec& spec_;
+    const WorkspaceSpec& design_;
     TZQuery& billing_;
     TZQuery& logistics_;
     TZQuery& mapping_;

@@ -21,17 +21,17 @@ void setUp(TZQuery& q, const QString& name, const QStringList& sql, const std::v
 }
 } // namespace
 
-Workspace::Workspace(const WorkspaceSpec& spec, WorkspaceParts parts, PairingAction::ExecSql exec)
-    : spec_(spec), parts_(parts), exec_(std::move(exec))
+Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec)
+    : design_(design), parts_(parts), exec_(std::move(exec))
 {
 }
 
-void Workspace::setUpQueries(const WorkspaceSpec& spec, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
+void Workspace::setUpQueries(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
                              TZConnection* connection)
 {
-    setUp(billing, spec.billing.query, spec.billing.makeTemplate(), spec.billing.fields, connection);
-    setUp(logistics, spec.logistics.query, spec.logistics.makeTemplate(), spec.logistics.fields, connection);
-    setUp(mapping, spec.mapping.query, spec.mapping.makeTemplate(), spec.mapping.fields, connection);
+    setUp(billing, design.billing.query, design.billing.makeTemplate(), design.billing.fields, connection);
+    setUp(logistics, design.logistics.query, design.logistics.makeTemplate(), design.logistics.fields, connection);
+    setUp(mapping, design.mapping.query, design.mapping.makeTemplate(), design.mapping.fields, connection);
 }
 
 QString Workspace::nameFilterLine(const QString& nameColumn)
@@ -61,20 +61,20 @@ void Workspace::reload(TZQuery& q)
 
 void Workspace::billingBeforeOpen()
 {
-    writeNameFilter(*parts_.billing, spec_.billing.nameColumn, parts_.billingBox->text());
+    writeNameFilter(*parts_.billing, design_.billing.nameColumn, parts_.billingBox->text());
 }
 
 void Workspace::logisticsBeforeOpen()
 {
-    writeNameFilter(*parts_.logistics, spec_.logistics.nameColumn, parts_.logisticsBox->text());
+    writeNameFilter(*parts_.logistics, design_.logistics.nameColumn, parts_.logisticsBox->text());
 }
 
 void Workspace::mappingBeforeOpen()
 {
     TZQuery& q = *parts_.mapping;
-    q.setLine(templates::kMappingFilterSlot, spec_.mapping.baseCondition);
-    if (parts_.unpairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, spec_.mapping.unpairedCondition);
-    if (parts_.pairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, spec_.mapping.pairedCondition);
+    q.setLine(templates::kMappingFilterSlot, design_.mapping.baseCondition);
+    if (parts_.unpairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, design_.mapping.unpairedCondition);
+    if (parts_.pairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, design_.mapping.pairedCondition);
 }
 
 void Workspace::billingAfterOpen() { showCount(parts_.billingCount, *parts_.billing); }
@@ -104,7 +104,7 @@ void Workspace::clearClick()
 
 void Workspace::logisticsDoubleClick()
 {
-    if (!spec_.doubleClickSearch) return;
+    if (!design_.doubleClickSearch) return;
     parts_.logisticsBox->setText(parts_.logistics->FieldAsString(QStringLiteral("nev")));
     reload(*parts_.logistics);
     parts_.billingBox->setText(parts_.logisticsBox->text());
@@ -120,5 +120,5 @@ void Workspace::logisticsAfterScroll()
 
 void Workspace::pairClick()
 {
-    PairingAction(spec_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_).run();
+    PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_).run();
 }

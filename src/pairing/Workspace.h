@@ -9,7 +9,7 @@ class QLineEdit;
 class TZConnection;
 class TZQuery;
 
-// The widgets and queries of one workspace, found by the names in its spec.
+// The widgets and queries of one workspace, found by the names in its design.
 struct WorkspaceParts {
     TZQuery* billing = nullptr;
     TZQuery* logistics = nullptr;
@@ -28,15 +28,15 @@ struct WorkspaceParts {
 // the clear button, the pairing action and the linked search.
 class Workspace {
 public:
-    Workspace(const WorkspaceSpec& spec, WorkspaceParts parts, PairingAction::ExecSql exec);
+    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec);
 
     // Names, templates and field definitions of the workspace's three queries.
-    static void setUpQueries(const WorkspaceSpec& spec, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
+    static void setUpQueries(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
                              TZConnection* connection);
     // The filter slot line of a source list for a search text; the text is bound as :pattern.
     static QString nameFilterLine(const QString& nameColumn);
 
-    const WorkspaceSpec& spec() const { return spec_; }
+    const WorkspaceSpec& design() const { return design_; }
     const WorkspaceParts& parts() const { return parts_; }
 
     void billingBeforeOpen();
@@ -59,7 +59,7 @@ private:
     static void writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text);
     static void showCount(QLabel* label, const TZQuery& q);
 
-    const WorkspaceSpec& spec_;
+    const WorkspaceSpec& design_;
     WorkspaceParts parts_;
     PairingAction::ExecSql exec_;
 };

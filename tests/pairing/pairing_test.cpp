@@ -320,7 +320,7 @@ TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
     const Ws& ws = wsOf(std::get<0>(GetParam()));
     const Shared shared = std::get<1>(GetParam());
     const std::string isolation = std::get<2>(GetParam());
-    const WorkspaceSpec& spec = ws.types ? itemWorkspace() : partnerWorkspace();
+    const WorkspaceSpec& design = ws.types ? itemWorkspace() : partnerWorkspace();
     TestDatabase db;
     seed(db, ws, kBilling, kLogistics, {});
     if (isolation != "default")
@@ -348,10 +348,10 @@ TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
     std::thread otherCopy([&] {
         try {
             other.exec(QStringLiteral("BEGIN"));
-            other.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(spec.lockSpace + 3).arg(k3));
-            other.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(spec.lockSpace + 4).arg(k4));
-            other.exec(spec.deleteBillingText + QString::number(k3));
-            other.exec(spec.deleteLogisticsText + QString::number(k4));
+            other.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design.lockSpace + 3).arg(k3));
+            other.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design.lockSpace + 4).arg(k4));
+            other.exec(design.deleteBillingText + QString::number(k3));
+            other.exec(design.deleteLogisticsText + QString::number(k4));
             other.exec(insert);
             held = true;
             holding.set_value();
@@ -401,13 +401,13 @@ INSTANTIATE_TEST_SUITE_P(, PairingConcurrency,
 class PairingCopy {
 public:
     PairingCopy(const TestDatabase& db, const Ws& ws, int k3, int k4)
-        : spec_(ws.types ? itemWorkspace() : partnerWorkspace())
+        : design_(ws.types ? itemWorkspace() : partnerWorkspace())
     {
         connection_.HostName = server().host;
         connection_.Port = server().port;
         connection_.Database = db.name();
         connection_.PassFile = server().passfile;
-        Workspace::setUpQueries(spec_, billing_, logistics_, mapping_, &connection_);
+        Workspace::setUpQueries(design_, billing_, logistics_, mapping_, &connection_);
         const QString select = ws.types ? QStringLiteral("SELECT kod, lang_0000040e AS nev, sor2 AS tipus FROM %1 WHERE kod = %2")
                                         : QStringLiteral("SELECT kod, nev FROM %1 WHERE kod = %2");
         billing_.SQL = QStringList{select.arg(ws.billingTable).arg(k3)};
@@ -425,7 +425,7 @@ public:
     void run()
     {
         int deletions = 0;
-        PairingAction(spec_, billing_, logistics_, mapping_, [&](const QString& sql) {
+        PairingAction(design_, billing_, logistics_, mapping_, [&](const QString& sql) {
             const bool result = StatementExecutor::ExecSqlLines(nullptr, {sql}, &connection_);
             if (afterDeletion) afterDeletion(++deletions);
             return result;
@@ -433,7 +433,7 @@ public:
     }
 
 private:
-    const WorkspaceSpec& spec_;
+    const WorkspaceSpec& design_;
     TZConnection connection_;
     TZQuery billing_, logistics_, mapping_;
 };
