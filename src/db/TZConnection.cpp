@@ -93,16 +93,8 @@ void TZConnection::Connect()
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
 
-    // The server converts between the database's encoding and the client code page.
-    lastConnectSetEncoding_ = false;
-    const char* enc = PQparameterStatus(conn.get(), "client_encoding");
-    if (QString::fromLatin1(enc ? enc : "") != ClientCodepage) {
-        const QByteArray set = QStringLiteral("SET %1 = %2").arg(QStringLiteral("CLIENT_ENCODING"), ClientCodepage).toLatin1();
-        PgResultPtr r(PQexec(conn.get(), set.constData()));
-        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-            throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
-        lastConnectSetEncoding_ = true;
-    }
+    if (!applyClientEncoding(conn.get()))
+        throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
     session_ = std::make_unique<Session>();
     session_->conn = std::move(conn);
     keyCache_.clear();
@@ -238,15 +230,28 @@ bool TZConnection::resetSession()
     // A new session: whatever the old one had set or cached is gone.
     ++sessionId_;
     keyCache_.clear();
+    return applyClientEncoding(c);
+}
+
+bool TZConnection::applyClientEncoding(pg_conn* c)
+{
+    // The server converts between the database's encoding and the client code page;
+    // the statement is sent only when the reported encoding differs.
     lastConnectSetEncoding_ = false;
     const char* enc = PQparameterStatus(c, "client_encoding");
-    if (QString::fromLatin1(enc ? enc : "") != ClientCodepage) {
-        const QByteArray set = QStringLiteral("SET CLIENT_ENCODING = %1").arg(ClientCodepage).toLatin1();
-        PgResultPtr r(PQexec(c, set.constData()));
-        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return false;
-        lastConnectSetEncoding_ = true;
-    }
+    if (QString::fromLatin1(enc ? enc : "") == ClientCodepage) return true;
+    const QByteArray set = QStringLiteral("SET %1 = %2").arg(QStringLiteral("CLIENT_ENCODING"), ClientCodepage).toLatin1();
+    PgResultPtr r(PQexec(c, set.constData()));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return false;
+    lastConnectSetEncoding_ = true;
     return true;
+}
+
+EZSQLException TZConnection::lostSessionError()
+{
+    return EZSQLException(QStringLiteral("The connection to the server was lost in the middle of the change; "
+                                         "nothing of it was saved. Please try again."),
+                          QStringLiteral("08006"));
 }
 
 TZConnection::PingResult TZConnection::Ping(int waitMs)
@@ -293,10 +298,7 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
 {
     if (!Connected())
         throw EZSQLException(QStringLiteral("SQL Error: not connected to the database server"), QStringLiteral("08003"));
-    if (!guardSessions_.empty() && guardSessions_.front() != sessionId_)
-        throw EZSQLException(QStringLiteral("The connection to the server was lost in the middle of the change; "
-                                            "nothing of it was saved. Please try again."),
-                             QStringLiteral("08006"));
+    if (!guardSessions_.empty() && guardSessions_.front() != sessionId_) throw lostSessionError();
     std::vector<const char*> values;
     std::vector<int> lengths;
     values.reserve(params.size());

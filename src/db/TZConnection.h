@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Errors.h"
 #include "db/ResultSet.h"
 
 #include <QByteArray>
@@ -76,6 +77,8 @@ public:
     // alive no statement may run on a later session (its transaction is gone).
     void pushGuardSession(quint64 session) { guardSessions_.push_back(session); }
     void popGuardSession() { if (!guardSessions_.empty()) guardSessions_.pop_back(); }
+    // The error for a statement that would run on a session other than its transaction's.
+    static EZSQLException lostSessionError();
 
     void registerQuery(TZQuery* q);
     void unregisterQuery(TZQuery* q);
@@ -84,6 +87,7 @@ private:
     [[noreturn]] void raiseFromResult(pg_result* r, const QString& context = {});
     bool pingOnce(int waitMs, bool& timedOut);
     bool resetSession();   // PQreset plus the client encoding; false: no usable session
+    bool applyClientEncoding(pg_conn* c);   // false when the SET was refused
 
     struct Session;
     std::unique_ptr<Session> session_;

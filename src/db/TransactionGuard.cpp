@@ -30,10 +30,7 @@ bool TransactionGuard::sessionLost() const { return connection_.sessionId() != s
 
 void TransactionGuard::requireSameSession() const
 {
-    if (sessionLost())
-        throw EZSQLException(QStringLiteral("The connection to the server was lost in the middle of the change; "
-                                            "nothing of it was saved. Please try again."),
-                             QStringLiteral("08006"));
+    if (sessionLost()) throw TZConnection::lostSessionError();
 }
 
 void TransactionGuard::Commit()
