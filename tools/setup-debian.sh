@@ -16,6 +16,7 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   xvfb
+  desktop-file-utils
   xauth
   fonts-wine
   fonts-dejavu-core

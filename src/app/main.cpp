@@ -6,6 +6,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Ties the window to its menu entry (velta_egyesito.desktop) on desktops that match them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velta_egyesito"));
     FailureDialog::install();
     TForm1 Form1;
     Form1.show();
