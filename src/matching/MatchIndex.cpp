@@ -1,0 +1,341 @@
+#include "matching/MatchIndex.h"
+
+#include "matching/NameFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// Share of each kind of feature in a name's vector, and of same-accent words in the final score.
+// Trigrams carry most of the weight: they survive typing errors, cut words and glued model
+// numbers; whole words add a little for names that agree word by word.
+constexpr float kWordShare = 0.3F;
+constexpr float kGramShare = 1.0F;
+constexpr double kAccentShare = 0.08;
+constexpr char kDetailSeparator = '\x1f';
+
+// Squared inverse document frequency: a rare feature (a model number, an unusual surname)
+// counts for much more than one every third name has.
+float idf(std::size_t records, std::uint32_t df)
+{
+    const double plain = std::log(1.0 + static_cast<double>(records) / std::max<std::uint32_t>(df, 1));
+    return static_cast<float>(plain * plain);
+}
+
+double cosine(double dot, double queryNorm, double recordNorm)
+{
+    return std::clamp(dot / (queryNorm * recordNorm), 0.0, 1.0);
+}
+
+float kindShare(std::uint64_t hash)
+{
+    return NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? kWordShare : kGramShare;
+}
+
+// Share of the query's accented words found, spelled the same, in the candidate.
+double accentAgreement(const QStringList& query, const QStringList& candidate)
+{
+    if (query.isEmpty() || candidate.isEmpty())
+        return 0.0;
+    std::vector<bool> used(static_cast<std::size_t>(candidate.size()), false);
+    int same = 0;
+    for (const QString& word : query) {
+        for (qsizetype i = 0; i < candidate.size(); ++i) {
+            if (!used[static_cast<std::size_t>(i)] && candidate.at(i) == word) {
+                used[static_cast<std::size_t>(i)] = true;
+                ++same;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(same) / static_cast<double>(std::max(query.size(), candidate.size()));
+}
+
+} // namespace
+
+MatchIndex::MatchIndex(NameKind kind)
+    : kind_(kind)
+{
+}
+
+bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& progress)
+{
+    const std::size_t budget = postingBudget_;
+    *this = MatchIndex(kind_);
+    postingBudget_ = budget;
+
+    // Records by code, each code once.
+    std::vector<std::uint32_t> order(records.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return records[a].code < records[b].code; });
+    std::vector<std::uint32_t> chosen;
+    chosen.reserve(order.size());
+    for (const std::uint32_t r : order) {
+        if (records[r].code == 0)
+            continue;
+        if (!chosen.empty() && records[chosen.back()].code == records[r].code)
+            continue;
+        chosen.push_back(r);
+    }
+    const std::size_t n = chosen.size();
+
+    // Pass 1: features of every name as term numbers, and the names themselves.
+    codes_.resize(n);
+    textStart_.resize(n + 1);
+    std::vector<std::uint32_t> featureStart(n + 1);
+    std::vector<std::uint32_t> featureTerms;
+    std::vector<std::uint16_t> featureCounts;
+    featureTerms.reserve(n * 24);
+    featureCounts.reserve(n * 24);
+    std::vector<std::uint32_t> df;
+    std::vector<std::uint64_t> termHashes;
+    terms_.reserve(n / 2 + 1024);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(n * 24));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (progress && (i % 8192) == 0 && !progress(i, n)) {
+            *this = MatchIndex(kind_);
+            postingBudget_ = budget;
+            return false;
+        }
+        const MatchRecord& rec = records[chosen[i]];
+        codes_[i] = rec.code;
+        textStart_[i] = static_cast<std::uint32_t>(text.size());
+        text.append(rec.name.toUtf8());
+        if (!rec.detail.isEmpty()) {
+            text.append(kDetailSeparator);
+            text.append(rec.detail.toUtf8());
+        }
+        featureStart[i] = static_cast<std::uint32_t>(featureTerms.size());
+        const auto features = NameFeatures::of(NameNormalizer::normalize(rec.name, kind_, false).folded);
+        for (const NameFeature& f : features) {
+            const std::uint32_t term = terms_.insert(f.hash);
+            if (term == df.size()) {
+                df.push_back(0);
+                termHashes.push_back(f.hash);
+            }
+            ++df[term];
+            featureTerms.push_back(term);
+            featureCounts.push_back(static_cast<std::uint16_t>(std::min<std::uint32_t>(f.count, 0xffff)));
+        }
+    }
+    featureStart[n] = static_cast<std::uint32_t>(featureTerms.size());
+    textStart_[n] = static_cast<std::uint32_t>(text.size());
+    text_ = std::move(text);
+    text_.squeeze();
+
+    // Weights of the terms.
+    const std::size_t termCount = df.size();
+    termWeights_.resize(termCount);
+    for (std::size_t t = 0; t < termCount; ++t)
+        termWeights_[t] = kindShare(termHashes[t]) * idf(n, df[t]);
+    unknownWordWeight_ = kWordShare * idf(n, 1);
+    unknownGramWeight_ = kGramShare * idf(n, 1);
+
+    // Pass 2: posting lists (a record once per occurrence) and the length of every vector.
+    postingStart_.assign(termCount + 1, 0);
+    for (std::size_t i = 0; i < featureTerms.size(); ++i)
+        postingStart_[featureTerms[i] + 1] += featureCounts[i];
+    for (std::size_t t = 0; t < termCount; ++t)
+        postingStart_[t + 1] += postingStart_[t];
+    postings_.resize(postingStart_[termCount]);
+    std::vector<std::uint32_t> fill(postingStart_.begin(), postingStart_.end() - 1);
+    norms_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (std::uint32_t k = featureStart[i]; k < featureStart[i + 1]; ++k) {
+            const std::uint32_t term = featureTerms[k];
+            const double w = static_cast<double>(featureCounts[k]) * termWeights_[term];
+            sum += w * w;
+            for (std::uint16_t c = 0; c < featureCounts[k]; ++c)
+                postings_[fill[term]++] = static_cast<std::uint32_t>(i);
+        }
+        norms_[i] = static_cast<float>(std::sqrt(sum));
+    }
+    terms_.shrink();
+    hidden_.assign(n, 0);
+    shown_ = n;
+    if (progress)
+        progress(n, n);
+    return true;
+}
+
+float MatchIndex::termWeight(std::uint64_t hash) const
+{
+    const std::uint32_t term = terms_.find(hash);
+    if (term == TermTable::kMissing)
+        return NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? unknownWordWeight_ : unknownGramWeight_;
+    return termWeights_[term];
+}
+
+std::vector<MatchCandidate> MatchIndex::top(const QString& name, int k) const
+{
+    std::vector<MatchCandidate> result;
+    if (codes_.empty() || shown_ == 0 || k <= 0)
+        return result;
+
+    const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
+    const std::vector<NameFeature> features = NameFeatures::of(query.folded);
+    if (features.empty())
+        return result;
+
+    // The query's vector: known terms, rarest first; unknown features only lengthen it.
+    std::vector<QueryTerm> known;
+    std::vector<std::pair<std::uint64_t, float>> queryWeights; // by hash, for exact scoring
+    queryWeights.reserve(features.size());
+    double queryNormSq = 0.0;
+    for (const NameFeature& f : features) {
+        const std::uint32_t term = terms_.find(f.hash);
+        const float w = static_cast<float>(f.count) * termWeight(f.hash);
+        queryNormSq += static_cast<double>(w) * w;
+        queryWeights.emplace_back(f.hash, w);
+        if (term != TermTable::kMissing)
+            known.push_back({term, w});
+    }
+    const double queryNorm = std::sqrt(queryNormSq);
+    auto df = [&](std::uint32_t term) { return postingStart_[term + 1] - postingStart_[term]; };
+    std::sort(known.begin(), known.end(), [&](const QueryTerm& a, const QueryTerm& b) {
+        return df(a.term) != df(b.term) ? df(a.term) < df(b.term) : a.term < b.term;
+    });
+
+    // Candidates: accumulate the rarer terms' share of the dot product within the budget.
+    if (scores_.size() != codes_.size())
+        scores_.assign(codes_.size(), 0.0F);
+    touched_.clear();
+    std::size_t read = 0;
+    for (std::size_t t = 0; t < known.size(); ++t) {
+        const std::uint32_t term = known[t].term;
+        const std::size_t len = df(term);
+        if (t > 0 && read + len > postingBudget_)
+            break;
+        read += len;
+        const float w = known[t].weight * termWeights_[term];
+        const std::uint32_t* p = postings_.data() + postingStart_[term];
+        const std::uint32_t* end = p + len;
+        for (; p != end; ++p) {
+            float& s = scores_[*p];
+            if (s == 0.0F)
+                touched_.push_back(*p);
+            s += w;
+        }
+    }
+    std::vector<std::pair<float, std::uint32_t>> pool;
+    pool.reserve(touched_.size());
+    for (const std::uint32_t r : touched_) {
+        if (!hidden_[r] && norms_[r] > 0.0F)
+            pool.emplace_back(static_cast<float>(cosine(scores_[r], queryNorm, norms_[r])), r);
+        scores_[r] = 0.0F;
+    }
+    const std::size_t keep = std::min(pool.size(), std::max<std::size_t>(rerankCount_, static_cast<std::size_t>(k)));
+    std::partial_sort(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(keep), pool.end(),
+                      [&](const auto& a, const auto& b) {
+                          return a.first != b.first ? a.first > b.first : codes_[a.second] < codes_[b.second];
+                      });
+    pool.resize(keep);
+
+    // Exact scores of the best candidates.
+    result.reserve(pool.size());
+    for (const auto& [partial, r] : pool) {
+        (void)partial;
+        const QString candidateName = nameAt(r);
+        const NormalizedName candidate = NameNormalizer::normalize(candidateName, kind_, true);
+        double dot = 0.0;
+        auto q = queryWeights.begin();
+        for (const NameFeature& f : NameFeatures::of(candidate.folded)) {
+            while (q != queryWeights.end() && q->first < f.hash)
+                ++q;
+            if (q == queryWeights.end())
+                break;
+            if (q->first == f.hash)
+                dot += static_cast<double>(q->second) * f.count * termWeight(f.hash);
+        }
+        const double similarity = (1.0 - kAccentShare) * cosine(dot, queryNorm, norms_[r]) + kAccentShare * accentAgreement(query.accented, candidate.accented);
+        MatchCandidate c;
+        c.code = codes_[r];
+        c.name = candidateName;
+        c.detail = detailAt(r);
+        c.similarity = similarity;
+        c.score = static_cast<int>(std::lround(similarity * 100.0));
+        result.push_back(std::move(c));
+    }
+    std::sort(result.begin(), result.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
+        return a.similarity != b.similarity ? a.similarity > b.similarity : a.code < b.code;
+    });
+    if (result.size() > static_cast<std::size_t>(k))
+        result.resize(static_cast<std::size_t>(k));
+    return result;
+}
+
+std::int64_t MatchIndex::indexOf(int code) const
+{
+    const auto it = std::lower_bound(codes_.begin(), codes_.end(), code);
+    if (it == codes_.end() || *it != code)
+        return -1;
+    return it - codes_.begin();
+}
+
+bool MatchIndex::hide(int code)
+{
+    const std::int64_t i = indexOf(code);
+    if (i < 0)
+        return false;
+    if (!hidden_[static_cast<std::size_t>(i)]) {
+        hidden_[static_cast<std::size_t>(i)] = 1;
+        --shown_;
+    }
+    return true;
+}
+
+bool MatchIndex::show(int code)
+{
+    const std::int64_t i = indexOf(code);
+    if (i < 0)
+        return false;
+    if (hidden_[static_cast<std::size_t>(i)]) {
+        hidden_[static_cast<std::size_t>(i)] = 0;
+        ++shown_;
+    }
+    return true;
+}
+
+bool MatchIndex::contains(int code) const
+{
+    const std::int64_t i = indexOf(code);
+    return i >= 0 && !hidden_[static_cast<std::size_t>(i)];
+}
+
+bool MatchIndex::isIndexed(int code) const
+{
+    return indexOf(code) >= 0;
+}
+
+QString MatchIndex::nameAt(std::size_t record) const
+{
+    const char* begin = text_.constData() + textStart_[record];
+    const char* end = text_.constData() + textStart_[record + 1];
+    const char* sep = std::find(begin, end, kDetailSeparator);
+    return QString::fromUtf8(begin, sep - begin);
+}
+
+QString MatchIndex::detailAt(std::size_t record) const
+{
+    const char* begin = text_.constData() + textStart_[record];
+    const char* end = text_.constData() + textStart_[record + 1];
+    const char* sep = std::find(begin, end, kDetailSeparator);
+    if (sep == end)
+        return {};
+    return QString::fromUtf8(sep + 1, end - sep - 1);
+}
+
+std::size_t MatchIndex::memoryBytes() const
+{
+    return codes_.capacity() * sizeof(std::int32_t) + norms_.capacity() * sizeof(float)
+        + hidden_.capacity() + static_cast<std::size_t>(text_.capacity())
+        + textStart_.capacity() * sizeof(std::uint32_t) + terms_.memoryBytes()
+        + termWeights_.capacity() * sizeof(float) + postingStart_.capacity() * sizeof(std::uint32_t)
+        + postings_.capacity() * sizeof(std::uint32_t) + scores_.capacity() * sizeof(float)
+        + touched_.capacity() * sizeof(std::uint32_t);
+}

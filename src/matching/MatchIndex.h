@@ -1,0 +1,87 @@
+#pragma once
+
+#include "matching/MatchCandidate.h"
+#include "matching/MatchRecord.h"
+#include "matching/NameNormalizer.h"
+#include "matching/TermTable.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The records of one side, ranked against a name by tf/idf over words and character trigrams.
+//
+// Building reads every name once; afterwards the index is read-only apart from hiding and
+// showing records by code, so it can be built on any thread and then handed to the one that
+// queries it. A query gathers candidates from its rarer features (a budget of posting entries
+// keeps it quick on very common features), then scores the best of them exactly: cosine
+// similarity of the tf/idf vectors, plus a small share for words spelled with the same accents.
+class MatchIndex {
+public:
+    // Called now and then during build with the records read so far; returning false stops the build.
+    using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+
+    static constexpr int kDefaultTop = 10;
+
+    explicit MatchIndex(NameKind kind = NameKind::Partner);
+
+    // Replaces the content. Records with the same code are kept once (the first); code 0 is left out.
+    // Returns false when progress asked to stop (the index is then empty).
+    bool build(const std::vector<MatchRecord>& records, const Progress& progress = {});
+
+    // The best k shown records for name, best first (ties by code).
+    std::vector<MatchCandidate> top(const QString& name, int k = kDefaultTop) const;
+
+    // Hides a record (paired) or shows it again (pairing undone). False when the code is not indexed.
+    bool hide(int code);
+    bool show(int code);
+    bool contains(int code) const;   // indexed and shown
+    bool isIndexed(int code) const;  // indexed, shown or not
+
+    NameKind kind() const { return kind_; }
+    std::size_t recordCount() const { return codes_.size(); }
+    std::size_t shownCount() const { return shown_; }
+    // Heap bytes held by the index (names included).
+    std::size_t memoryBytes() const;
+
+    // Budget of posting entries a query reads before it only scores what it has found.
+    void setPostingBudget(std::size_t budget) { postingBudget_ = budget; }
+
+private:
+    struct QueryTerm {
+        std::uint32_t term{0};
+        float weight{0.0F};
+    };
+
+    std::int64_t indexOf(int code) const;
+    QString nameAt(std::size_t record) const;
+    QString detailAt(std::size_t record) const;
+    float termWeight(std::uint64_t hash) const;
+
+    NameKind kind_;
+    std::size_t postingBudget_{400000};
+    std::size_t rerankCount_{60};
+
+    // Records, sorted by code.
+    std::vector<std::int32_t> codes_;
+    std::vector<float> norms_;
+    std::vector<std::uint8_t> hidden_;
+    std::size_t shown_{0};
+    // Names as UTF-8, name and detail separated by 0x1f; record r spans textStart_[r]..textStart_[r+1].
+    QByteArray text_;
+    std::vector<std::uint32_t> textStart_;
+
+    // Terms: posting lists of record numbers (a record once per occurrence).
+    TermTable terms_;
+    std::vector<float> termWeights_;
+    std::vector<std::uint32_t> postingStart_;
+    std::vector<std::uint32_t> postings_;
+    float unknownWordWeight_{0.0F};
+    float unknownGramWeight_{0.0F};
+
+    // Scratch space of a query, kept between queries.
+    mutable std::vector<float> scores_;
+    mutable std::vector<std::uint32_t> touched_;
+};

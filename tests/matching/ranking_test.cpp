@@ -1,0 +1,162 @@
+#include "matching/MatchIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+// Look-alike firms and items: every query's counterpart shares most words with a wrong one.
+const std::vector<MatchRecord> kPartners{
+    {11, QStringLiteral("Ábel és Társa Kft."), {}},
+    {12, QStringLiteral("Ábel Kft."), {}},
+    {13, QStringLiteral("Ábel és Társa Bt."), {}},
+    {21, QStringLiteral("Kovács Építőipari Kft."), {}},
+    {22, QStringLiteral("Kovács Építő Bt."), {}},
+    {23, QStringLiteral("Kovács és Kovács Építőipari Kft."), {}},
+    {24, QStringLiteral("Kovács Béla Kereskedelmi Kft."), {}},
+    {31, QStringLiteral("Tisza-Trans Fuvarozó Zrt."), {}},
+    {32, QStringLiteral("Tisza Trans Szállítmányozó Kft."), {}},
+    {41, QStringLiteral("Szőke Ödön"), {}},
+    {42, QStringLiteral("Szöke Ödön"), {}},
+    {51, QStringLiteral("Nagy László Kertészeti Bt."), {}},
+    {52, QStringLiteral("Nagy Lászlóné Kertészeti Bt."), {}},
+};
+
+const std::vector<MatchRecord> kItems{
+    {101, QStringLiteral("Alátét horganyzott M10 Tisza"), QStringLiteral("db")},
+    {102, QStringLiteral("Alátét horganyzott M12 Tisza"), QStringLiteral("db")},
+    {103, QStringLiteral("Alátét M10"), QStringLiteral("db")},
+    {111, QStringLiteral("Cement 25 kg"), QStringLiteral("zsák")},
+    {112, QStringLiteral("Cement 5 kg"), QStringLiteral("zsák")},
+    {121, QStringLiteral("Motorolaj 5W30 1 liter"), QStringLiteral("flakon")},
+    {122, QStringLiteral("Motorolaj 5W30 4 liter"), QStringLiteral("flakon")},
+};
+
+struct RankCase {
+    NameKind kind;
+    const char* query;
+    int expected;
+};
+
+void PrintTo(const RankCase& c, std::ostream* os)
+{
+    *os << c.query;
+}
+
+class Ranking : public ::testing::TestWithParam<RankCase> {};
+
+TEST_P(Ranking, PutsTheCounterpartFirst)
+{
+    const RankCase& c = GetParam();
+    MatchIndex index(c.kind);
+    ASSERT_TRUE(index.build(c.kind == NameKind::Item ? kItems : kPartners));
+    const auto found = index.top(QString::fromUtf8(c.query));
+    ASSERT_FALSE(found.empty()) << c.query;
+    QStringList ranked;
+    for (const auto& f : found)
+        ranked << QStringLiteral("%1:%2").arg(f.code).arg(f.score);
+    EXPECT_EQ(found.front().code, c.expected) << c.query << " ranked " << ranked.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LookAlikes, Ranking,
+    ::testing::Values(RankCase{NameKind::Partner, "ABEL ES TARSA KFT", 11},
+                      RankCase{NameKind::Partner, "Ábel & Tsa. Korlátolt Felelősségű Társaság", 11},
+                      RankCase{NameKind::Partner, "ABEL KFT", 12},
+                      RankCase{NameKind::Partner, "Ábel és Tsa. Bt", 13},
+                      RankCase{NameKind::Partner, "Kovács Épitőip. Kft", 21},
+                      RankCase{NameKind::Partner, "Építőipari Kovács Kft", 21},
+                      RankCase{NameKind::Partner, "Kovcs Építőipari KFT", 21},
+                      RankCase{NameKind::Partner, "Kovács Építő Betéti Társaság", 22},
+                      RankCase{NameKind::Partner, "TISZA TRANS FUVAROZO ZRT", 31},
+                      RankCase{NameKind::Partner, "Szőke Ödön", 41},
+                      RankCase{NameKind::Partner, "Szöke Ödön", 42},
+                      RankCase{NameKind::Partner, "Nagy Laszlo Kerteszeti Bt", 51},
+                      RankCase{NameKind::Item, "Alátét horg. M10 Tisza", 101},
+                      RankCase{NameKind::Item, "ALATET HORG M12 TISZA", 102},
+                      RankCase{NameKind::Item, "Cement 5kg", 112},
+                      RankCase{NameKind::Item, "cement 25kg", 111},
+                      RankCase{NameKind::Item, "Motorolaj 5W-30 4l", 122}),
+    [](const ::testing::TestParamInfo<RankCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(Ranking, ScoresRunFromZeroToHundredAndAnExactSpellingWins)
+{
+    MatchIndex index(NameKind::Partner);
+    ASSERT_TRUE(index.build(kPartners));
+    const auto exact = index.top(QStringLiteral("Szőke Ödön"));
+    ASSERT_GE(exact.size(), 2U);
+    EXPECT_EQ(exact[0].code, 41);
+    EXPECT_EQ(exact[0].score, 100);
+    EXPECT_EQ(exact[1].code, 42); // the same name once folded, scored just below
+    EXPECT_LT(exact[1].score, 100);
+    EXPECT_GT(exact[1].score, 80);
+    for (const auto& c : index.top(QStringLiteral("Ábel"))) {
+        EXPECT_GE(c.score, 0);
+        EXPECT_LE(c.score, 100);
+    }
+    EXPECT_TRUE(index.top(QStringLiteral("Xyzzy Qwv")).empty());
+    EXPECT_TRUE(index.top(QStringLiteral("  .,;  ")).empty());
+}
+
+TEST(Ranking, ReturnsAtMostTenBestFirstWithNameAndDetail)
+{
+    std::vector<MatchRecord> many;
+    for (int i = 1; i <= 40; ++i)
+        many.push_back({i, QStringLiteral("Kovács %1 Kft.").arg(i), QStringLiteral("t%1").arg(i)});
+    MatchIndex index(NameKind::Item);
+    ASSERT_TRUE(index.build(many));
+    const auto found = index.top(QStringLiteral("Kovács 17 Kft"));
+    ASSERT_EQ(found.size(), 10U);
+    EXPECT_EQ(found.front().code, 17);
+    EXPECT_EQ(found.front().name, QStringLiteral("Kovács 17 Kft."));
+    EXPECT_EQ(found.front().detail, QStringLiteral("t17"));
+    for (std::size_t i = 1; i < found.size(); ++i)
+        EXPECT_GE(found[i - 1].similarity, found[i].similarity);
+}
+
+TEST(Ranking, HiddenRecordsLeaveAndComeBack)
+{
+    MatchIndex index(NameKind::Partner);
+    ASSERT_TRUE(index.build(kPartners));
+    EXPECT_EQ(index.shownCount(), kPartners.size());
+    ASSERT_TRUE(index.hide(11));
+    EXPECT_FALSE(index.contains(11));
+    EXPECT_TRUE(index.isIndexed(11));
+    for (const auto& c : index.top(QStringLiteral("Ábel és Társa Kft.")))
+        EXPECT_NE(c.code, 11);
+    EXPECT_EQ(index.shownCount(), kPartners.size() - 1);
+    ASSERT_TRUE(index.show(11));
+    EXPECT_EQ(index.top(QStringLiteral("Ábel és Társa Kft.")).front().code, 11);
+    EXPECT_FALSE(index.hide(999));
+    EXPECT_FALSE(index.show(999));
+}
+
+TEST(Ranking, KeepsOneRecordPerCodeAndLeavesOutCodeZero)
+{
+    const std::vector<MatchRecord> records{{5, QStringLiteral("Duna Kft."), {}},
+                                           {5, QStringLiteral("Duna Kft."), {}},
+                                           {0, QStringLiteral("Duna Kft."), {}},
+                                           {7, QStringLiteral("Duna Bt."), {}}};
+    MatchIndex index(NameKind::Partner);
+    ASSERT_TRUE(index.build(records));
+    EXPECT_EQ(index.recordCount(), 2U);
+    const auto found = index.top(QStringLiteral("Duna Kft."));
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].code, 5);
+    EXPECT_EQ(found[1].code, 7);
+}
+
+TEST(Ranking, ABuildCanBeStopped)
+{
+    std::vector<MatchRecord> many;
+    for (int i = 1; i <= 20000; ++i)
+        many.push_back({i, QStringLiteral("Név %1").arg(i), {}});
+    MatchIndex index(NameKind::Partner);
+    std::size_t calls = 0;
+    EXPECT_FALSE(index.build(many, [&](std::size_t, std::size_t) { return ++calls < 2; }));
+    EXPECT_EQ(index.recordCount(), 0U);
+    EXPECT_TRUE(index.top(QStringLiteral("Név 1")).empty());
+}
+
+} // namespace
