@@ -5,7 +5,6 @@
 #include "db/ServerCheck.h"
 #include "db/SqlText.h"
 #include "db/TZConnection.h"
-#include "db/TransactionGuard.h"
 #include "db/Win1250.h"
 
 #include <algorithm>
@@ -463,71 +462,47 @@ void TZQuery::keepTypedText(int field, const QString& text)
     emit rowChanged(editRow_);
 }
 
-void TZQuery::locate(const Row& r, int row, QString& where, std::vector<std::optional<QByteArray>>& params,
-                     int firstParam) const
-{
-    QStringList parts;
-    int n = firstParam;
-    if (!keyColumns_.isEmpty()) {
-        for (const QString& key : keyColumns_) {
-            const int f = findField(key);
-            if (f < 0) throw EDatabaseError(QStringLiteral("The row cannot be located: the key column %1 is not in the list.").arg(key));
-            const auto v = r.original.empty() ? storedValue(row, f) : r.original[size_t(f)];
-            parts << QStringLiteral("%1 = $%2").arg(sqltext::quoteIdentifier(key)).arg(n++);
-            params.push_back(encodeValue(v));
-        }
-    } else if (!r.rowId.isEmpty()) {
-        parts << QStringLiteral("ctid = $%1::tid").arg(n++);
-        params.push_back(r.rowId);
-    } else {
-        throw EDatabaseError(QStringLiteral("The row cannot be located: its table has no primary key and no row id was read."));
-    }
-    where = parts.join(QStringLiteral(" AND "));
-}
-
-void TZQuery::writeRow(int row, bool isNew)
+RowWriter TZQuery::rowWriter()
 {
     TZConnection& c = requireConnection();
     const QString table = updateTable();
     if (table.isEmpty()) throw EDatabaseError(objectName() + QStringLiteral(": the table to change is not known"));
+    QStringList columns;
+    for (const FieldDef& f : fields_) columns << f.name;
+    return RowWriter(c, table, columns, keyColumns_, readRowId_);
+}
+
+RowWriter::StoredRow TZQuery::storedRow(int row) const
+{
+    RowWriter::StoredRow stored;
+    for (int f = 0; f < fieldCount(); ++f) stored.original.push_back(encodeValue(storedValue(row, f)));
+    stored.rowId = storedRowId(row);
+    return stored;
+}
+
+void TZQuery::remember(const RowWriter& writer)
+{
+    lastStatement_ = writer.lastStatement();
+    lastParams_ = writer.lastParams();
+}
+
+void TZQuery::writeRow(int row, bool isNew)
+{
+    RowWriter writer = rowWriter();
     Row& r = ownRow(row);
     for (int f = 0; f < fieldCount(); ++f)
         if (fields_[size_t(f)].required && !r.values[size_t(f)])
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(fields_[size_t(f)].name));
-    std::vector<std::optional<QByteArray>> params;
-    QStringList columns, marks;
-    for (int f = 0; f < fieldCount(); ++f) {
-        columns << sqltext::quoteIdentifier(fields_[size_t(f)].name);
-        params.push_back(encodeValue(r.values[size_t(f)]));
-        marks << QStringLiteral("$%1").arg(f + 1);
+    RowWriter::Values values;
+    for (int f = 0; f < fieldCount(); ++f) values.push_back(encodeValue(r.values[size_t(f)]));
+    const RowWriter::StoredRow stored = isNew ? RowWriter::StoredRow{} : storedRow(row);
+    try {
+        r.rowId = isNew ? writer.insert(values) : writer.update(stored, values);
+    } catch (...) {
+        remember(writer);
+        throw;
     }
-    const QString returning = readRowId_ ? QStringLiteral(" RETURNING ctid") : QString();
-    if (isNew) {
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-                                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), returning);
-        lastStatement_ = win1250::encode(sql);
-        lastParams_ = params;
-        const ResultSet rs = c.execute(lastStatement_, params);
-        if (readRowId_ && rs.rows() == 1) r.rowId = QByteArray(rs.rawValue(0, 0), rs.rawLength(0, 0));
-    } else {
-        QString where;
-        // A row without a new value stays as it is; the key comes from the stored values.
-        Row located = r;
-        locate(located, row, where, params, fieldCount() + 1);
-        QStringList sets;
-        for (int f = 0; f < fieldCount(); ++f) sets << columns[f] + QStringLiteral(" = ") + marks[f];
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table, sets.join(QStringLiteral(", ")), where, returning);
-        lastStatement_ = win1250::encode(sql);
-        lastParams_ = params;
-        TransactionGuard guard(c);
-        const ResultSet rs = c.execute(lastStatement_, params);
-        if (rs.affectedRows() != 1)
-            throw EDatabaseError(rs.affectedRows() == 0
-                                     ? QStringLiteral("The row was not found in table %1 (changed or deleted meanwhile); nothing was changed.").arg(table)
-                                     : QStringLiteral("The change would hit %1 rows of table %2; nothing was changed.").arg(rs.affectedRows()).arg(table));
-        guard.Commit();
-        if (readRowId_ && rs.rows() == 1) r.rowId = QByteArray(rs.rawValue(0, 0), rs.rawLength(0, 0));
-    }
+    remember(writer);
     r.original = r.values;
 }
 
@@ -567,26 +542,15 @@ void TZQuery::DeleteCurrent()
     if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to delete"));
     if (state_ == State::Insert) { Cancel(); return; }
     if (state_ == State::Edit) Cancel();
-    TZConnection& c = requireConnection();
-    const QString table = updateTable();
-    if (table.isEmpty()) throw EDatabaseError(objectName() + QStringLiteral(": the table to change is not known"));
+    RowWriter writer = rowWriter();
     const int row = current_;
-    Row probe;
-    const int r = ref(row);
-    if (r < 0) probe = own_[size_t(-r - 1)];
-    else probe.rowId = storedRowId(row);
-    QString where;
-    std::vector<std::optional<QByteArray>> params;
-    locate(probe, row, where, params, 1);
-    lastStatement_ = win1250::encode(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where));
-    lastParams_ = params;
-    TransactionGuard guard(c);
-    const ResultSet rs = c.execute(lastStatement_, params);
-    if (rs.affectedRows() != 1)
-        throw EDatabaseError(rs.affectedRows() == 0
-                                 ? QStringLiteral("The row was not found in table %1 (changed or deleted meanwhile); nothing was deleted.").arg(table)
-                                 : QStringLiteral("The deletion would hit %1 rows of table %2; nothing was deleted.").arg(rs.affectedRows()).arg(table));
-    guard.Commit();
+    try {
+        writer.remove(storedRow(row));
+    } catch (...) {
+        remember(writer);
+        throw;
+    }
+    remember(writer);
 
     materialiseOrder();
     emit rowAboutToBeRemoved(row);

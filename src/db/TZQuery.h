@@ -2,6 +2,7 @@
 
 #include "db/FieldDef.h"
 #include "db/ResultSet.h"
+#include "db/RowWriter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -133,7 +134,9 @@ private:
     void writeRow(int row, bool isNew);
     void keepTypedText(int field, const QString& text);
     bool editedRowDiffers() const;   // the edited row holds a value it did not hold when stored
-    void locate(const Row& r, int resultRow, QString& where, std::vector<std::optional<QByteArray>>& params, int firstParam) const;
+    RowWriter rowWriter();
+    RowWriter::StoredRow storedRow(int row) const;   // the row as read, to locate it
+    void remember(const RowWriter& writer);
     std::optional<QString> storedValue(int row, int field) const;
     QByteArray storedRowId(int row) const;
     void setState(State s) { state_ = s; }
