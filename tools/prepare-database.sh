@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# Prepares the pairing database for large tables: the search indexes that let the server answer
+# the name filters and the mapping lookups from an index, and the pairing journal table.
+#
+#   tools/prepare-database.sh [--local] [--settings FILE]     create what is missing (idempotent)
+#   tools/prepare-database.sh --remove [--local] [--settings FILE]
+#
+# Where it connects: libpq's usual environment (PGHOST, PGPORT, PGDATABASE, PGUSER, PGPASSFILE,
+# PGSERVICE, ...) wins; what it leaves unset comes from the tool's own settings file
+# (${XDG_CONFIG_HOME:-~/.config}/Velta/egyesito.conf: server/centralHost, server/port,
+# server/passFile), with the tool's database and user. --local uses "localhost" instead of the
+# central host, as the tool's "localhost" location does. The password comes from the password
+# file (server/passFile, PGPASSFILE or ~/.pgpass); it is never given on the command line.
+#
+# The indexes are built with CREATE INDEX CONCURRENTLY, so writers are never blocked. An index
+# left invalid by an interrupted build is found and built again. A mapping code column that
+# already has a usable index of another name gets no second one. Running the script twice
+# changes nothing the second time. Do not run two copies against one database at once.
+#
+# --remove drops the indexes this script made. The journal table holds the history of the
+# operators' pairings: --remove drops it only while it is empty and keeps it otherwise.
+set -euo pipefail
+
+readonly DB_NAME="Veltaplexum_egyesit_Data"
+readonly DB_ROLE="Veltaplexum_egyesit_User"
+readonly JOURNAL="parositas_naplo"
+
+say() { echo "prepare-database: $*"; }
+die() { echo "prepare-database: $*" >&2; exit 1; }
+
+usage() {
+  sed -n '2,22p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+REMOVE=0
+LOCAL=0
+SETTINGS="${XDG_CONFIG_HOME:-$HOME/.config}/Velta/egyesito.conf"
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --remove) REMOVE=1 ;;
+    --local) LOCAL=1 ;;
+    --settings)
+      [[ $# -ge 2 ]] || usage
+      SETTINGS=$2
+      shift
+      ;;
+    -h | --help) usage ;;
+    *) echo "prepare-database: unknown argument '$1'" >&2; usage ;;
+  esac
+  shift
+done
+
+# One value of the [server] group of the tool's settings file; empty when missing.
+setting() {
+  local key=$1 line group="" value
+  [[ -r "$SETTINGS" ]] || return 0
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    line=${line%$'\r'}
+    if [[ "$line" =~ ^\[(.*)\]$ ]]; then
+      group=${BASH_REMATCH[1]}
+      continue
+    fi
+    [[ "$group" == "server" ]] || continue
+    if [[ "$line" =~ ^[[:space:]]*${key}[[:space:]]*=(.*)$ ]]; then
+      value=${BASH_REMATCH[1]}
+      value=${value#"${value%%[![:space:]]*}"}
+      value=${value%"${value##*[![:space:]]}"}
+      if [[ "$value" =~ ^\"(.*)\"$ ]]; then value=${BASH_REMATCH[1]}; fi
+      echo "$value"
+      return 0
+    fi
+  done <"$SETTINGS"
+}
+
+if [[ -z "${PGSERVICE:-}" ]]; then
+  if [[ -z "${PGHOST:-}" && -z "${PGHOSTADDR:-}" ]]; then
+    if [[ $LOCAL -eq 1 ]]; then
+      export PGHOST=localhost
+    else
+      host=$(setting centralHost)
+      [[ -n "$host" ]] || die "no server given: set PGHOST, use --local, or write server/centralHost in $SETTINGS"
+      export PGHOST=$host
+    fi
+  fi
+  if [[ -z "${PGPORT:-}" ]]; then
+    port=$(setting port)
+    [[ -z "$port" || "$port" == 0 ]] && port=5432
+    [[ "$port" =~ ^[0-9]+$ ]] || die "server/port in $SETTINGS is not a number"
+    export PGPORT=$port
+  fi
+  export PGDATABASE=${PGDATABASE:-$DB_NAME}
+  export PGUSER=${PGUSER:-$DB_ROLE}
+fi
+if [[ -z "${PGPASSFILE:-}" ]]; then
+  passfile=$(setting passFile)
+  [[ -n "$passfile" ]] && export PGPASSFILE=$passfile
+fi
+# The password is read from the password file only.
+unset PGPASSWORD
+export PGAPPNAME=velta-prepare-database
+export PGOPTIONS="${PGOPTIONS:-} -c client_min_messages=warning"
+export PGCONNECT_TIMEOUT=${PGCONNECT_TIMEOUT:-30}
+
+# Runs statements in one session, each -c on its own (CREATE INDEX CONCURRENTLY needs that);
+# prints their rows unaligned, one per line. A session costs a server process: few are opened.
+sql() {
+  local args=()
+  for statement in "$@"; do args+=(-c "$statement"); done
+  psql -X -q -At -w -v ON_ERROR_STOP=1 "${args[@]}"
+}
+
+# name|table|code column (empty for a name index)|index columns
+readonly ALL_INDEXES=(
+  "partner_3_nev_prefix_idx|partner_3||upper(nev) text_pattern_ops"
+  "partner_4_nev_prefix_idx|partner_4||upper(nev) text_pattern_ops"
+  "tetel_3_nev_prefix_idx|tetel_3||upper(lang_0000040e) text_pattern_ops"
+  "tetel_4_nev_prefix_idx|tetel_4||upper(lang_0000040e) text_pattern_ops"
+  "partner_kodok_kod_3_idx|partner_kodok|partner_kod_3|partner_kod_3"
+  "partner_kodok_kod_4_idx|partner_kodok|partner_kod_4|partner_kod_4"
+  "tetel_kodok_kod_3_idx|tetel_kodok|kod_3|kod_3"
+  "tetel_kodok_kod_4_idx|tetel_kodok|kod_4|kod_4"
+)
+
+# One line per index: name|state|covering index|table present, where state is valid, invalid,
+# absent or elsewhere (an index of that name on another table), and the covering index is a
+# usable index of another name that leads with the code column.
+survey() {
+  local rows="" entry name table column columns
+  for entry in "${ALL_INDEXES[@]}"; do
+    IFS='|' read -r name table column columns <<<"$entry"
+    [[ -n "$rows" ]] && rows+=", "
+    rows+="('$name', '$table', '$column')"
+  done
+  sql "SELECT n.name,
+              coalesce((SELECT CASE WHEN i.indrelid IS DISTINCT FROM to_regclass(n.tbl) THEN 'elsewhere'
+                                    WHEN i.indisvalid AND i.indisready THEN 'valid' ELSE 'invalid' END
+                          FROM pg_index i WHERE i.indexrelid = to_regclass(n.name)), 'absent'),
+              coalesce((SELECT c.relname
+                          FROM pg_index i
+                          JOIN pg_class c ON c.oid = i.indexrelid
+                          JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]
+                         WHERE n.col <> '' AND i.indrelid = to_regclass(n.tbl) AND a.attname = n.col
+                           AND i.indisvalid AND i.indisready AND i.indpred IS NULL AND c.relname <> n.name
+                         ORDER BY c.relname LIMIT 1), ''),
+              CASE WHEN to_regclass(n.tbl) IS NULL THEN 'missing' ELSE 'present' END
+         FROM (VALUES $rows) AS n(name, tbl, col)"
+}
+
+readonly JOURNAL_COLUMNS=(id ido db_felhasznalo os_felhasznalo munkater muvelet beszurt torolt koteg)
+
+banner=$(sql "SELECT current_database() || ' on ' || coalesce(inet_server_addr()::text, 'local socket') || ' as ' || current_user") ||
+  die "cannot connect to the database (see the message above)"
+say "database $banner"
+state_lines=$(survey)
+
+state_of() { # name -> "state|covering|table"
+  local line
+  while IFS= read -r line; do
+    if [[ "${line%%|*}" == "$1" ]]; then
+      echo "${line#*|}"
+      return 0
+    fi
+  done <<<"$state_lines"
+}
+
+if [[ $REMOVE -eq 1 ]]; then
+  drops=()
+  for entry in "${ALL_INDEXES[@]}"; do
+    name=${entry%%|*}
+    IFS='|' read -r state _ _ <<<"$(state_of "$name")"
+    if [[ "$state" == valid || "$state" == invalid ]]; then
+      drops+=("DROP INDEX CONCURRENTLY IF EXISTS $name")
+      say "index $name: removing"
+    fi
+  done
+  [[ ${#drops[@]} -eq 0 ]] || sql "${drops[@]}"
+  # Locked, so that no pairing can write a row between the test and the drop.
+  outcome=$(sql "DO \$\$
+    BEGIN
+      IF to_regclass('$JOURNAL') IS NOT NULL THEN
+        LOCK TABLE $JOURNAL IN ACCESS EXCLUSIVE MODE;
+        IF NOT EXISTS (SELECT 1 FROM $JOURNAL) THEN
+          DROP TABLE $JOURNAL;
+        END IF;
+      END IF;
+    END \$\$;
+    SELECT CASE WHEN to_regclass('$JOURNAL') IS NULL THEN 'absent' ELSE 'kept' END")
+  if [[ "$outcome" == kept ]]; then
+    say "table $JOURNAL: holds the pairing history, kept (drop it by hand if it is really not needed)"
+  else
+    say "table $JOURNAL: absent or empty, removed"
+  fi
+  say "done"
+  exit 0
+fi
+
+actions=()
+built=()
+for entry in "${ALL_INDEXES[@]}"; do
+  IFS='|' read -r name table column columns <<<"$entry"
+  IFS='|' read -r state covering present <<<"$(state_of "$name")"
+  [[ "$present" == present ]] || die "table $table is missing"
+  case "$state" in
+    valid)
+      say "index $name: present, unchanged"
+      continue
+      ;;
+    elsewhere) die "an index named $name exists on another table; remove or rename it first" ;;
+    invalid)
+      actions+=("DROP INDEX CONCURRENTLY IF EXISTS $name")
+      if [[ -n "$column" && -n "$covering" ]]; then
+        say "index $name: left invalid; $covering covers $table.$column, so it is only removed"
+        continue
+      fi
+      say "index $name: left invalid by an interrupted build; building it again"
+      ;;
+    absent)
+      if [[ -n "$column" && -n "$covering" ]]; then
+        say "index $name: not needed, $covering covers $table.$column"
+        continue
+      fi
+      ;;
+  esac
+  say "index $name: building on $table ($columns)"
+  actions+=("CREATE INDEX CONCURRENTLY $name ON $table ($columns)")
+  built+=("$name")
+done
+[[ ${#actions[@]} -eq 0 ]] || sql "${actions[@]}"
+
+# The journal of the pairings; the tool writes and reads it as its own database user.
+journal=("CREATE TABLE IF NOT EXISTS $JOURNAL (
+           id bigserial PRIMARY KEY,
+           ido timestamptz NOT NULL DEFAULT now(),
+           db_felhasznalo text NOT NULL DEFAULT current_user,
+           os_felhasznalo text,
+           munkater text NOT NULL CHECK (munkater IN ('partner', 'tetel')),
+           muvelet text NOT NULL CHECK (muvelet IN ('pair', 'unpair', 'undo')),
+           beszurt jsonb,
+           torolt jsonb,
+           koteg uuid
+         )"
+  "DO \$\$
+   BEGIN
+     IF current_user <> '$DB_ROLE' THEN
+       GRANT SELECT, INSERT ON $JOURNAL TO \"$DB_ROLE\";
+       GRANT USAGE ON SEQUENCE ${JOURNAL}_id_seq TO \"$DB_ROLE\";
+     END IF;
+   END \$\$")
+# Statistics of the new index expressions, so that the planner can judge the name filters.
+[[ ${#built[@]} -eq 0 ]] || journal+=("ANALYZE partner_3, partner_4, tetel_3, tetel_4, partner_kodok, tetel_kodok")
+journal+=("SELECT string_agg(attname, ' ') FROM pg_attribute
+            WHERE attrelid = to_regclass('$JOURNAL') AND attnum > 0 AND NOT attisdropped")
+have=" $(sql "${journal[@]}") "
+missing=()
+for col in "${JOURNAL_COLUMNS[@]}"; do
+  [[ "$have" == *" $col "* ]] || missing+=("$col")
+done
+[[ ${#missing[@]} -eq 0 ]] || die "table $JOURNAL exists without the columns: ${missing[*]}"
+say "table $JOURNAL: present"
+
+# Every index the script is responsible for must be usable now.
+state_lines=$(survey)
+for name in "${built[@]}"; do
+  IFS='|' read -r state _ _ <<<"$(state_of "$name")"
+  [[ "$state" == valid ]] || die "index $name did not become valid"
+done
+say "done"
