@@ -3,6 +3,7 @@
 #include "app/DBGrid.h"
 #include "app/FormFont.h"
 #include "app/GridBinding.h"
+#include "app/SuggestionController.h"
 #include "db/Errors.h"
 #include "db/FailureReport.h"
 #include "db/QueryModel.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent) : QWidget(pa
     Timer1->start();
 
     bindEvents();
+    suggestions_ = new SuggestionController(*this);
     FormCreate();
 }
 

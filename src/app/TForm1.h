@@ -9,6 +9,7 @@
 
 class QTimer;
 class QueryModel;
+class SuggestionController;
 class TZConnection;
 class TZQuery;
 class Workspace;
@@ -39,6 +40,7 @@ public:
     Workspace& partnerWorkspace() const { return *partner_; }
     Workspace& itemWorkspace() const { return *item_; }
     ConnectionSettings& settings() { return settings_; }
+    SuggestionController& suggestions() const { return *suggestions_; }
 
     // Handlers.
     void FormCreate();
@@ -88,4 +90,5 @@ private:
     std::unique_ptr<Workspace> partner_;
     std::unique_ptr<Workspace> item_;
     std::vector<std::pair<QString, QueryModel*>> dataSources_;
+    SuggestionController* suggestions_ = nullptr;
 };

@@ -37,19 +37,68 @@ void PairingAction::requireCurrentRows() const
     throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
 }
 
+void PairingAction::requireCurrentRow(int side) const
+{
+    if (hasCurrentRow(side == 3 ? billing_ : logistics_)) return;
+    if (side == 3) throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
+    throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
+}
+
 void PairingAction::run()
 {
     requireCurrentRows();
+    perform(nullptr);
+}
 
-    // The values are taken now: a reconnect later on closes the lists.
+void PairingAction::runWithCounterpart(int counterpartSide, int counterpartCode)
+{
+    if (counterpartSide != 3 && counterpartSide != 4)
+        throw Exception(QStringLiteral("Unknown side %1; nothing was paired").arg(counterpartSide));
+    requireCurrentRow(counterpartSide == 3 ? 4 : 3);
+    const Counterpart counterpart{counterpartSide, counterpartCode};
+    perform(&counterpart);
+}
+
+void PairingAction::readCounterpart(TZConnection& connection, const Counterpart& counterpart,
+                                    std::vector<QVariant>& values) const
+{
+    // The source list's own select and table, narrowed to the one code.
+    const SourceListSpec& list = counterpart.side == 3 ? design_.billing : design_.logistics;
+    const QStringList lines = list.makeTemplate();
+    const QString table = list.nameColumn.section(u'.', 0, 0);
+    const QString sql = lines.value(0) + u'\n' + lines.value(1) + u'\n'
+        + QStringLiteral("WHERE %1.kod = %2").arg(table).arg(counterpart.code);
+    const ResultSet rows = connection.execute(sql);
+    if (rows.rows() < 1)
+        throw Exception(QStringLiteral("The record %1 is no longer in %2; nothing was paired").arg(counterpart.code).arg(table));
+    for (size_t i = 0; i < design_.pairFields.size(); ++i) {
+        const PairField& f = design_.pairFields[i];
+        if (f.side != counterpart.side) continue;
+        int col = -1;
+        for (int c = 0; c < rows.columns(); ++c)
+            if (rows.columnName(c).compare(f.sourceField, Qt::CaseInsensitive) == 0) col = c;
+        if (col < 0)
+            throw EDatabaseError(QStringLiteral("%1 has no field %2").arg(table, f.sourceField));
+        const QString text = rows.valueIsNull(0, col) ? QString() : win1250::decode(rows.rawValue(0, col), rows.rawLength(0, col));
+        values[i] = f.kind == FieldKind::Integer ? QVariant(text.toInt()) : QVariant(text);
+    }
+}
+
+void PairingAction::perform(const Counterpart* counterpart)
+{
+    // The values of the current rows are taken now: a reconnect later on closes the lists.
     std::vector<QVariant> values;
     for (const PairField& f : design_.pairFields) {
+        if (counterpart && f.side == counterpart->side) {
+            values.emplace_back();
+            continue;
+        }
         const TZQuery& src = f.side == 3 ? billing_ : logistics_;
         values.push_back(f.kind == FieldKind::Integer ? QVariant(src.FieldAsInteger(f.sourceField))
                                                        : QVariant(src.FieldAsString(f.sourceField)));
     }
-    const int code3 = billing_.FieldAsInteger(QStringLiteral("kod"));
-    const int code4 = logistics_.FieldAsInteger(QStringLiteral("kod"));
+    const int code3 = counterpart && counterpart->side == 3 ? counterpart->code : billing_.FieldAsInteger(QStringLiteral("kod"));
+    const int code4 = counterpart && counterpart->side == 4 ? counterpart->code : logistics_.FieldAsInteger(QStringLiteral("kod"));
     // Names must cross the connection: refuse before anything is deleted.
     for (const QVariant& v : values)
         if (v.typeId() == QMetaType::QString) win1250::encode(v.toString());
@@ -78,6 +127,11 @@ void PairingAction::run()
                                .arg(code3)
                                .arg(codeColumn(4))
                                .arg(code4));
+        if (counterpart) {
+            readCounterpart(connection, *counterpart, values);
+            for (const QVariant& v : values)
+                if (v.typeId() == QMetaType::QString) win1250::encode(v.toString());
+        }
 
         exec_(design_.deleteBillingText + QString::number(code3));
         exec_(design_.deleteLogisticsText + QString::number(code4));

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
+class QVariant;
+class TZConnection;
 class TZQuery;
 struct WorkspaceSpec;
 
@@ -16,9 +19,20 @@ public:
 
     PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping, ExecSql exec);
     void run();
+    // The same pairing for the current row of one list and the record of the other side
+    // (counterpartSide) with counterpartCode, whose values are read from its table by code.
+    void runWithCounterpart(int counterpartSide, int counterpartCode);
 
 private:
+    struct Counterpart {
+        int side = 0;
+        int code = 0;
+    };
+    void perform(const Counterpart* counterpart);
     void requireCurrentRows() const;
+    void requireCurrentRow(int side) const;
+    // The counterpart's values in pairFields order (only its side's entries are set).
+    void readCounterpart(TZConnection& connection, const Counterpart& counterpart, std::vector<QVariant>& values) const;
     QString codeColumn(int side) const;   // the mapping table's code column of one side
 
     const WorkspaceSpec& design_;

@@ -120,5 +120,17 @@ void Workspace::logisticsAfterScroll()
 
 void Workspace::pairClick()
 {
+    const int code3 = parts_.billing->FieldAsInteger(QStringLiteral("kod"));
+    const int code4 = parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
     PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_).run();
+    if (Paired) Paired(code3, code4);
+}
+
+void Workspace::pairWithCounterpart(int counterpartSide, int counterpartCode)
+{
+    const int code3 = counterpartSide == 3 ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
+    const int code4 = counterpartSide == 4 ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
+    PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_)
+        .runWithCounterpart(counterpartSide, counterpartCode);
+    if (Paired) Paired(code3, code4);
 }

@@ -3,6 +3,8 @@
 #include "pairing/PairingAction.h"
 #include "pairing/WorkspaceSpec.h"
 
+#include <functional>
+
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -52,8 +54,13 @@ public:
     void logisticsDoubleClick();
     void logisticsAfterScroll();         // automatic filtering
     void pairClick();
+    // Pairs the current row of the other side's list with the record counterpartCode of counterpartSide.
+    void pairWithCounterpart(int counterpartSide, int counterpartCode);
 
     static void reload(TZQuery& q);
+
+    // Told the billing and logistics codes of every pair this workspace has stored.
+    std::function<void(int billingCode, int logisticsCode)> Paired;
 
 private:
     static void writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text);

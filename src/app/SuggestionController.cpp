@@ -1,0 +1,221 @@
+#include "app/SuggestionController.h"
+
+#include "app/DBGrid.h"
+#include "app/SuggestionWindow.h"
+#include "app/TForm1.h"
+#include "db/Errors.h"
+#include "db/FailureReport.h"
+#include "db/TZConnection.h"
+#include "db/TZQuery.h"
+#include "pairing/SuggestionIndexes.h"
+#include "pairing/Workspace.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+QString sideCaption(int side) { return side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztika"); }
+
+int codeAt(const TZQuery& q, int row)
+{
+    const int field = q.fieldIndex(QStringLiteral("kod"));
+    return field < 0 ? 0 : q.text(row, field).toInt();
+}
+
+} // namespace
+
+SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_(form)
+{
+    indexes_ = new SuggestionIndexes(
+        [this] {
+            const TZConnection& c = *form_.ZConnection1;
+            SuggestionSource s;
+            s.host = c.HostName;
+            s.port = c.Port;
+            s.database = c.Database;
+            s.user = c.User;
+            s.passFile = c.PassFile;
+            return s;
+        },
+        this);
+    connect(indexes_, &SuggestionIndexes::changed, this, &SuggestionController::scheduleUpdate);
+
+    // At the left end of the top panel's free part; nothing else moves.
+    button_ = new QPushButton(QStringLiteral("javaslatok (F3)"), form_.control<QFrame>(QStringLiteral("Panel1")));
+    button_->setObjectName(QStringLiteral("Button_javaslatok"));
+    button_->setGeometry(8, 7, 110, 25);
+    button_->setFocusPolicy(Qt::NoFocus);
+    connect(button_, &QPushButton::clicked, this, [this] { toggle(); });
+
+    // Both windows: F3 opens and closes; Ctrl+Return and keypad Ctrl+Enter pair while it is open.
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), &form_, nullptr, nullptr, Qt::ApplicationShortcut);
+    connect(f3, &QShortcut::activated, this, [this] { toggle(); });
+    for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_Return),
+                                       QKeyCombination(Qt::ControlModifier, Qt::Key_Enter),
+                                       QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)}) {
+        auto* pair = new QShortcut(QKeySequence(keys), &form_, nullptr, nullptr, Qt::ApplicationShortcut);
+        connect(pair, &QShortcut::activated, this, [this] {
+            if (window_ && window_->isVisible()) pairSelected();
+        });
+    }
+
+    // The list the operator last moved in, and every change of its current row.
+    for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
+        // Every pair stored in the window leaves the indexes at once.
+        ws->Paired = [this, key = ws->design().key](int billingCode, int logisticsCode) {
+            pairingChanged(true, key, billingCode, logisticsCode);
+        };
+        for (int side : {3, 4}) {
+            const SourceListSpec& list = side == 3 ? ws->design().billing : ws->design().logistics;
+            auto* grid = form_.control<DBGrid>(list.grid);
+            for (QObject* part : {static_cast<QObject*>(grid), static_cast<QObject*>(grid->viewport()),
+                                  static_cast<QObject*>(grid->verticalHeader()->viewport())})
+                part->installEventFilter(this);
+            TZQuery& q = listOf(*ws, side);
+            connect(&q, &TZQuery::currentRowChanged, this, &SuggestionController::scheduleUpdate);
+            connect(&q, &TZQuery::datasetReset, this, &SuggestionController::scheduleUpdate);
+        }
+    }
+    connect(form_.control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this,
+            &SuggestionController::scheduleUpdate);
+    // After every refresh cycle the indexes that exist are read again.
+    connect(form_.Timer1, &QTimer::timeout, this, [this] { indexes_->rebuildAll(); });
+}
+
+SuggestionController::~SuggestionController() = default;
+
+Workspace& SuggestionController::visibleWorkspace() const
+{
+    auto* pages = form_.control<QTabWidget>(QStringLiteral("PageControl1"));
+    Workspace& partner = form_.partnerWorkspace();
+    QWidget* partnerGrid = form_.control<DBGrid>(partner.design().billing.grid);
+    return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? partner : form_.itemWorkspace();
+}
+
+int SuggestionController::workspaceSlot(const Workspace& ws) const { return &ws == &form_.partnerWorkspace() ? 0 : 1; }
+
+TZQuery& SuggestionController::listOf(Workspace& ws, int side) const
+{
+    return side == 3 ? *ws.parts().billing : *ws.parts().logistics;
+}
+
+int SuggestionController::followedSide() const { return followed_[workspaceSlot(visibleWorkspace())]; }
+
+bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::FocusIn ||
+        type == QEvent::Wheel) {
+        for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
+            for (int side : {3, 4}) {
+                const SourceListSpec& list = side == 3 ? ws->design().billing : ws->design().logistics;
+                auto* grid = form_.control<DBGrid>(list.grid);
+                if (watched == grid || watched == grid->viewport() || watched == grid->verticalHeader()->viewport()) {
+                    if (followed_[workspaceSlot(*ws)] != side) {
+                        followed_[workspaceSlot(*ws)] = side;
+                        scheduleUpdate();
+                    }
+                }
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SuggestionController::toggle()
+{
+    if (!window_) {
+        window_ = new SuggestionWindow(&form_);
+        connect(window_, &SuggestionWindow::pairRequested, this, [this] { pairSelected(); });
+    }
+    if (window_->isVisible()) {
+        window_->hide();
+        return;
+    }
+    window_->show();
+    update();
+}
+
+void SuggestionController::scheduleUpdate()
+{
+    if (updatePending_ || !window_ || !window_->isVisible()) return;
+    updatePending_ = true;
+    QTimer::singleShot(0, this, [this] { update(); });
+}
+
+void SuggestionController::update()
+{
+    updatePending_ = false;
+    if (!window_ || !window_->isVisible()) return;
+    Workspace& ws = visibleWorkspace();
+    const int side = followed_[workspaceSlot(ws)];
+    const int other = side == 3 ? 4 : 3;
+    const bool items = ws.design().key == QLatin1String("tetel");
+    TZQuery& list = listOf(ws, side);
+    if (!list.Active() || list.RecNo() < 0) {
+        window_->showRecord(QStringLiteral("%1: nincs kiválasztott sor").arg(sideCaption(side)));
+        window_->showCandidates({}, items);
+        window_->showStatus(QString());
+        return;
+    }
+    const QString name = list.FieldAsString(QStringLiteral("nev"));
+    window_->showRecord(QStringLiteral("%1 %2: %3").arg(sideCaption(side)).arg(list.FieldAsInteger(QStringLiteral("kod"))).arg(name));
+    const MatchIndex* index = indexes_->index(ws.design(), other);
+    const int progress = indexes_->progress(ws.design(), other);
+    const QString failure = indexes_->failure(ws.design(), other);
+    if (!failure.isEmpty())
+        window_->showStatus(QStringLiteral("a javaslatok nem készültek el: %1").arg(failure));
+    else if (progress >= 0)
+        window_->showStatus(QStringLiteral("%1 index készül: %2%").arg(sideCaption(other)).arg(progress));
+    else
+        window_->showStatus(QString());
+    window_->showCandidates(index ? index->top(name) : std::vector<MatchCandidate>{}, items);
+}
+
+void SuggestionController::pairSelected()
+{
+    FailureReport::guarded([this] {
+        if (!window_) return;
+        Workspace& ws = visibleWorkspace();
+        const int side = followed_[workspaceSlot(ws)];
+        const int other = side == 3 ? 4 : 3;
+        TZQuery& list = listOf(ws, side);
+        const int candidate = window_->selectedCode();
+        if (candidate == 0) throw Exception(QStringLiteral("Nincs kiválasztott javaslat; nem történt párosítás"));
+        if (!list.Active() || list.RecNo() < 0)
+            throw Exception(QStringLiteral("Nincs kiválasztott sor a(z) %1 listában; nem történt párosítás").arg(sideCaption(side)));
+        const int row = list.RecNo();
+        const int code = codeAt(list, row);
+        int following = 0;
+        for (int r = row + 1; r < list.RecordCount() && following == 0; ++r)
+            if (codeAt(list, r) != code) following = codeAt(list, r);
+
+        ws.pairWithCounterpart(other, candidate);   // the indexes hear of it through Workspace::Paired
+
+        // On to the record that followed the paired one, as if the operator had moved there.
+        if (list.Active() && list.RecordCount() > 0) {
+            int target = -1;
+            for (int r = 0; r < list.RecordCount() && following != 0; ++r)
+                if (codeAt(list, r) == following) { target = r; break; }
+            if (target < 0) target = std::min(row, list.RecordCount() - 1);
+            list.setRecNo(target);
+        }
+        update();
+    });
+}
+
+void SuggestionController::pairingChanged(bool paired, const QString& workspace, int billingCode, int logisticsCode)
+{
+    if (paired)
+        indexes_->paired(workspace, billingCode, logisticsCode);
+    else
+        indexes_->unpaired(workspace, billingCode, logisticsCode);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QPushButton;
+class SuggestionIndexes;
+class SuggestionWindow;
+class TForm1;
+class TZQuery;
+class Workspace;
+
+// Match suggestions for the main window: the button "javaslatok (F3)", F3 to open and close
+// the suggestion window, which follows the current row of the source list the operator last
+// moved in on the visible page, and Ctrl+Return / Ctrl+Enter / "párosítás" to pair that row
+// with the selected candidate and move on to the record that followed it.
+class SuggestionController : public QObject {
+    Q_OBJECT
+public:
+    explicit SuggestionController(TForm1& form);
+    ~SuggestionController() override;
+
+    void toggle();
+    // Pairs the current record with the selected candidate, then moves to the next record.
+    void pairSelected();
+    // A pair stored or removed, by this window or another session.
+    void pairingChanged(bool paired, const QString& workspace, int billingCode, int logisticsCode);
+
+    SuggestionWindow* window() const { return window_; }   // nullptr until first opened
+    SuggestionIndexes& indexes() const { return *indexes_; }
+    QPushButton* button() const { return button_; }
+    // The side (3 or 4) whose current row the window follows on the visible page.
+    int followedSide() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Workspace& visibleWorkspace() const;
+    int workspaceSlot(const Workspace& ws) const;
+    TZQuery& listOf(Workspace& ws, int side) const;
+    void scheduleUpdate();
+    void update();
+
+    TForm1& form_;
+    SuggestionIndexes* indexes_ = nullptr;
+    SuggestionWindow* window_ = nullptr;
+    QPushButton* button_ = nullptr;
+    int followed_[2] = {3, 3};   // partner, item
+    bool updatePending_ = false;
+};

@@ -1,0 +1,98 @@
+#include "pairing/SuggestionIndexes.h"
+
+#include "pairing/WorkspaceSpec.h"
+
+SuggestionIndexes::SuggestionIndexes(SourceSettings settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings))
+{
+}
+
+SuggestionIndexes::~SuggestionIndexes() = default;
+
+const MatchIndex* SuggestionIndexes::index(const WorkspaceSpec& design, int side)
+{
+    Entry& entry = entries_[{design.key, side}];
+    entry.design = &design;
+    if (!entry.index && !entry.loader && entry.failure.isEmpty())
+        startBuild(entry, side);
+    return entry.index.get();   // during a rebuild the last index keeps serving
+}
+
+int SuggestionIndexes::progress(const WorkspaceSpec& design, int side) const
+{
+    const auto it = entries_.find({design.key, side});
+    return it == entries_.end() || !it->second.loader ? -1 : it->second.progress;
+}
+
+QString SuggestionIndexes::failure(const WorkspaceSpec& design, int side) const
+{
+    const auto it = entries_.find({design.key, side});
+    return it == entries_.end() ? QString() : it->second.failure;
+}
+
+void SuggestionIndexes::startBuild(Entry& entry, int side)
+{
+    SuggestionSource source = settings_();
+    const SourceListSpec& list = side == 3 ? entry.design->billing : entry.design->logistics;
+    source.statement = list.makeTemplate().join(u'\n');
+    source.kind = entry.design->key == QLatin1String("tetel") ? NameKind::Item : NameKind::Partner;
+    entry.failure.clear();
+    entry.progress = 0;
+    entry.loader = std::make_unique<SuggestionLoader>(source);
+    SuggestionLoader* loader = entry.loader.get();
+    const Key key{entry.design->key, side};
+    connect(loader, &SuggestionLoader::progress, this, [this, key, loader](int percent) {
+        Entry& e = entries_[key];
+        if (e.loader.get() != loader) return;
+        e.progress = percent;
+        emit changed();
+    });
+    connect(loader, &SuggestionLoader::finished, this, [this, key, loader](std::shared_ptr<MatchIndex> index) {
+        Entry& e = entries_[key];
+        if (e.loader.get() != loader) return;
+        e.index = std::move(index);
+        e.progress = -1;
+        e.loader.reset();
+        emit changed();
+    });
+    connect(loader, &SuggestionLoader::failed, this, [this, key, loader](const QString& message) {
+        Entry& e = entries_[key];
+        if (e.loader.get() != loader) return;
+        e.failure = message;
+        e.progress = -1;
+        e.loader.reset();
+        emit changed();
+    });
+    loader->start();
+    emit changed();
+}
+
+void SuggestionIndexes::paired(const QString& workspace, int billingCode, int logisticsCode)
+{
+    for (auto& [key, entry] : entries_) {
+        if (key.first != workspace || !entry.index) continue;
+        entry.index->hide(key.second == 3 ? billingCode : logisticsCode);
+    }
+    emit changed();
+}
+
+void SuggestionIndexes::unpaired(const QString& workspace, int billingCode, int logisticsCode)
+{
+    for (auto& [key, entry] : entries_) {
+        if (key.first != workspace || !entry.index) continue;
+        const int code = key.second == 3 ? billingCode : logisticsCode;
+        // A record paired before the index was built is not in it: read the side again.
+        if (code != 0 && !entry.index->show(code) && !entry.loader)
+            startBuild(entry, key.second);
+    }
+    emit changed();
+}
+
+void SuggestionIndexes::rebuildAll()
+{
+    for (auto& [key, entry] : entries_) {
+        entry.loader.reset(); // stops a build under way
+        entry.failure.clear();
+        startBuild(entry, key.second);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "matching/MatchIndex.h"
+#include "pairing/SuggestionLoader.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+struct WorkspaceSpec;
+
+// The suggestion indexes of the window: one per workspace and side, each over that side's
+// unpaired records. An index is built in the background the first time it is asked for;
+// pairings take their codes out at once and undone pairings bring them back; a refresh
+// rebuilds the indexes that exist.
+class SuggestionIndexes : public QObject {
+    Q_OBJECT
+public:
+    // Gives the connection settings of the window's connection as they are now.
+    using SourceSettings = std::function<SuggestionSource()>;
+
+    explicit SuggestionIndexes(SourceSettings settings, QObject* parent = nullptr);
+    ~SuggestionIndexes() override;
+
+    // The index over side's records of the workspace; nullptr until its first build is done
+    // (the build starts on the first call). While a rebuild runs the last index serves.
+    const MatchIndex* index(const WorkspaceSpec& design, int side);
+    // 0-100 while a build runs, -1 otherwise.
+    int progress(const WorkspaceSpec& design, int side) const;
+    // The last build's failure, empty when it worked.
+    QString failure(const WorkspaceSpec& design, int side) const;
+
+    // A pair stored or removed (by this window or another session).
+    void paired(const QString& workspace, int billingCode, int logisticsCode);
+    void unpaired(const QString& workspace, int billingCode, int logisticsCode);
+    // Rebuilds every index that exists or is being built.
+    void rebuildAll();
+
+signals:
+    void changed();
+
+private:
+    struct Entry {
+        const WorkspaceSpec* design = nullptr;
+        std::shared_ptr<MatchIndex> index;
+        std::unique_ptr<SuggestionLoader> loader;
+        int progress = -1;
+        QString failure;
+    };
+    using Key = std::pair<QString, int>;
+
+    void startBuild(Entry& entry, int side);
+
+    SourceSettings settings_;
+    std::map<Key, Entry> entries_;
+};

@@ -1,0 +1,260 @@
+// The suggestion window on a real window over a real database: it follows the current row
+// on both pages and both sides, Ctrl+Return / keypad Ctrl+Enter store exactly the pair the
+// pairing action stores and move on, and an index being built never holds up a search.
+
+#include "PairingWindow.h"
+
+#include "app/SuggestionController.h"
+#include "app/SuggestionModel.h"
+#include "app/SuggestionWindow.h"
+#include "pairing/SuggestionIndexes.h"
+#include "pairing/WorkspaceSpec.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <chrono>
+#include <thread>
+
+using namespace testsupport;
+using namespace pairingtest;
+
+namespace {
+
+struct Rec {
+    int kod;
+    QString name;
+};
+
+const std::vector<Rec> kBilling{{1, "Ábel és Társa Kft."}, {2, "Kovács Építőipari Kft."}, {3, "Tisza-Trans Fuvarozó Zrt."}};
+const std::vector<Rec> kLogistics{{11, "ABEL ES TARSA KFT"}, {12, "KOVACS EPITOIP. KFT"},
+                                  {13, "TISZA TRANS FUVAROZO ZRT"}, {14, "Ábel Kft."}};
+
+void seed(const TestDatabase& db, const Ws& ws)
+{
+    for (const Rec& r : kBilling) addRecord(db, ws, 3, r.kod, r.name);
+    for (const Rec& r : kLogistics) addRecord(db, ws, 4, r.kod, r.name);
+}
+
+QString nameOf(const std::vector<Rec>& recs, int kod)
+{
+    for (const Rec& r : recs)
+        if (r.kod == kod) return r.name;
+    return {};
+}
+
+// Lets the background build and the window catch up; gives up after a minute so that a
+// fault fails the test instead of hanging it (never a measure of speed).
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+std::vector<int> shownCodes(SuggestionWindow* window)
+{
+    std::vector<int> codes;
+    for (const MatchCandidate& c : window->model()->candidates()) codes.push_back(c.code);
+    return codes;
+}
+
+int firstCode(SuggestionWindow* window)
+{
+    const auto codes = shownCodes(window);
+    return codes.empty() ? 0 : codes.front();
+}
+
+class Suggestions : public testing::TestWithParam<std::string> {
+protected:
+    const Ws& ws() const { return wsByKey(GetParam()); }
+    SuggestionWindow* open(WindowFixture& w)
+    {
+        pressKey(w, ws().billingGrid, Qt::Key_F3);
+        SuggestionWindow* window = w.form().suggestions().window();
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(window && window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("javaslatok"));
+        return window;
+    }
+    // Opened on the first billing record, "Ábel és Társa Kft.", its candidates shown.
+    SuggestionWindow* openOnFirstRecord(WindowFixture& w)
+    {
+        SuggestionWindow* window = open(w);
+        if (!window || !eventually([&] { return firstCode(window) == 11; })) {
+            ADD_FAILURE() << "no candidates for the first billing record";
+            return nullptr;
+        }
+        return window;
+    }
+};
+
+TEST_P(Suggestions, FollowTheCurrentRowOfBothSides)
+{
+    TestDatabase db;
+    seed(db, ws());
+    WindowFixture w(db);
+    SuggestionWindow* window = open(w);
+    ASSERT_NE(window, nullptr);
+
+    // The billing list was moved in last: its first row, "Ábel és Társa Kft.", with the
+    // logistics candidates, the counterpart first and selected.
+    ASSERT_TRUE(eventually([&] { return firstCode(window) != 0; }));
+    EXPECT_EQ(firstCode(window), 11);
+    EXPECT_EQ(window->selectedCode(), 11);
+    EXPECT_TRUE(window->recordLabel()->text().contains(QStringLiteral("Ábel és Társa Kft.")));
+    EXPECT_EQ(window->model()->columnCount(), ws().types ? 4 : 3);
+
+    clickName(w, ws().billingGrid, kBilling[1].name);
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == 12; }));
+    EXPECT_TRUE(window->recordLabel()->text().contains(QStringLiteral("számlázó 2")));
+
+    // A move in the logistics list: the billing candidates of that record.
+    clickName(w, ws().logisticsGrid, kLogistics[2].name);
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == 3; }));
+    EXPECT_TRUE(window->recordLabel()->text().contains(QStringLiteral("logisztika 13")));
+    pressKey(w, ws().logisticsGrid, Qt::Key_Up);   // "Kovacs..." sorts before "Tisza..."
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == 2; }));
+
+    // F3 in the suggestion window closes it.
+    QTest::keyClick(window->view(), Qt::Key_F3);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_P(Suggestions, FollowTheVisiblePage)
+{
+    TestDatabase db;
+    seed(db, partnerWs());
+    seed(db, itemWs());
+    WindowFixture w(db);
+    SuggestionWindow* window = openOnFirstRecord(w);
+    ASSERT_NE(window, nullptr);
+    const Ws& other = ws().types ? partnerWs() : itemWs();
+    clickName(w, other.logisticsGrid, kLogistics[1].name);   // brings the other page to the front
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == 2; }));
+    EXPECT_EQ(window->model()->columnCount(), other.types ? 4 : 3);
+    if (other.types) {
+        EXPECT_EQ(window->model()->index(0, 3).data().toString(), typeOf(kBilling[1].name));
+    }
+    // The button in the top panel closes and opens it as F3 does.
+    QPushButton* button = w.form().suggestions().button();
+    EXPECT_EQ(button->text(), QStringLiteral("javaslatok (F3)"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_P(Suggestions, CtrlEnterStoresThePairAndMovesOn)
+{
+    TestDatabase db;
+    seed(db, ws());
+    WindowFixture w(db);
+    SuggestionWindow* window = openOnFirstRecord(w);
+    ASSERT_NE(window, nullptr);
+
+    // Ctrl+Return in the billing grid of the main window.
+    DBGrid* billing = grid(w, ws().billingGrid);
+    billing->setFocus();
+    QTest::keyClick(billing, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    EXPECT_EQ(mappingTable(db, ws()), QStringList{stored(ws(), 1, nameOf(kBilling, 1), 11, nameOf(kLogistics, 11))});
+    // The record that followed is current, and the window shows its candidates.
+    EXPECT_EQ(currentName(w, ws().billingGrid), kBilling[1].name);
+    EXPECT_EQ(w.gridColumn(ws().logisticsGrid, "nev").indexOf(nameOf(kLogistics, 11)), -1);
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == 12; }));
+    for (int code : shownCodes(window)) EXPECT_NE(code, 11);
+
+    // Keypad Ctrl+Enter in the suggestion window.
+    QTest::keyClick(window->view(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    QStringList expected{stored(ws(), 1, nameOf(kBilling, 1), 11, nameOf(kLogistics, 11)),
+                         stored(ws(), 2, nameOf(kBilling, 2), 12, nameOf(kLogistics, 12))};
+    expected.sort();
+    EXPECT_EQ(mappingTable(db, ws()), expected);
+    EXPECT_EQ(currentName(w, ws().billingGrid), kBilling[2].name);
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == 13; }));
+
+    // The button, from the logistics side: the pair goes the other way round.
+    clickName(w, ws().logisticsGrid, nameOf(kLogistics, 13));
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == 3; }));
+    QTest::mouseClick(window->pairButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    expected << stored(ws(), 3, nameOf(kBilling, 3), 13, nameOf(kLogistics, 13));
+    expected.sort();
+    EXPECT_EQ(mappingTable(db, ws()), expected);
+}
+
+TEST_P(Suggestions, APairStoredByTheMainButtonLeavesTheSuggestions)
+{
+    TestDatabase db;
+    seed(db, ws());
+    WindowFixture w(db);
+    SuggestionWindow* window = openOnFirstRecord(w);
+    ASSERT_NE(window, nullptr);
+    clickName(w, ws().billingGrid, kBilling[1].name);
+    clickName(w, ws().logisticsGrid, nameOf(kLogistics, 11));
+    w.click(ws().pairButton);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    clickName(w, ws().billingGrid, kBilling[0].name);
+    ASSERT_TRUE(eventually([&] { return firstCode(window) != 0 && window->recordLabel()->text().contains(kBilling[0].name); }));
+    for (int code : shownCodes(window)) EXPECT_NE(code, 11);
+}
+
+TEST_P(Suggestions, ARecordThatVanishedIsNotPaired)
+{
+    TestDatabase db;
+    seed(db, ws());
+    WindowFixture w(db);
+    SuggestionWindow* window = openOnFirstRecord(w);
+    ASSERT_NE(window, nullptr);
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE kod = 11").arg(ws().logisticsTable));
+    QTest::keyClick(window->view(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(w.failures().size(), 1);
+    EXPECT_TRUE(w.failures().front().contains(QStringLiteral("11"))) << w.failures().front().toStdString();
+    EXPECT_TRUE(mappingTable(db, ws()).isEmpty());
+    EXPECT_EQ(currentName(w, ws().billingGrid), kBilling[0].name);
+}
+
+TEST_P(Suggestions, AnIndexBeingBuiltDoesNotHoldUpASearch)
+{
+    TestDatabase db;
+    seed(db, ws());
+    WindowFixture w(db);
+    // Another session holds the logistics table, so the logistics index cannot be read yet.
+    PlainSession other(db);
+    other.exec(QStringLiteral("BEGIN"));
+    other.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(ws().logisticsTable));
+
+    SuggestionWindow* window = open(w);
+    ASSERT_NE(window, nullptr);
+    const WorkspaceSpec& design = ws().types ? itemWorkspace() : partnerWorkspace();
+    EXPECT_GE(w.form().suggestions().indexes().progress(design, 4), 0);
+    EXPECT_TRUE(window->statusLabel()->text().contains(QStringLiteral("index készül")));
+
+    // The operator searches the billing list meanwhile.
+    w.type(ws().billingBox, QStringLiteral("Kov"), true);
+    EXPECT_EQ(w.gridColumn(ws().billingGrid, "nev"), QStringList{kBilling[1].name});
+    EXPECT_GE(w.form().suggestions().indexes().progress(design, 4), 0);   // still waiting for the table
+
+    other.exec(QStringLiteral("COMMIT"));
+    ASSERT_TRUE(eventually([&] { return firstCode(window) != 0; }));
+    EXPECT_EQ(firstCode(window), 12);
+    EXPECT_TRUE(window->statusLabel()->text().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWorkspaces, Suggestions, testing::Values("partner", "tetel"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+} // namespace
