@@ -1,3 +1,4 @@
+#include "app/CycleLoader.h"
 #include "app/TForm1.h"
 
 #include "app/DBGrid.h"
@@ -202,8 +203,7 @@ void TForm1::Timer1Timer()
     control<QLineEdit>(QStringLiteral("Edit_tetel_3"))->setText(QString());
     ZConnection1->Disconnect();
     ZConnection1->Connect();
-    for (TZQuery* q : {ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4})
-        Workspace::reload(*q);
+    CycleLoader::reloadAll({ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4});
 }
 
 void TForm1::ZConnection1BeforeConnect()

@@ -11,10 +11,14 @@ int ResultSet::columns() const { return res_ ? PQnfields(res_.get()) : 0; }
 QString ResultSet::columnName(int col) const
 {
     const char* name = PQfname(res_.get(), col);
-    return win1250::decode(name, qsizetype(strlen(name)));
+    return win1250::decodeLossy(name, qsizetype(strlen(name)));
 }
 
 unsigned ResultSet::columnType(int col) const { return PQftype(res_.get(), col); }
+
+unsigned ResultSet::columnTable(int col) const { return PQftable(res_.get(), col); }
+
+int ResultSet::columnTableColumn(int col) const { return PQftablecol(res_.get(), col); }
 
 bool ResultSet::valueIsNull(int row, int col) const { return PQgetisnull(res_.get(), row, col) != 0; }
 

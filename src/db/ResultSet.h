@@ -18,6 +18,9 @@ public:
     int columns() const;
     QString columnName(int col) const;      // decoded
     unsigned columnType(int col) const;     // server type oid
+    // The table (oid) and its column number that a result column reads; 0 for a computed column.
+    unsigned columnTable(int col) const;
+    int columnTableColumn(int col) const;
     bool valueIsNull(int row, int col) const;
     const char* rawValue(int row, int col) const;
     int rawLength(int row, int col) const;

@@ -5,87 +5,137 @@
 #include "db/TransactionGuard.h"
 #include "db/Win1250.h"
 
-RowWriter::RowWriter(TZConnection& connection, QString table, QStringList columns, QStringList keyColumns, bool rowIds)
-    : connection_(connection), table_(std::move(table)), columns_(std::move(columns)), keyColumns_(std::move(keyColumns)),
-      rowIds_(rowIds)
+RowWriter::RowWriter(TZConnection& connection, QString table, std::vector<Source> sources)
+    : connection_(connection), table_(std::move(table)), sources_(std::move(sources))
 {
+    resolve();
 }
 
-int RowWriter::columnIndex(const QString& name) const
+QString RowWriter::staleRowMessage()
 {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+    return QStringLiteral("A sort közben valaki más módosította vagy törölte; frissítse a listát.");
 }
 
-QString RowWriter::locate(const StoredRow& row, Values& params) const
+void RowWriter::resolve()
 {
-    QStringList parts;
-    if (!keyColumns_.isEmpty()) {
-        for (const QString& key : keyColumns_) {
-            const int f = columnIndex(key);
-            if (f < 0) throw EDatabaseError(QStringLiteral("The row cannot be located: the key column %1 is not in the list.").arg(key));
-            params.push_back(row.original[size_t(f)]);
-            parts << QStringLiteral("%1 = $%2").arg(sqltext::quoteIdentifier(key)).arg(params.size());
+    const TZConnection::TableShape& shape = connection_.tableShape(table_);
+    if (shape.oid == 0) throw EDatabaseError(QStringLiteral("The table %1 to change does not exist.").arg(table_));
+    columnOf_.assign(sources_.size(), QString());
+    isKey_.assign(sources_.size(), false);
+    std::vector<bool> keySeen(shape.columns.size(), false);
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        if (sources_[i].table != shape.oid) continue;
+        for (size_t c = 0; c < shape.columns.size(); ++c) {
+            if (shape.columns[c].number != sources_[i].column) continue;
+            columnOf_[i] = shape.columns[c].name;
+            isKey_[i] = shape.columns[c].key;
+            keySeen[c] = true;
         }
-    } else if (!row.rowId.isEmpty()) {
-        params.push_back(row.rowId);
-        parts << QStringLiteral("ctid = $%1::tid").arg(params.size());
-    } else {
-        throw EDatabaseError(QStringLiteral("The row cannot be located: its table has no primary key and no row id was read."));
     }
-    return parts.join(QStringLiteral(" AND "));
+    keyComplete_ = false;
+    bool anyKey = false;
+    for (size_t c = 0; c < shape.columns.size(); ++c) {
+        if (!shape.columns[c].key) continue;
+        anyKey = true;
+        if (!keySeen[c]) return;
+    }
+    keyComplete_ = anyKey;
 }
 
-QByteArray RowWriter::insert(const Values& values)
+QString RowWriter::locate(const Values& original, Values& params) const
+{
+    QStringList match;
+    for (size_t i = 0; i < columnOf_.size(); ++i) {
+        if (columnOf_[i].isEmpty()) continue;
+        params.push_back(original[i]);
+        const QString column = sqltext::quoteIdentifier(columnOf_[i]);
+        // The key by its own type, so that its index finds the row; every other column as the
+        // text it was read as, which any type has and which NULL matches as well.
+        match << (keyComplete_ && isKey_[i] ? QStringLiteral("%1 = $%2").arg(column).arg(params.size())
+                                            : QStringLiteral("%1::text IS NOT DISTINCT FROM $%2::text").arg(column).arg(params.size()));
+    }
+    if (match.isEmpty())
+        throw EDatabaseError(QStringLiteral("The row cannot be located: the list reads no column of table %1.").arg(table_));
+    const QString condition = match.join(QStringLiteral(" AND "));
+    if (keyComplete_) return condition;
+    // Identical rows cannot be told apart: exactly one of them is taken.
+    return QStringLiteral("ctid = (SELECT ctid FROM %1 WHERE %2 LIMIT 1 FOR UPDATE)").arg(table_, condition);
+}
+
+QString RowWriter::returningList() const
+{
+    QStringList columns;
+    for (const QString& c : columnOf_)
+        if (!c.isEmpty()) columns << sqltext::quoteIdentifier(c);
+    return columns.join(QStringLiteral(", "));
+}
+
+RowWriter::Values RowWriter::stored(const ResultSet& rs, const Values& given) const
+{
+    Values out = given;
+    if (rs.rows() != 1) return out;
+    int col = 0;
+    for (size_t i = 0; i < columnOf_.size(); ++i) {
+        if (columnOf_[i].isEmpty()) continue;
+        out[i] = rs.valueIsNull(0, col) ? SqlParam() : SqlParam(QByteArray(rs.rawValue(0, col), rs.rawLength(0, col)));
+        ++col;
+    }
+    return out;
+}
+
+void RowWriter::run(const QString& sql, const Values& params, ResultSet& out)
+{
+    lastStatement_ = win1250::encode(sql);
+    lastParams_ = params;
+    out = connection_.execute(lastStatement_, lastParams_);
+}
+
+RowWriter::Values RowWriter::insert(const Values& values)
 {
     QStringList columns, marks;
-    for (int f = 0; f < columns_.size(); ++f) {
-        columns << sqltext::quoteIdentifier(columns_[f]);
-        marks << QStringLiteral("$%1").arg(f + 1);
+    Values params;
+    for (size_t i = 0; i < columnOf_.size(); ++i) {
+        if (columnOf_[i].isEmpty()) continue;
+        params.push_back(values[i]);
+        columns << sqltext::quoteIdentifier(columnOf_[i]);
+        marks << QStringLiteral("$%1").arg(params.size());
     }
-    const QString returning = rowIds_ ? QStringLiteral(" RETURNING ctid") : QString();
-    lastStatement_ = win1250::encode(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-                                         .arg(table_, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), returning));
-    lastParams_ = values;
-    const ResultSet rs = connection_.execute(lastStatement_, lastParams_);
-    if (rowIds_ && rs.rows() == 1) return QByteArray(rs.rawValue(0, 0), rs.rawLength(0, 0));
-    return {};
+    if (columns.isEmpty())
+        throw EDatabaseError(QStringLiteral("The row cannot be stored: the list reads no column of table %1.").arg(table_));
+    ResultSet rs;
+    run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+            .arg(table_, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), returningList()),
+        params, rs);
+    return stored(rs, values);
 }
 
-QByteArray RowWriter::update(const StoredRow& row, const Values& values)
-{
-    Values params = values;
-    QStringList sets;
-    for (int f = 0; f < columns_.size(); ++f)
-        sets << QStringLiteral("%1 = $%2").arg(sqltext::quoteIdentifier(columns_[f])).arg(f + 1);
-    const QString where = locate(row, params);
-    const QString returning = rowIds_ ? QStringLiteral(" RETURNING ctid") : QString();
-    lastStatement_ = win1250::encode(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table_, sets.join(QStringLiteral(", ")), where, returning));
-    lastParams_ = params;
-    TransactionGuard guard(connection_);
-    const ResultSet rs = connection_.execute(lastStatement_, lastParams_);
-    if (rs.affectedRows() != 1)
-        throw EDatabaseError(rs.affectedRows() == 0
-                                 ? QStringLiteral("The row was not found in table %1 (changed or deleted meanwhile); nothing was changed.").arg(table_)
-                                 : QStringLiteral("The change would hit %1 rows of table %2; nothing was changed.").arg(rs.affectedRows()).arg(table_));
-    guard.Commit();
-    if (rowIds_ && rs.rows() == 1) return QByteArray(rs.rawValue(0, 0), rs.rawLength(0, 0));
-    return row.rowId;
-}
-
-void RowWriter::remove(const StoredRow& row)
+RowWriter::Values RowWriter::update(const Values& original, const Values& values)
 {
     Values params;
-    const QString where = locate(row, params);
-    lastStatement_ = win1250::encode(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where));
-    lastParams_ = params;
+    QStringList sets;
+    for (size_t i = 0; i < columnOf_.size(); ++i) {
+        if (columnOf_[i].isEmpty()) continue;
+        params.push_back(values[i]);
+        sets << QStringLiteral("%1 = $%2").arg(sqltext::quoteIdentifier(columnOf_[i])).arg(params.size());
+    }
+    const QString where = locate(original, params);
     TransactionGuard guard(connection_);
-    const ResultSet rs = connection_.execute(lastStatement_, lastParams_);
-    if (rs.affectedRows() != 1)
-        throw EDatabaseError(rs.affectedRows() == 0
-                                 ? QStringLiteral("The row was not found in table %1 (changed or deleted meanwhile); nothing was deleted.").arg(table_)
-                                 : QStringLiteral("The deletion would hit %1 rows of table %2; nothing was deleted.").arg(rs.affectedRows()).arg(table_));
+    ResultSet rs;
+    run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
+            .arg(table_, sets.join(QStringLiteral(", ")), where, returningList()),
+        params, rs);
+    if (rs.affectedRows() != 1) throw EDatabaseError(staleRowMessage());
+    guard.Commit();
+    return stored(rs, values);
+}
+
+void RowWriter::remove(const Values& original)
+{
+    Values params;
+    const QString where = locate(original, params);
+    TransactionGuard guard(connection_);
+    ResultSet rs;
+    run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where), params, rs);
+    if (rs.affectedRows() != 1) throw EDatabaseError(staleRowMessage());
     guard.Commit();
 }

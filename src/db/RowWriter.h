@@ -4,45 +4,54 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <vector>
 
-// Writes single rows of one table for a dataset: the INSERT of a new row, and the
-// UPDATE and DELETE of a row read before, each located so that it can only hit that row.
-// Values travel as the bytes the server sent or receives (Windows-1250 text), NULL as nullopt.
+// Writes single rows of one table for a dataset: the INSERT of a new row, and the UPDATE
+// and DELETE of a row read before. A row is found by the table's primary key when the list
+// read it, otherwise by the values of every column read; among identical rows exactly one
+// is changed. A row that no longer holds the values it was read with is left alone and the
+// write is refused. Values travel as the bytes the server sent (Windows-1250 text or the
+// stored bytes as they are), NULL as nullopt, so that what is only copied stays unchanged.
 class RowWriter {
 public:
     using Values = std::vector<SqlParam>;
 
-    // What is known of a row read from the table.
-    struct StoredRow {
-        Values original;   // the row's values when read, one per column
-        QByteArray rowId;  // physical row id, when rows are located by it
+    // Where a dataset column came from: the table's oid and column number the server
+    // reported for it (0 and 0 for a computed column).
+    struct Source {
+        unsigned table = 0;
+        int column = 0;
     };
 
-    // columns: the dataset's columns in order; keyColumns: the table's primary key, empty
-    // when it has none; rowIds: rows without a key are located by the physical row id.
-    RowWriter(TZConnection& connection, QString table, QStringList columns, QStringList keyColumns, bool rowIds);
+    RowWriter(TZConnection& connection, QString table, std::vector<Source> sources);
 
-    // Each returns the row's physical row id afterwards when row ids are used, else empty.
-    QByteArray insert(const Values& values);
-    QByteArray update(const StoredRow& row, const Values& values);
-    void remove(const StoredRow& row);
+    // Both return the row as stored afterwards, one value per dataset column; columns that
+    // are not of the table keep the value given.
+    Values insert(const Values& values);
+    Values update(const Values& original, const Values& values);
+    void remove(const Values& original);
 
     // The last statement sent, with its parameter values.
     const QByteArray& lastStatement() const { return lastStatement_; }
     const Values& lastParams() const { return lastParams_; }
 
+    // The refusal of a write whose row changed or went away since it was read.
+    static QString staleRowMessage();
+
 private:
-    QString locate(const StoredRow& row, Values& params) const;
-    int columnIndex(const QString& name) const;
+    void resolve();
+    QString locate(const Values& original, Values& params) const;
+    QString returningList() const;
+    Values stored(const ResultSet& rs, const Values& given) const;
+    void run(const QString& sql, const Values& params, ResultSet& out);
 
     TZConnection& connection_;
     QString table_;
-    QStringList columns_;
-    QStringList keyColumns_;
-    bool rowIds_ = false;
+    std::vector<Source> sources_;
+    std::vector<QString> columnOf_;    // per dataset column: the table column, empty when none
+    std::vector<bool> isKey_;
+    bool keyComplete_ = false;         // every key column of the table was read
     QByteArray lastStatement_;
     Values lastParams_;
 };

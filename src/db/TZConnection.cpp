@@ -97,7 +97,7 @@ void TZConnection::Connect()
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
     session_ = std::make_unique<Session>();
     session_->conn = std::move(conn);
-    keyCache_.clear();
+    shapeCache_.clear();
     ++sessionId_;
 }
 
@@ -112,7 +112,7 @@ void TZConnection::Disconnect()
         }
     }
     session_.reset();
-    keyCache_.clear();
+    shapeCache_.clear();
 }
 
 QString TZConnection::reportedClientEncoding() const
@@ -229,7 +229,7 @@ bool TZConnection::resetSession()
     if (PQstatus(c) != CONNECTION_OK) return false;
     // A new session: whatever the old one had set or cached is gone.
     ++sessionId_;
-    keyCache_.clear();
+    shapeCache_.clear();
     return applyClientEncoding(c);
 }
 
@@ -316,20 +316,26 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
     raiseFromResult(raw);
 }
 
-QStringList TZConnection::primaryKey(const QString& table)
+TZConnection::TableShape TZConnection::tableShape(const QString& table)
 {
-    for (const auto& [t, cols] : keyCache_)
-        if (t == table) return cols;
-    QStringList cols;
+    for (const auto& [name, shape] : shapeCache_)
+        if (name == table) return shape;
+    TableShape shape;
     const ResultSet r = execute(
-        QStringLiteral("SELECT a.attname FROM pg_index i "
-                       "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-                       "WHERE i.indisprimary AND i.indrelid = to_regclass($1) ORDER BY a.attnum"),
+        QStringLiteral("SELECT c.oid, a.attnum, a.attname, "
+                       "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary "
+                       "AND a.attnum = ANY (i.indkey)) "
+                       "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                       "WHERE c.oid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
         {win1250::encode(table)});
-    for (int i = 0; i < r.rows(); ++i)
-        cols << win1250::decode(r.rawValue(i, 0), r.rawLength(i, 0));
-    keyCache_.emplace_back(table, cols);
-    return cols;
+    for (int i = 0; i < r.rows(); ++i) {
+        shape.oid = QByteArray(r.rawValue(i, 0), r.rawLength(i, 0)).toUInt();
+        shape.columns.push_back(TableColumn{QByteArray(r.rawValue(i, 1), r.rawLength(i, 1)).toInt(),
+                                            win1250::decodeLossy(r.rawValue(i, 2), r.rawLength(i, 2)),
+                                            *r.rawValue(i, 3) == 't'});
+    }
+    shapeCache_.emplace_back(table, std::move(shape));
+    return shapeCache_.back().second;
 }
 
 void TZConnection::registerQuery(TZQuery* q)

@@ -70,8 +70,18 @@ public:
     int backendPid() const;
     bool inTransaction() const;
 
-    // Primary key columns of a table, asked once per session.
-    QStringList primaryKey(const QString& table);
+    // A table's columns and primary key as the catalog describes them, asked once per session
+    // (when a row of it is first written). oid 0: no such table.
+    struct TableColumn {
+        int number = 0;
+        QString name;
+        bool key = false;
+    };
+    struct TableShape {
+        unsigned oid = 0;
+        std::vector<TableColumn> columns;
+    };
+    TableShape tableShape(const QString& table);
 
     // A transaction guard marks the session its work belongs to; while it is
     // alive no statement may run on a later session (its transaction is gone).
@@ -94,6 +104,6 @@ private:
     std::vector<TZQuery*> queries_;
     quint64 sessionId_ = 0;
     bool lastConnectSetEncoding_ = false;
-    std::vector<std::pair<QString, QStringList>> keyCache_;
+    std::vector<std::pair<QString, TableShape>> shapeCache_;
     std::vector<quint64> guardSessions_;
 };

@@ -5,20 +5,19 @@
 #include "db/ServerCheck.h"
 #include "db/SqlText.h"
 #include "db/TZConnection.h"
+#include "db/UnreadableText.h"
 #include "db/Win1250.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr auto kRowIdAlias = "velta_rowid";
-
 bool isIntegerType(unsigned oid) { return oid == 20 || oid == 21 || oid == 23; }
 
-std::optional<QByteArray> encodeValue(const std::optional<QString>& v)
+std::optional<QString> decodeValue(const SqlParam& v)
 {
     if (!v) return std::nullopt;
-    return win1250::encode(*v);
+    return win1250::decodeLossy(v->constData(), v->size());
 }
 
 QString notFound(const QString& query, const QString& field)
@@ -100,16 +99,6 @@ void TZQuery::DoBeforeOpen()
     PingServerAndReconnect();
 }
 
-void TZQuery::prepareRowIdentity()
-{
-    keyColumns_.clear();
-    readRowId_ = false;
-    const QString table = updateTable();
-    if (table.isEmpty()) return;
-    keyColumns_ = requireConnection().primaryKey(table);
-    readRowId_ = keyColumns_.isEmpty();
-}
-
 void TZQuery::Open()
 {
     if (Active()) return;
@@ -118,36 +107,20 @@ void TZQuery::Open()
     // Without the server check (or after it) a closed connection is opened here.
     c.Connect();
 
+    // The statement goes out exactly as the template holds it.
     std::vector<SqlParam> values;
-    const QString numbered = bindStatement(values);
-    const QByteArray bytes = win1250::encode(numbered);
-    prepareRowIdentity();
-
+    const QByteArray bytes = win1250::encode(bindStatement(values));
+    lastStatement_ = bytes;
+    lastParams_ = values;
     ResultSet rs;
-    bool done = false;
-    if (readRowId_) {
-        // The row id rides along as one more column, unless that would change the result
-        // (DISTINCT). Where the server refuses it (grouping, set operations, an aliased
-        // table), the statement runs as written and its rows cannot be located by row id.
-        const auto withId = sqltext::selectsDistinct(numbered)
-                                ? std::nullopt
-                                : sqltext::insertBeforeFrom(numbered, QStringLiteral(", %1.ctid AS %2").arg(updateTable(), QLatin1String(kRowIdAlias)));
-        if (withId) {
-            lastStatement_ = win1250::encode(*withId);
-            lastParams_ = values;
-            try {
-                rs = c.execute(lastStatement_, values);
-                done = true;
-            } catch (const EZSQLException& e) {
-                if (!e.sqlState().startsWith(QLatin1String("42"))) throw;
-            }
-        }
-        readRowId_ = done;
-    }
-    if (!done) {
-        lastStatement_ = bytes;
-        lastParams_ = values;
+    try {
         rs = c.execute(bytes, values);
+    } catch (const EZSQLException& e) {
+        if (e.sqlState() != QLatin1String("22P05")) throw;
+        // The server cannot send a stored character in the code page: say which records hold one.
+        const QStringList records = UnreadableText::find(c, updateTable(), bytes, values);
+        if (records.isEmpty()) throw;
+        throw EZSQLException(UnreadableText::message(updateTable(), records, e.message()), e.sqlState());
     }
     if (rs.columns() == 0) throw EDatabaseError(objectName() + QStringLiteral(": the statement returned no result set"));
     emit aboutToReset();
@@ -196,12 +169,7 @@ void TZQuery::setFieldDefs(std::vector<FieldDef> defs)
 
 void TZQuery::bindFields()
 {
-    int columns = result_.columns();
-    rowIdColumn_ = -1;
-    if (readRowId_ && columns > 0 && result_.columnName(columns - 1) == QLatin1String(kRowIdAlias)) {
-        rowIdColumn_ = columns - 1;
-        --columns;
-    }
+    const int columns = result_.columns();
     fields_.clear();
     columnOf_.clear();
     if (!fieldDefs_.empty()) {
@@ -287,16 +255,18 @@ int TZQuery::fieldIndex(const QString& name) const { return findField(name); }
 std::optional<QString> TZQuery::value(int row, int field) const
 {
     const int r = ref(row);
-    if (r < 0) return own_[size_t(-r - 1)].values[size_t(field)];
-    const int col = columnOf_[size_t(field)];
-    if (result_.valueIsNull(r, col)) return std::nullopt;
-    return win1250::decode(result_.rawValue(r, col), result_.rawLength(r, col));
+    if (r < 0) {
+        const Row& own = own_[size_t(-r - 1)];
+        if (!own.typed.empty() && own.typed[size_t(field)]) return own.typed[size_t(field)];
+    }
+    // A byte without a character shows as U+FFFD; the value itself stays as stored.
+    return decodeValue(bytes(row, field));
 }
 
 bool TZQuery::isNull(int row, int field) const
 {
     const int r = ref(row);
-    if (r < 0) return !own_[size_t(-r - 1)].values[size_t(field)].has_value();
+    if (r < 0) return !value(row, field).has_value();
     return result_.valueIsNull(r, columnOf_[size_t(field)]);
 }
 
@@ -320,6 +290,14 @@ int TZQuery::FieldAsInteger(const QString& name) const
     return v;
 }
 
+std::optional<QByteArray> TZQuery::FieldAsBytes(const QString& name) const
+{
+    const int f = findField(name);
+    if (f < 0) throw EDatabaseError(notFound(objectName(), name));
+    if (!Active() || current_ < 0) return std::nullopt;
+    return bytes(current_, f);
+}
+
 // ---- editing ----------------------------------------------------------------
 
 void TZQuery::materialiseOrder()
@@ -330,24 +308,23 @@ void TZQuery::materialiseOrder()
     ordered_ = true;
 }
 
-std::optional<QString> TZQuery::storedValue(int row, int field) const
+SqlParam TZQuery::bytes(int row, int field) const
+{
+    const int r = ref(row);
+    if (r < 0) return own_[size_t(-r - 1)].values[size_t(field)];
+    const int col = columnOf_[size_t(field)];
+    if (result_.valueIsNull(r, col)) return std::nullopt;
+    return QByteArray(result_.rawValue(r, col), result_.rawLength(r, col));
+}
+
+SqlParam TZQuery::storedBytes(int row, int field) const
 {
     const int r = ref(row);
     if (r < 0) {
         const Row& own = own_[size_t(-r - 1)];
         return own.original.empty() ? std::nullopt : own.original[size_t(field)];
     }
-    const int col = columnOf_[size_t(field)];
-    if (result_.valueIsNull(r, col)) return std::nullopt;
-    return win1250::decode(result_.rawValue(r, col), result_.rawLength(r, col));
-}
-
-QByteArray TZQuery::storedRowId(int row) const
-{
-    const int r = ref(row);
-    if (r < 0) return own_[size_t(-r - 1)].rowId;
-    if (rowIdColumn_ < 0) return {};
-    return QByteArray(result_.rawValue(r, rowIdColumn_), result_.rawLength(r, rowIdColumn_));
+    return bytes(row, field);
 }
 
 TZQuery::Row& TZQuery::ownRow(int row)
@@ -356,9 +333,8 @@ TZQuery::Row& TZQuery::ownRow(int row)
     if (r < 0) return own_[size_t(-r - 1)];
     materialiseOrder();
     Row copy;
-    for (int f = 0; f < fieldCount(); ++f) copy.values.push_back(value(row, f));
+    for (int f = 0; f < fieldCount(); ++f) copy.values.push_back(bytes(row, f));
     copy.original = copy.values;
-    copy.rowId = storedRowId(row);
     own_.push_back(std::move(copy));
     order_[size_t(row)] = -int(own_.size());
     return own_.back();
@@ -404,7 +380,7 @@ void TZQuery::SetField(const QString& name, const QVariant& v)
     if (state_ != State::Insert && state_ != State::Edit)
         throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
     const FieldDef& def = fields_[size_t(f)];
-    std::optional<QString> stored;
+    SqlParam stored;
     if (!v.isNull()) {
         QString t = v.toString();
         if (def.kind == FieldKind::Integer) {
@@ -412,14 +388,34 @@ void TZQuery::SetField(const QString& name, const QVariant& v)
             const qlonglong n = t.trimmed().toLongLong(&ok);
             if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(t));
             t = QString::number(n);
-        } else {
-            // Refused here, naming the character, before a fixed size could cut it in half.
-            win1250::encode(t);
-            if (def.size > 0 && t.size() > def.size) t.truncate(def.size);
         }
-        stored = t;
+        // Text the code page cannot hold is refused here, naming the character, before a
+        // fixed size cuts it (one byte is one character).
+        stored = win1250::encode(t);
+        if (def.kind == FieldKind::String && def.size > 0 && stored->size() > def.size) stored->truncate(def.size);
     }
-    ownRow(editRow_).values[size_t(f)] = stored;
+    storeField(f, stored);
+}
+
+void TZQuery::SetFieldBytes(const QString& name, const std::optional<QByteArray>& value)
+{
+    const int f = findField(name);
+    if (f < 0) throw EDatabaseError(notFound(objectName(), name));
+    if (state_ == State::Browse) Edit();
+    if (state_ != State::Insert && state_ != State::Edit)
+        throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    const FieldDef& def = fields_[size_t(f)];
+    SqlParam stored = value;
+    // One byte is one character in the code page.
+    if (stored && def.kind == FieldKind::String && def.size > 0 && stored->size() > def.size) stored->truncate(def.size);
+    storeField(f, stored);
+}
+
+void TZQuery::storeField(int field, const SqlParam& value)
+{
+    Row& row = ownRow(editRow_);
+    row.values[size_t(field)] = value;
+    if (!row.typed.empty()) row.typed[size_t(field)].reset();
     emit rowChanged(editRow_);
 }
 
@@ -429,6 +425,8 @@ void TZQuery::setText(int row, int field, const QString& text)
     if (row != current_) setRecNo(row);
     if (current_ != row) return;
     const FieldDef& def = fields_[size_t(field)];
+    // Text given back as it is shown changes nothing, also where the stored bytes show as U+FFFD.
+    if (!isNull(row, field) && text == this->text(row, field)) return;
     const bool empty = text.isEmpty() && def.kind == FieldKind::Integer;
     if (empty) {
         SetField(def.name, QVariant());
@@ -449,16 +447,19 @@ bool TZQuery::editedRowDiffers() const
     const int r = ref(editRow_);
     if (r >= 0) return false;
     const Row& row = own_[size_t(-r - 1)];
+    const bool typed = std::any_of(row.typed.begin(), row.typed.end(), [](const auto& t) { return t.has_value(); });
     if (row.original.empty())
-        return std::any_of(row.values.begin(), row.values.end(), [](const auto& v) { return v.has_value(); });
-    return row.values != row.original;
+        return typed || std::any_of(row.values.begin(), row.values.end(), [](const auto& v) { return v.has_value(); });
+    return typed || row.values != row.original;
 }
 
 void TZQuery::keepTypedText(int field, const QString& text)
 {
     // The operator's text stays in the row as typed, so that it is not lost: writing the
     // row reports the refusal and the row stays in edit state until corrected or cancelled.
-    ownRow(editRow_).values[size_t(field)] = text;
+    Row& row = ownRow(editRow_);
+    if (row.typed.empty()) row.typed.resize(size_t(fieldCount()));
+    row.typed[size_t(field)] = text;
     emit rowChanged(editRow_);
 }
 
@@ -467,17 +468,9 @@ RowWriter TZQuery::rowWriter()
     TZConnection& c = requireConnection();
     const QString table = updateTable();
     if (table.isEmpty()) throw EDatabaseError(objectName() + QStringLiteral(": the table to change is not known"));
-    QStringList columns;
-    for (const FieldDef& f : fields_) columns << f.name;
-    return RowWriter(c, table, columns, keyColumns_, readRowId_);
-}
-
-RowWriter::StoredRow TZQuery::storedRow(int row) const
-{
-    RowWriter::StoredRow stored;
-    for (int f = 0; f < fieldCount(); ++f) stored.original.push_back(encodeValue(storedValue(row, f)));
-    stored.rowId = storedRowId(row);
-    return stored;
+    std::vector<RowWriter::Source> sources;
+    for (int col : columnOf_) sources.push_back({result_.columnTable(col), result_.columnTableColumn(col)});
+    return RowWriter(c, table, std::move(sources));
 }
 
 void TZQuery::remember(const RowWriter& writer)
@@ -488,22 +481,27 @@ void TZQuery::remember(const RowWriter& writer)
 
 void TZQuery::writeRow(int row, bool isNew)
 {
-    RowWriter writer = rowWriter();
     Row& r = ownRow(row);
     for (int f = 0; f < fieldCount(); ++f)
-        if (fields_[size_t(f)].required && !r.values[size_t(f)])
+        if (fields_[size_t(f)].required && !value(row, f))
             throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(fields_[size_t(f)].name));
-    RowWriter::Values values;
-    for (int f = 0; f < fieldCount(); ++f) values.push_back(encodeValue(r.values[size_t(f)]));
-    const RowWriter::StoredRow stored = isNew ? RowWriter::StoredRow{} : storedRow(row);
+    // Text kept as typed is refused now, by the code page or by the server.
+    RowWriter::Values values = r.values;
+    for (size_t f = 0; f < r.typed.size(); ++f)
+        if (r.typed[f]) values[f] = win1250::encode(*r.typed[f]);
+    RowWriter writer = rowWriter();
+    RowWriter::Values stored;
     try {
-        r.rowId = isNew ? writer.insert(values) : writer.update(stored, values);
+        stored = isNew ? writer.insert(values) : writer.update(r.original, values);
     } catch (...) {
         remember(writer);
         throw;
     }
     remember(writer);
-    r.original = r.values;
+    Row& done = ownRow(row);
+    done.values = stored;
+    done.original = stored;
+    done.typed.clear();
 }
 
 void TZQuery::Post()
@@ -530,6 +528,7 @@ void TZQuery::Cancel() noexcept
     } else if (state_ == State::Edit) {
         Row& r = own_[size_t(-ref(editRow_) - 1)];
         r.values = r.original;
+        r.typed.clear();
         const int row = editRow_;
         state_ = State::Browse;
         editRow_ = -1;
@@ -542,10 +541,12 @@ void TZQuery::DeleteCurrent()
     if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to delete"));
     if (state_ == State::Insert) { Cancel(); return; }
     if (state_ == State::Edit) Cancel();
-    RowWriter writer = rowWriter();
     const int row = current_;
+    RowWriter::Values original;
+    for (int f = 0; f < fieldCount(); ++f) original.push_back(storedBytes(row, f));
+    RowWriter writer = rowWriter();
     try {
-        writer.remove(storedRow(row));
+        writer.remove(original);
     } catch (...) {
         remember(writer);
         throw;

@@ -74,6 +74,8 @@ public:
     int fieldIndex(const QString& name) const;        // -1 when unknown
     QString FieldAsString(const QString& name) const;
     int FieldAsInteger(const QString& name) const;
+    // The current row's value as the server sent it, for copying it on unchanged; nullopt is NULL.
+    std::optional<QByteArray> FieldAsBytes(const QString& name) const;
     bool isNull(int row, int field) const;
     QString text(int row, int field) const;           // NULL reads as ""
 
@@ -81,12 +83,14 @@ public:
     void Insert();                                    // new row before the current one
     void Edit();
     void SetField(const QString& name, const QVariant& value);
+    // Sets a value read from the database as it was read: nothing is converted or refused.
+    void SetFieldBytes(const QString& name, const std::optional<QByteArray>& bytes);
     // Grid editing; "" on an integer is NULL. Text the field cannot take (not a number,
     // a character outside the code page) is kept as typed and refused when the row is written.
     void setText(int row, int field, const QString& text);
     void Post();
     void Cancel() noexcept;
-    void DeleteCurrent();                             // at once, located by key or row id
+    void DeleteCurrent();                             // at once; refused when the row changed meanwhile
 
     // Server check.
     void PingServerAndReconnect();
@@ -114,10 +118,11 @@ private:
     friend class TZConnection;
     void connectionGone(TZConnection* c);
 
+    // A row changed or added here. Values are kept as the bytes that travel to the server.
     struct Row {
-        std::vector<std::optional<QString>> values;
-        std::vector<std::optional<QString>> original;   // as stored; empty for a new row
-        QByteArray rowId;                                // physical row id, when rows are located by it
+        std::vector<SqlParam> values;
+        std::vector<SqlParam> original;                  // as stored; empty for a new row
+        std::vector<std::optional<QString>> typed;       // text kept as typed that cannot be written yet
     };
 
     TZConnection& requireConnection() const;
@@ -125,7 +130,6 @@ private:
     // Raises EEncodingError before anything is sent.
     QString bindStatement(std::vector<SqlParam>& values) const;
     QString updateTable() const;
-    void prepareRowIdentity();
     void bindFields();
     std::optional<QString> value(int row, int field) const;
     int ref(int row) const { return ordered_ ? order_[size_t(row)] : row; }
@@ -133,12 +137,12 @@ private:
     Row& ownRow(int row);
     void writeRow(int row, bool isNew);
     void keepTypedText(int field, const QString& text);
+    void storeField(int field, const SqlParam& value);
     bool editedRowDiffers() const;   // the edited row holds a value it did not hold when stored
     RowWriter rowWriter();
-    RowWriter::StoredRow storedRow(int row) const;   // the row as read, to locate it
     void remember(const RowWriter& writer);
-    std::optional<QString> storedValue(int row, int field) const;
-    QByteArray storedRowId(int row) const;
+    SqlParam bytes(int row, int field) const;         // current value as bytes (typed text aside)
+    SqlParam storedBytes(int row, int field) const;   // value as read from the database
     void setState(State s) { state_ = s; }
     int findField(const QString& name) const;
 
@@ -147,9 +151,6 @@ private:
     std::vector<FieldDef> fieldDefs_;
     std::vector<FieldDef> fields_;
     std::vector<int> columnOf_;          // field -> result column
-    int rowIdColumn_ = -1;
-    bool readRowId_ = false;
-    QStringList keyColumns_;
     ResultSet result_;
     bool ordered_ = false;               // false: the result's rows as they are
     std::vector<int> order_;

@@ -13,6 +13,8 @@ namespace {
 
 // Marks a byte without a character; U+FFFF is a non-character, never a table value.
 constexpr char16_t kUndefined = 0xFFFF;
+// Shown for a byte without a character.
+constexpr char16_t kReplacement = 0xFFFD;
 
 struct Tables {
     std::array<char16_t, 256> toUnicode{};
@@ -146,7 +148,10 @@ QByteArray encode(QStringView text)
     return out;
 }
 
-QString decode(const char* data, qsizetype size)
+namespace {
+
+// Undefined bytes are refused (strict) or shown as U+FFFD.
+QString decodeBytes(const char* data, qsizetype size, bool strict)
 {
     if (size <= 0)
         return QString(0, Qt::Uninitialized); // empty, not null
@@ -154,6 +159,14 @@ QString decode(const char* data, qsizetype size)
     QString out(size, Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     const auto* s = reinterpret_cast<const unsigned char*>(data);
+    const auto one = [&](unsigned char byte) -> char16_t {
+        const char16_t u = map[byte];
+        if (u != kUndefined)
+            return u;
+        if (strict)
+            refuseByte(byte);
+        return kReplacement;
+    };
     qsizetype i = 0;
     // Eight bytes at a time: a word without high bits is plain ASCII and is widened directly.
     for (; size - i >= 8; i += 8) {
@@ -164,20 +177,24 @@ QString decode(const char* data, qsizetype size)
                 d[i + k] = s[i + k];
             continue;
         }
-        for (int k = 0; k < 8; ++k) {
-            const char16_t u = map[s[i + k]];
-            if (u == kUndefined)
-                refuseByte(s[i + k]);
-            d[i + k] = u;
-        }
+        for (int k = 0; k < 8; ++k)
+            d[i + k] = one(s[i + k]);
     }
-    for (; i < size; ++i) {
-        const char16_t u = map[s[i]];
-        if (u == kUndefined)
-            refuseByte(s[i]);
-        d[i] = u;
-    }
+    for (; i < size; ++i)
+        d[i] = one(s[i]);
     return out;
+}
+
+} // namespace
+
+QString decode(const char* data, qsizetype size)
+{
+    return decodeBytes(data, size, true);
+}
+
+QString decodeLossy(const char* data, qsizetype size)
+{
+    return decodeBytes(data, size, false);
 }
 
 bool canEncode(QChar c)

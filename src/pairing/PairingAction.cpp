@@ -8,6 +8,7 @@
 #include "pairing/WorkspaceSpec.h"
 
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -44,6 +45,23 @@ void PairingAction::requireCurrentRow(int side) const
     throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
 }
 
+void PairingAction::showStoredRows(const Exception& failure)
+{
+    mapping_.Close();
+    // Without a working session the view stays closed; the next pairing or refresh fills it.
+    const auto* sql = dynamic_cast<const EZSQLException*>(&failure);
+    if (dynamic_cast<const EPingServerError*>(&failure) || (sql && sql->sqlState().startsWith(QLatin1String("08"))))
+        return;
+    TZConnection* connection = mapping_.Connection();
+    if (!connection || !connection->Connected() || connection->inTransaction()) return;
+    try {
+        mapping_.Open();
+    } catch (const Exception&) {
+        // The failure of the pairing is the one reported; the view stays closed.
+        mapping_.Close();
+    }
+}
+
 void PairingAction::run()
 {
     requireCurrentRows();
@@ -59,8 +77,8 @@ void PairingAction::runWithCounterpart(int counterpartSide, int counterpartCode)
     perform(&counterpart);
 }
 
-void PairingAction::readCounterpart(TZConnection& connection, const Counterpart& counterpart,
-                                    std::vector<QVariant>& values) const
+void PairingAction::readCounterpart(TZConnection& connection, const Counterpart& counterpart, std::vector<QVariant>& codes,
+                                    std::vector<std::optional<QByteArray>>& texts) const
 {
     // The source list's own select and table, narrowed to the one code.
     const SourceListSpec& list = counterpart.side == 3 ? design_.billing : design_.logistics;
@@ -79,34 +97,38 @@ void PairingAction::readCounterpart(TZConnection& connection, const Counterpart&
             if (rows.columnName(c).compare(f.sourceField, Qt::CaseInsensitive) == 0) col = c;
         if (col < 0)
             throw EDatabaseError(QStringLiteral("%1 has no field %2").arg(table, f.sourceField));
-        const QString text = rows.valueIsNull(0, col) ? QString() : win1250::decode(rows.rawValue(0, col), rows.rawLength(0, col));
-        values[i] = f.kind == FieldKind::Integer ? QVariant(text.toInt()) : QVariant(text);
+        // Copied as stored, like the values taken from the lists.
+        const std::optional<QByteArray> bytes = rows.valueIsNull(0, col)
+            ? std::nullopt
+            : std::optional<QByteArray>(QByteArray(rows.rawValue(0, col), rows.rawLength(0, col)));
+        if (f.kind == FieldKind::Integer) codes[i] = QVariant(bytes ? QString::fromLatin1(*bytes).toInt() : 0);
+        else texts[i] = bytes;
     }
 }
 
 void PairingAction::perform(const Counterpart* counterpart)
 {
-    // The values of the current rows are taken now: a reconnect later on closes the lists.
-    std::vector<QVariant> values;
+    // The values of the current rows are taken now: a reconnect later on closes the lists. Names
+    // and types are copied as the server sent them, so that stored bytes arrive unchanged.
+    std::vector<QVariant> codes;
+    std::vector<std::optional<QByteArray>> texts;
     for (const PairField& f : design_.pairFields) {
         if (counterpart && f.side == counterpart->side) {
-            values.emplace_back();
+            codes.emplace_back();
+            texts.emplace_back();
             continue;
         }
         const TZQuery& src = f.side == 3 ? billing_ : logistics_;
-        values.push_back(f.kind == FieldKind::Integer ? QVariant(src.FieldAsInteger(f.sourceField))
-                                                       : QVariant(src.FieldAsString(f.sourceField)));
+        codes.push_back(f.kind == FieldKind::Integer ? QVariant(src.FieldAsInteger(f.sourceField)) : QVariant());
+        texts.push_back(f.kind == FieldKind::Integer ? std::nullopt : src.FieldAsBytes(f.sourceField));
     }
     const int code3 = counterpart && counterpart->side == 3 ? counterpart->code : billing_.FieldAsInteger(QStringLiteral("kod"));
     const int code4 = counterpart && counterpart->side == 4 ? counterpart->code : logistics_.FieldAsInteger(QStringLiteral("kod"));
-    // Names must cross the connection: refuse before anything is deleted.
-    for (const QVariant& v : values)
-        if (v.typeId() == QMetaType::QString) win1250::encode(v.toString());
 
     mapping_.Close();
     mapping_.PingServerAndReconnect();
     TZConnection& connection = *mapping_.Connection();
-    {
+    try {
         const bool ownTransaction = !connection.inTransaction();
         TransactionGuard transaction(connection);
         // The deletions must see a pair that a concurrent pairing committed while
@@ -127,26 +149,23 @@ void PairingAction::perform(const Counterpart* counterpart)
                                .arg(code3)
                                .arg(codeColumn(4))
                                .arg(code4));
-        if (counterpart) {
-            readCounterpart(connection, *counterpart, values);
-            for (const QVariant& v : values)
-                if (v.typeId() == QMetaType::QString) win1250::encode(v.toString());
-        }
+        if (counterpart) readCounterpart(connection, *counterpart, codes, texts);
 
         exec_(design_.deleteBillingText + QString::number(code3));
         exec_(design_.deleteLogisticsText + QString::number(code4));
         mapping_.Open();
         mapping_.Insert();
-        for (size_t i = 0; i < design_.pairFields.size(); ++i)
-            mapping_.SetField(design_.pairFields[i].mappingField, values[i]);
-        mapping_.Post();
-        try {
-            transaction.Commit();
-        } catch (...) {
-            // The row shown was never stored.
-            mapping_.Close();
-            throw;
+        for (size_t i = 0; i < design_.pairFields.size(); ++i) {
+            const PairField& f = design_.pairFields[i];
+            if (f.kind == FieldKind::Integer) mapping_.SetField(f.mappingField, codes[i]);
+            else mapping_.SetFieldBytes(f.mappingField, texts[i]);
         }
+        mapping_.Post();
+        transaction.Commit();
+    } catch (const Exception& e) {
+        // Rolled back by now: the view must not keep a row that a later move would store alone.
+        showStoredRows(e);
+        throw;
     }
 
     billing_.Close();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
+class Exception;
 class QVariant;
 class TZConnection;
 class TZQuery;
@@ -32,7 +35,10 @@ private:
     void requireCurrentRows() const;
     void requireCurrentRow(int side) const;
     // The counterpart's values in pairFields order (only its side's entries are set).
-    void readCounterpart(TZConnection& connection, const Counterpart& counterpart, std::vector<QVariant>& values) const;
+    void readCounterpart(TZConnection& connection, const Counterpart& counterpart, std::vector<QVariant>& codes,
+                         std::vector<std::optional<QByteArray>>& texts) const;
+    // After a failure: the mapping view reloaded as the database holds it, or closed.
+    void showStoredRows(const Exception& failure);
     QString codeColumn(int side) const;   // the mapping table's code column of one side
 
     const WorkspaceSpec& design_;

@@ -42,7 +42,11 @@ QString Workspace::nameFilterLine(const QString& nameColumn)
 void Workspace::writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text)
 {
     q.setLine(templates::kSourceFilterSlot, nameFilterLine(nameColumn));
-    q.setParam(QStringLiteral("pattern"), text + u'%');
+    // A character shown for a stored byte without one (U+FFFD, as a name copied from a grid
+    // may hold) stands for any one character.
+    QString pattern = text;
+    pattern.replace(QChar::ReplacementCharacter, u'_');
+    q.setParam(QStringLiteral("pattern"), pattern + u'%');
 }
 
 void Workspace::showCount(QLabel* label, const TZQuery& q)

@@ -441,17 +441,16 @@ TEST_P(RowLocation, AChangeThatFindsNoRowIsRefusedAndChangesNothing)
     const QStringList before = flat(db.rows(p.check));
 
     q.setRecNo(2);
-    const QString deleteMessage = errorOf<EDatabaseError>([&] { q.DeleteCurrent(); });
-    EXPECT_TRUE(deleteMessage.contains("nothing was deleted")) << deleteMessage.toStdString();
+    const QString stale = QStringLiteral("A sort közben valaki más módosította vagy törölte; frissítse a listát.");
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { q.DeleteCurrent(); }), stale);
     q.SetField(p.field, "ütközés");
-    const QString postMessage = errorOf<EDatabaseError>([&] { q.Post(); });
-    EXPECT_TRUE(postMessage.contains("nothing was changed")) << postMessage.toStdString();
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { q.Post(); }), stale);
     EXPECT_EQ(flat(db.rows(p.check)), before);
     EXPECT_FALSE(connection.inTransaction());
     q.Cancel();
 
     if (table == "tetel_kodok") {
-        // Without a key the row id decides: the first row moved when it was changed elsewhere.
+        // Without a key the values read decide: the first row was changed elsewhere.
         q.setRecNo(0);
         EXPECT_THROW(q.DeleteCurrent(), EDatabaseError);
         EXPECT_EQ(flat(db.rows(p.check)), before);
@@ -471,24 +470,24 @@ const Located kLocated[] = {
 INSTANTIATE_TEST_SUITE_P(Tables, RowLocation, ::testing::ValuesIn(kLocated),
                          [](const ::testing::TestParamInfo<Located>& info) { return std::string(info.param.label); });
 
-TEST_F(Query, RowIdRidesAlongOnlyWhereItCannotChangeTheResult)
+TEST_F(Query, EveryStatementIsSentAsWrittenWithNoColumnAdded)
 {
     db.exec("INSERT INTO tetel_kodok (kod_3, nev_3) VALUES (1, 'a'), (1, 'a'), (2, 'b')");
-    const std::tuple<QStringList, int, bool> cases[] = {
-        {{"SELECT DISTINCT kod_3, nev_3 FROM tetel_kodok"}, 2, false},
-        {{"SELECT kod_3, count(*) AS n FROM tetel_kodok GROUP BY kod_3"}, 2, false},
-        {{"SELECT count(*) AS n FROM tetel_kodok"}, 1, false},
-        {{"SELECT kod_3 FROM tetel_kodok UNION SELECT kod_4 FROM tetel_kodok"}, 3, false},
-        {{"SELECT t.kod_3 FROM tetel_kodok t"}, 3, false},
-        {{"SELECT kod_3, nev_3 FROM tetel_kodok"}, 3, true},
+    const std::tuple<QStringList, int> cases[] = {
+        {{"SELECT DISTINCT kod_3, nev_3 FROM tetel_kodok"}, 2},
+        {{"SELECT kod_3, count(*) AS n FROM tetel_kodok GROUP BY kod_3"}, 2},
+        {{"SELECT count(*) AS n FROM tetel_kodok"}, 1},
+        {{"SELECT kod_3 FROM tetel_kodok UNION SELECT kod_4 FROM tetel_kodok"}, 3},
+        {{"SELECT t.kod_3 FROM tetel_kodok t"}, 3},
+        {{"SELECT kod_3, nev_3 FROM tetel_kodok"}, 3},
     };
-    for (const auto& [sql, rows, withRowId] : cases) {
+    for (const auto& [sql, rows] : cases) {
         SCOPED_TRACE(sql.join(' ').toStdString());
         TZQuery q;
         attach(q, sql);
         q.Open();
         EXPECT_EQ(q.RecordCount(), rows);
-        EXPECT_EQ(q.lastStatement().contains("ctid"), withRowId);
+        EXPECT_EQ(q.lastStatement(), q.statementText().toUtf8());
         EXPECT_EQ(q.fieldCount(), sql.first().section(" FROM ", 0, 0).count(',') + 1);
     }
 }

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <atomic>
 #include <memory>
@@ -28,13 +29,13 @@ using Conn = std::unique_ptr<PGconn, ConnDeleter>;
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 // Connects over the server's unix socket, where both users authenticate by trust.
-Conn connectSocket(const std::string& user, const std::string& dbname)
+Conn connectSocket(const std::string& user, const std::string& dbname, const char* clientEncoding = "UTF8")
 {
     const ServerInfo& info = server();
     const std::string host = info.socketDir.toStdString();
     const std::string port = std::to_string(info.port);
     const char* keys[] = {"host", "port", "user", "dbname", "client_encoding", "application_name", nullptr};
-    const char* values[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), "UTF8",
+    const char* values[] = {host.c_str(), port.c_str(), user.c_str(), dbname.c_str(), clientEncoding,
                             "velta_test_support", nullptr};
     Conn conn(PQconnectdbParams(keys, values, 0));
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
@@ -94,6 +95,37 @@ TestDatabase::TestDatabase() : name_(uniqueName())
     run(conn.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 OWNER %3")
                         .arg(quoteIdent(conn.get(), name_), QString::fromLatin1(kTemplate),
                              quoteIdent(conn.get(), QString::fromLatin1(kRole))));
+}
+
+TestDatabase::TestDatabase(const QString& encoding) : name_(uniqueName())
+{
+    {
+        Conn conn = connectSocket("postgres", "postgres");
+        run(conn.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 OWNER %2 ENCODING %3 "
+                                       "LOCALE_PROVIDER libc LOCALE 'C'")
+                            .arg(quoteIdent(conn.get(), name_),
+                                 quoteIdent(conn.get(), QString::fromLatin1(kRole)),
+                                 QStringLiteral("'%1'").arg(encoding)));
+    }
+    QFile schema(QStringLiteral(VELTA_SOURCE_DIR "/tools/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + schema.fileName().toStdString());
+    exec(QString::fromUtf8(schema.readAll()));
+}
+
+void TestDatabase::execAsSuperuser(const QString& sql) const
+{
+    Conn conn = connectSocket("postgres", name_.toStdString());
+    run(conn.get(), sql);
+}
+
+void TestDatabase::execRaw(const QByteArray& sql) const
+{
+    Conn conn = connectSocket(kRole, name_.toStdString(), "SQL_ASCII");
+    Result result(PQexec(conn.get(), sql.constData()));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(std::string(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn.get())));
 }
 
 TestDatabase::~TestDatabase()

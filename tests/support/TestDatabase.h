@@ -11,6 +11,9 @@ namespace testsupport {
 class TestDatabase {
 public:
     TestDatabase();
+    // A database of the given server encoding ("SQL_ASCII", "WIN1250", ...) with the C locale,
+    // made from template0 and holding the same six empty tables.
+    explicit TestDatabase(const QString& encoding);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -20,6 +23,11 @@ public:
     // Runs sql (one or more statements) as the application role; throws std::runtime_error
     // carrying the server's message when a statement fails.
     void exec(const QString& sql) const;
+    // Runs sql as the superuser, connected to this database.
+    void execAsSuperuser(const QString& sql) const;
+    // Runs sql on a session whose client encoding is the database's own, with the raw bytes
+    // of sql as written: for stored bytes that no conversion may touch.
+    void execRaw(const QByteArray& sql) const;
     // All rows as text; NULL reads as "<NULL>".
     QList<QStringList> rows(const QString& sql) const;
     // First column of the first row; throws when there is no row.

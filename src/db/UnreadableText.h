@@ -1,0 +1,25 @@
+#pragma once
+
+#include "db/TZConnection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// When the server cannot send a list because a stored text holds a character that
+// Windows-1250 has no byte for, this finds the records that hold such characters: it runs
+// the list's statement once more, on a short-lived session of its own that receives UTF-8,
+// keeping only rows with a character outside the code page.
+class UnreadableText {
+public:
+    static constexpr int kMostNamed = 10;
+
+    // One line per record found (at most kMostNamed): table, code, the character.
+    // Empty when none was found or the search itself failed.
+    static QStringList find(const TZConnection& settings, const QString& table, const QByteArray& statement,
+                            const std::vector<SqlParam>& params);
+
+    // The operator's message for a list that could not be read: the records, or the
+    // server's own words when none could be named.
+    static QString message(const QString& table, const QStringList& records, const QString& serverText);
+};
