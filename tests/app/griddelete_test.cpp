@@ -143,8 +143,7 @@ TEST_P(GridDeleteMeanwhile, IsRefusedAndChangesNothing)
     w.pressCtrlDelete(c.grid);
     ASSERT_TRUE(confirm->seen);
     ASSERT_EQ(w.failures().size(), 1) << w.failures().join('\n').toStdString();
-    EXPECT_TRUE(w.failures().front().contains(QLatin1String("not found"))) << w.failures().front().toStdString();
-    EXPECT_TRUE(w.failures().front().contains(QLatin1String("nothing was deleted"))) << w.failures().front().toStdString();
+    EXPECT_EQ(w.failures().front(), QStringLiteral("A sort közben valaki más módosította vagy törölte; frissítse a listát."));
     EXPECT_EQ(listing(db, c.listing), c.expected);
     EXPECT_EQ(gridRows(w, c.grid), 3);
 }

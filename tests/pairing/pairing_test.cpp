@@ -220,9 +220,10 @@ TEST_P(PairingAtomicity, AnInsertRefusedAfterTheDeletionsLeavesTheTableAsItWas)
     EXPECT_TRUE(w.failures().first().contains(QStringLiteral("pair refused by the fixture"))) << w.failures().first().toStdString();
     EXPECT_EQ(mappingTable(db, ws), before);
     EXPECT_FALSE(w.form().ZConnection1->inTransaction());
-    // The post failed: the unsaved row stays in the grid and the lists are not reloaded.
-    EXPECT_EQ((w.form().*ws.mappingQuery)->state(), TZQuery::State::Insert);
-    EXPECT_EQ(w.gridColumn(ws.mappingGrid, "nev_3").value(0), QStringLiteral("Alfa"));
+    // The post failed: the mapping view shows the stored rows with nothing pending, and the
+    // lists are not reloaded.
+    EXPECT_EQ((w.form().*ws.mappingQuery)->state(), TZQuery::State::Browse);
+    EXPECT_EQ(w.gridColumn(ws.mappingGrid, "nev_3").size(), (w.form().*ws.mappingQuery)->RecordCount());
     EXPECT_TRUE(w.gridColumn(ws.billingGrid, "nev").contains(QStringLiteral("Alfa")));
     EXPECT_TRUE(w.gridColumn(ws.logisticsGrid, "nev").contains(QStringLiteral("Alfa L")));
 
