@@ -5,6 +5,8 @@
 #include "db/TZQuery.h"
 #include "db/TransactionGuard.h"
 #include "db/Win1250.h"
+#include "pairing/PairingConflict.h"
+#include "pairing/QueryTemplates.h"
 #include "pairing/WorkspaceSpec.h"
 
 #include <QVariant>
@@ -26,6 +28,53 @@ QString PairingAction::codeColumn(int side) const
     for (const PairField& f : design_.pairFields)
         if (f.side == side && f.kind == FieldKind::Integer) return f.mappingField;
     throw EDatabaseError(QStringLiteral("The mapping table has no code column of side %1").arg(side));
+}
+
+QString PairingAction::nameColumn(int side) const
+{
+    for (const PairField& f : design_.pairFields)
+        if (f.side == side && f.sourceField == QLatin1String("nev")) return f.mappingField;
+    throw EDatabaseError(QStringLiteral("The mapping table has no name column of side %1").arg(side));
+}
+
+bool PairingAction::stillListed(TZConnection& connection, const SourceListSpec& list, int code)
+{
+    // The list's own statement, narrowed to the one record instead of the name filter.
+    QStringList lines = list.makeTemplate();
+    lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = %2)").arg(list.codeColumn).arg(code);
+    const ResultSet r = connection.execute(QStringLiteral("SELECT count(*) FROM (\n%1\n) AS listed").arg(lines.join(u'\n')));
+    return QByteArray(r.rawValue(0, 0)) != "0";
+}
+
+void PairingAction::requireStillListed(TZConnection& connection, int code3, const QString& name3, int code4,
+                                       const QString& name4) const
+{
+    std::vector<EPairingConflict::Side> gone;
+    const struct {
+        int side;
+        const SourceListSpec& list;
+        int code;
+        QString name;
+    } records[] = {{3, design_.billing, code3, name3}, {4, design_.logistics, code4, name4}};
+    for (const auto& r : records) {
+        if (stillListed(connection, r.list, r.code)) continue;
+        EPairingConflict::Side s;
+        s.side = r.side;
+        s.code = r.code;
+        s.name = r.name;
+        // With whom the record is paired now.
+        const int other = r.side == 3 ? 4 : 3;
+        const ResultSet partners = connection.execute(
+            QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = %5 AND %1 IS NOT NULL AND %1 <> 0 ORDER BY %1")
+                .arg(codeColumn(other), nameColumn(other), design_.mapping.table, codeColumn(r.side))
+                .arg(r.code));
+        for (int i = 0; i < partners.rows(); ++i) {
+            s.pairedWith.push_back(QByteArray(partners.rawValue(i, 0)).toInt());
+            s.pairedNames << win1250::decode(partners.rawValue(i, 1), partners.rawLength(i, 1));
+        }
+        gone.push_back(std::move(s));
+    }
+    if (!gone.empty()) throw EPairingConflict(std::move(gone));
 }
 
 void PairingAction::requireCurrentRows() const
@@ -125,7 +174,9 @@ void PairingAction::perform(const Counterpart* counterpart)
     const int code3 = counterpart && counterpart->side == 3 ? counterpart->code : billing_.FieldAsInteger(QStringLiteral("kod"));
     const int code4 = counterpart && counterpart->side == 4 ? counterpart->code : logistics_.FieldAsInteger(QStringLiteral("kod"));
 
-    mapping_.Close();
+    QString name3 = counterpart && counterpart->side == 3 ? QString() : billing_.FieldAsString(QStringLiteral("nev"));
+    QString name4 = counterpart && counterpart->side == 4 ? QString() : logistics_.FieldAsString(QStringLiteral("nev"));
+
     mapping_.PingServerAndReconnect();
     TZConnection& connection = *mapping_.Connection();
     try {
@@ -149,8 +200,22 @@ void PairingAction::perform(const Counterpart* counterpart)
                                .arg(code3)
                                .arg(codeColumn(4))
                                .arg(code4));
-        if (counterpart) readCounterpart(connection, *counterpart, codes, texts);
+        if (counterpart) {
+            readCounterpart(connection, *counterpart, codes, texts);
+            // The counterpart's name as stored, for a refusal's message.
+            for (size_t i = 0; i < design_.pairFields.size(); ++i) {
+                const PairField& f = design_.pairFields[i];
+                if (f.side != counterpart->side || f.sourceField != QLatin1String("nev")) continue;
+                const QString stored = texts[i] ? win1250::decodeLossy(texts[i]->constData(), texts[i]->size()) : QString();
+                (counterpart->side == 3 ? name3 : name4) = stored;
+            }
+        }
+        // Each list was loaded before; another operator may have paired either
+        // record since. Such a pairing is refused whole, so that the other
+        // operator's fresh pair is not deleted unseen.
+        requireStillListed(connection, code3, name3, code4, name4);
 
+        mapping_.Close();
         exec_(design_.deleteBillingText + QString::number(code3));
         exec_(design_.deleteLogisticsText + QString::number(code4));
         mapping_.Open();
@@ -162,6 +227,9 @@ void PairingAction::perform(const Counterpart* counterpart)
         }
         mapping_.Post();
         transaction.Commit();
+    } catch (const EPairingConflict&) {
+        // Refused before anything changed: the view stays as the operator sees it.
+        throw;
     } catch (const Exception& e) {
         // Rolled back by now: the view must not keep a row that a later move would store alone.
         showStoredRows(e);

@@ -10,12 +10,15 @@ class Exception;
 class QVariant;
 class TZConnection;
 class TZQuery;
+struct SourceListSpec;
 struct WorkspaceSpec;
 
 // Stores the pair of the current billing row and the current logistics row:
 // older mapping rows of either code go, the new pair is inserted, and both
 // source lists are reloaded. The deletions and the insert take effect together
 // or not at all, and pairings that touch the same codes wait for each other.
+// A record that has left its list since the list was loaded (another operator
+// paired it) is not paired: nothing changes and EPairingConflict says why.
 class PairingAction {
 public:
     using ExecSql = std::function<bool(const QString&)>;
@@ -40,6 +43,11 @@ private:
     // After a failure: the mapping view reloaded as the database holds it, or closed.
     void showStoredRows(const Exception& failure);
     QString codeColumn(int side) const;   // the mapping table's code column of one side
+    QString nameColumn(int side) const;   // the mapping table's name column of one side
+    // Raises EPairingConflict when either record is no longer listed by its source list's rule.
+    void requireStillListed(TZConnection& connection, int code3, const QString& name3, int code4,
+                            const QString& name4) const;
+    static bool stillListed(TZConnection& connection, const SourceListSpec& list, int code);
 
     const WorkspaceSpec& design_;
     TZQuery& billing_;

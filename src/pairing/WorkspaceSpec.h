@@ -20,6 +20,7 @@ struct SourceListSpec {
     std::vector<FieldDef> fields;  // fixed field definitions; empty: made from the result
     QStringList gridColumns;       // empty: every field
     QVector<int> gridWidths;       // -1: default width
+    QString codeColumn;            // the record's code, as the template names it
 };
 
 struct MappingSpec {

@@ -315,7 +315,8 @@ class PairingConcurrency
     : public testing::TestWithParam<std::tuple<std::string, Shared, std::string>> {};
 
 // The other copy pairs the same billing record (or the same logistics record) with
-// another partner and holds its transaction open while this window pairs.
+// another partner and holds its transaction open while this window pairs: this
+// window waits, then finds the record paired and refuses.
 TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
 {
     const Ws& ws = wsOf(std::get<0>(GetParam()));
@@ -373,7 +374,6 @@ TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
     otherCopy.join();
 
     ASSERT_TRUE(otherError.empty()) << otherError;
-    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
     EXPECT_TRUE(sawWindowWaiting) << "the window's pairing did not wait for the other copy";
     const QString complete = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3 AND %4 IS NOT NULL AND %4 <> 0")
                                  .arg(ws.mappingTable);
@@ -381,7 +381,13 @@ TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
         EXPECT_EQ(db.scalar(complete.arg(ws.code3, "1", ws.code4)), QStringLiteral("1"));
     else
         EXPECT_EQ(db.scalar(complete.arg(ws.code4, "11", ws.code3)), QStringLiteral("1"));
-    EXPECT_EQ(mappingTable(db, ws), QStringList{stored(ws, 1, "Alfa", 11, "Alfa L")});
+    // The shared record left this window's list while it waited: the other copy's
+    // pair stays, and the operator reads with whom the record is paired now.
+    EXPECT_EQ(mappingTable(db, ws), QStringList{stored(ws, k3, n3, k4, n4)});
+    ASSERT_EQ(w.failures().size(), 1);
+    const QString partner = shared == Shared::Billing ? QStringLiteral("„Bravo L” (12)") : QStringLiteral("„Bravo” (2)");
+    EXPECT_TRUE(w.failures().first().contains(partner)) << w.failures().first().toStdString();
+    EXPECT_FALSE(w.form().ZConnection1->inTransaction());
 }
 
 INSTANTIATE_TEST_SUITE_P(, PairingConcurrency,
@@ -449,7 +455,10 @@ TEST_P(PairingCrossing, CopiesWhoseOldRowsCrossWaitInsteadOfDeadlocking)
 {
     const Ws& ws = wsOf(GetParam());
     TestDatabase db;
-    seed(db, ws, kBilling, kLogistics, {{"1", "Alfa", "12", "Bravo L"}, {"2", "Bravo", "11", "Alfa L"}});
+    // The half-filled rows keep all four records listed, so both copies may re-pair them.
+    seed(db, ws, kBilling, kLogistics,
+         {{"1", "Alfa", "12", "Bravo L"}, {"2", "Bravo", "11", "Alfa L"}, {"1", "Alfa", "0", "<NULL>"},
+          {"2", "Bravo", "0", "<NULL>"}, {"0", "<NULL>", "11", "Alfa L"}, {"0", "<NULL>", "12", "Bravo L"}});
 
     std::atomic<bool> bDeletedOnce{false}, bEnded{false};
     std::atomic<int> aPid{0};

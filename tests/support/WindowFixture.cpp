@@ -25,12 +25,21 @@
 
 namespace testsupport {
 
-FailureCollector::FailureCollector()
-{
-    FailureReport::setSink([this](const QString& m) { messages << m; });
+namespace {
+FailureCollector* g_collector = nullptr;
 }
 
-FailureCollector::~FailureCollector() { FailureReport::setSink({}); }
+FailureCollector::FailureCollector() : previous_(g_collector)
+{
+    g_collector = this;
+    FailureReport::setSink([](const QString& m) { g_collector->messages << m; });
+}
+
+FailureCollector::~FailureCollector()
+{
+    g_collector = previous_;
+    if (!g_collector) FailureReport::setSink({});
+}
 
 ConnectionSettings settingsFor(const TestDatabase& db)
 {

@@ -12,11 +12,18 @@ namespace testsupport {
 class TestDatabase;
 
 // Collects what the window's default failure handler would show, instead of a message box.
+// Collectors nest: the newest one alive receives every failure (with two windows in one
+// test, the second window's collector), and the one before it takes over when it ends.
 class FailureCollector {
 public:
     FailureCollector();
     ~FailureCollector();
+    FailureCollector(const FailureCollector&) = delete;
+    FailureCollector& operator=(const FailureCollector&) = delete;
     QStringList messages;
+
+private:
+    FailureCollector* previous_ = nullptr;
 };
 
 // The real main window on a test database: central host 127.0.0.1 on the test

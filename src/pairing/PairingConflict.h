@@ -1,0 +1,28 @@
+#pragma once
+
+#include "db/Errors.h"
+
+#include <QStringList>
+
+#include <vector>
+
+// A pairing refused because one of its records left its source list after the
+// list was loaded: another operator paired it (or removed it) meanwhile. Nothing
+// was changed; the operator should reload the lists.
+class EPairingConflict : public Exception {
+public:
+    struct Side {
+        int side = 0;                 // 3: billing, 4: logistics
+        int code = 0;
+        QString name;
+        std::vector<int> pairedWith;  // the other side's codes it is paired with now; empty: gone
+        QStringList pairedNames;
+    };
+
+    explicit EPairingConflict(std::vector<Side> sides);
+    const std::vector<Side>& sides() const { return sides_; }
+
+private:
+    static QString describe(const std::vector<Side>& sides);
+    std::vector<Side> sides_;
+};
