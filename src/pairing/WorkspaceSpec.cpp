@@ -21,13 +21,11 @@ WorkspaceSpec makePartner()
     w.billing = {QStringLiteral("ZQuery_partner_3"), &templates::partner3, QStringLiteral("partner_3.nev"),
                  QStringLiteral("Edit_partner_3"), QStringLiteral("Label_t3"), QStringLiteral("DBGrid2"),
                  {{QStringLiteral("kod"), FieldKind::Integer, 0, true}, {QStringLiteral("nev"), FieldKind::String, 120, true}},
-                 {QStringLiteral("nev"), QStringLiteral("kod")}, {195, -1}};
+                 {QStringLiteral("nev"), QStringLiteral("kod")}, {195, -1}, QStringLiteral("partner_3.kod")};
     w.logistics = {QStringLiteral("ZQuery_partner_4"), &templates::partner4, QStringLiteral("partner_4.nev"),
                    QStringLiteral("Edit_partner_4"), QStringLiteral("Label_t4"), QStringLiteral("DBGrid3"),
                    {{QStringLiteral("kod"), FieldKind::Integer, 0, true}, {QStringLiteral("nev"), FieldKind::String, 120, true}},
-                   {QStringLiteral("nev"), QStringLiteral("kod")}, {194, -1}};
-    w.billing.codeColumn = QStringLiteral("partner_3.kod");
-    w.logistics.codeColumn = QStringLiteral("partner_4.kod");
+                   {QStringLiteral("nev"), QStringLiteral("kod")}, {194, -1}, QStringLiteral("partner_4.kod")};
     const QString c3 = QStringLiteral("partner_kod_3"), c4 = QStringLiteral("partner_kod_4");
     w.mapping = {QStringLiteral("ZQuery_partner"), QStringLiteral("partner_kodok"), &templates::partnerMap,
                  mappingCondition(c3, c4, 0), mappingCondition(c3, c4, 1), mappingCondition(c3, c4, 2),
@@ -56,12 +54,10 @@ WorkspaceSpec makeItem()
     w.key = QStringLiteral("tetel");
     w.billing = {QStringLiteral("ZQuery_tetel_3"), &templates::tetel3, QStringLiteral("tetel_3.lang_0000040e"),
                  QStringLiteral("Edit_tetel_3"), QStringLiteral("Label_tetel3"), QStringLiteral("DBGrid_tetel_3"),
-                 {}, {}, {}};
+                 {}, {}, {}, QStringLiteral("tetel_3.kod")};
     w.logistics = {QStringLiteral("ZQuery_tetel_4"), &templates::tetel4, QStringLiteral("tetel_4.lang_0000040e"),
                    QStringLiteral("Edit_tetel_4"), QStringLiteral("Label_tetel4"), QStringLiteral("DBGrid_tetel_4"),
-                   {}, {}, {}};
-    w.billing.codeColumn = QStringLiteral("tetel_3.kod");
-    w.logistics.codeColumn = QStringLiteral("tetel_4.kod");
+                   {}, {}, {}, QStringLiteral("tetel_4.kod")};
     const QString c3 = QStringLiteral("kod_3"), c4 = QStringLiteral("kod_4");
     w.mapping = {QStringLiteral("ZQuery_tetel_kodok"), QStringLiteral("tetel_kodok"), &templates::tetelMap,
                  mappingCondition(c3, c4, 0), mappingCondition(c3, c4, 1), mappingCondition(c3, c4, 2),

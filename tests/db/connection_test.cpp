@@ -78,7 +78,7 @@ TEST(ConnectParameters, DottedAddressGoesToHostaddrAndThePortIsAlwaysPassed)
 TEST(Connection, ConnectsByNameAndByAddressAfterBeforeConnect)
 {
     TestDatabase db;
-    for (const QString host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+    for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
         SCOPED_TRACE(host.toStdString());
         TZConnection c;
         pointAt(c, db);
