@@ -10,7 +10,24 @@
 # Without a display ($DISPLAY empty) the window runs under Xvfb instead: once its grids are
 # filled, a screenshot is saved to /tmp/velta-demo-<time>.png, the window is closed and the
 # script ends.
+#
+# --copies N (1 to 4, default 1) opens N windows on the one demo server, as N operators would
+# work side by side: a pair stored in one shows greyed in the others within a second. The demo
+# ends when the last window is closed.
 set -euo pipefail
+
+COPIES=1
+while (($#)); do
+  case "$1" in
+    --copies)
+      [[ "${2:-}" =~ ^[1-4]$ ]] || { echo "demo: --copies takes a number from 1 to 4" >&2; exit 2; }
+      COPIES=$2
+      shift 2
+      ;;
+    *) echo "demo: unknown argument: $1 (known: --copies N)" >&2; exit 2 ;;
+  esac
+done
+readonly COPIES
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly ROOT
@@ -39,6 +56,7 @@ DEMO_DIR=$(mktemp -d /tmp/velta-demo.XXXXXX)
 readonly DEMO_DIR
 readonly PGDIR="$DEMO_DIR/pg"
 APP_PID=""
+APP_PIDS=()
 XVFB_PID=""
 
 stop_process() {
@@ -52,6 +70,8 @@ cleanup() {
   local status=$?
   trap - EXIT INT TERM HUP
   stop_process "$APP_PID"
+  local pid
+  for pid in "${APP_PIDS[@]}"; do stop_process "$pid"; done
   stop_process "$XVFB_PID"
   if [[ -d "$PGDIR" ]]; then
     say "stopping the demo server"
@@ -110,12 +130,20 @@ SQL
 }
 
 if [[ -n "${DISPLAY:-}" ]]; then
-  say "opening the window on $DISPLAY; close it to end the demo"
-  XDG_CONFIG_HOME="$CONFIG_HOME" "$APP" &
-  APP_PID=$!
+  if ((COPIES > 1)); then
+    say "opening $COPIES windows on $DISPLAY, all on the one demo server; close them all to end the demo"
+  else
+    say "opening the window on $DISPLAY; close it to end the demo"
+  fi
+  for ((i = 0; i < COPIES; i++)); do
+    XDG_CONFIG_HOME="$CONFIG_HOME" "$APP" &
+    APP_PIDS+=("$!")
+  done
   status=0
-  wait "$APP_PID" || status=$?
-  APP_PID=""
+  for pid in "${APP_PIDS[@]}"; do
+    wait "$pid" || status=$?
+  done
+  APP_PIDS=()
   say "window closed"
   say "finished in $SECONDS s"
   exit "$status"

@@ -11,6 +11,7 @@
 #include "db/StatementExecutor.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/PairingEvents.h"
 #include "pairing/Workspace.h"
 
 #include <QCheckBox>
@@ -54,6 +55,8 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent) : QWidget(pa
     ZQuery_partner = makeQuery();
     ZQuery_partner_3 = makeQuery();
     ZQuery_partner_4 = makeQuery();
+    pairingEvents_ = new PairingEvents(this);
+    pairingEvents_->listenOn(*ZConnection1);
     item_ = makeWorkspace(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
     partner_ = makeWorkspace(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
 
@@ -92,18 +95,20 @@ std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& design, TZ
     parts.unpairedButton = control<QRadioButton>(design.mapping.unpairedButton);
     parts.pairedButton = control<QRadioButton>(design.mapping.pairedButton);
     parts.autoFilter = control<QCheckBox>(design.autoFilterBox);
-    bindGrid(design.billing.grid, billing, design.billing.gridColumns, false);
-    bindGrid(design.logistics.grid, logistics, design.logistics.gridColumns, false);
+    parts.billingModel = bindGrid(design.billing.grid, billing, design.billing.gridColumns, false);
+    parts.logisticsModel = bindGrid(design.logistics.grid, logistics, design.logistics.gridColumns, false);
     bindGrid(design.mapping.grid, mapping, design.mapping.gridColumns, true);
+    parts.events = pairingEvents_;
     return std::make_unique<Workspace>(design, parts, [this](const QString& sql) { return ExecSql(sql); });
 }
 
-void TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)
+QueryModel* TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)
 {
     auto* model = new QueryModel(query, columns, this);
     model->setObjectName(QStringLiteral("DataSource_") + query->objectName().mid(int(qstrlen("ZQuery_"))));
     dataSources_.emplace_back(query->objectName(), model);
     new GridBinding(control<DBGrid>(grid), model, editable);
+    return model;
 }
 
 QueryModel* TForm1::dataSource(const QString& queryName) const

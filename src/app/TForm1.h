@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class PairingEvents;
 class QTimer;
 class QueryModel;
 class SuggestionController;
@@ -39,6 +40,8 @@ public:
     QueryModel* dataSource(const QString& queryName) const;
     Workspace& partnerWorkspace() const { return *partner_; }
     Workspace& itemWorkspace() const { return *item_; }
+    // Pairings stored by this window and, as they are committed, by other sessions.
+    PairingEvents* pairingEvents() const { return pairingEvents_; }
     ConnectionSettings& settings() { return settings_; }
     SuggestionController& suggestions() const { return *suggestions_; }
 
@@ -83,10 +86,11 @@ private:
     std::unique_ptr<Workspace> makeWorkspace(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
                                              TZQuery* mapping);
     void bindEvents();
-    void bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);
+    QueryModel* bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);
 
     ConnectionSettings settings_;
     FormBuilder form_;
+    PairingEvents* pairingEvents_ = nullptr;
     std::unique_ptr<Workspace> partner_;
     std::unique_ptr<Workspace> item_;
     std::vector<std::pair<QString, QueryModel*>> dataSources_;

@@ -46,6 +46,11 @@ void QueryModel::rebuildColumns()
     }
 }
 
+void QueryModel::rowStylesChanged()
+{
+    if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 int QueryModel::fieldOfColumn(int column) const
 {
     return column >= 0 && column < int(fields_.size()) ? fields_[size_t(column)] : -1;
@@ -64,7 +69,11 @@ int QueryModel::columnCount(const QModelIndex& parent) const
 
 QVariant QueryModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !query_ || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    if (!index.isValid() || !query_) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        if (rowStyle_ && index.row() < query_->RecordCount()) return rowStyle_(index.row(), role);
+        return {};
+    }
     const int f = fieldOfColumn(index.column());
     if (f < 0 || index.row() >= query_->RecordCount()) return {};
     if (query_->isNull(index.row(), f)) return {};

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class TZQuery;
 
@@ -16,6 +17,11 @@ public:
     explicit QueryModel(TZQuery* query, QStringList columns = {}, QObject* parent = nullptr);
 
     void setEditable(bool editable) { editable_ = editable; }
+    // Looks of whole rows beyond their values (colours, tool tips): asked for every
+    // role other than the display and edit roles. rowStylesChanged repaints them.
+    using RowStyle = std::function<QVariant(int row, int role)>;
+    void setRowStyle(RowStyle style) { rowStyle_ = std::move(style); }
+    void rowStylesChanged();
     TZQuery* query() const { return query_; }
     int fieldOfColumn(int column) const;
 
@@ -34,4 +40,5 @@ private:
     std::vector<int> fields_;     // column -> field of the query
     QStringList titles_;
     bool editable_ = false;
+    RowStyle rowStyle_;
 };

@@ -6,6 +6,7 @@
 #include "db/Win1250.h"
 
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -99,11 +100,14 @@ void TZConnection::Connect()
     session_->conn = std::move(conn);
     shapeCache_.clear();
     ++sessionId_;
+    startListening();
 }
 
 void TZConnection::Disconnect()
 {
     if (!Connected()) return;
+    socketNotifier_.reset();
+    listening_ = false;
     const auto queries = queries_;
     for (TZQuery* q : queries) {
         try {
@@ -225,12 +229,17 @@ bool TZConnection::pingOnce(int waitMs, bool& timedOut)
 bool TZConnection::resetSession()
 {
     PGconn* c = session_->conn.get();
+    // The socket goes with the old session.
+    socketNotifier_.reset();
+    listening_ = false;
     PQreset(c);
     if (PQstatus(c) != CONNECTION_OK) return false;
     // A new session: whatever the old one had set or cached is gone.
     ++sessionId_;
     shapeCache_.clear();
-    return applyClientEncoding(c);
+    if (!applyClientEncoding(c)) return false;
+    startListening();
+    return true;
 }
 
 bool TZConnection::applyClientEncoding(pg_conn* c)
@@ -258,12 +267,18 @@ TZConnection::PingResult TZConnection::Ping(int waitMs)
 {
     if (!Connected()) return PingResult::Failed;
     bool timedOut = false;
-    if (pingOnce(waitMs, timedOut)) return PingResult::Ok;
+    if (pingOnce(waitMs, timedOut)) {
+        collectNotifications();
+        return PingResult::Ok;
+    }
     if (timedOut) return PingResult::TimedOut;
 
     // One reset (a new session with the same parameters) and a second try.
     if (resetSession()) {
-        if (pingOnce(waitMs, timedOut)) return PingResult::Ok;
+        if (pingOnce(waitMs, timedOut)) {
+            collectNotifications();
+            return PingResult::Ok;
+        }
         if (timedOut) return PingResult::TimedOut;
     }
     Disconnect();
@@ -310,6 +325,7 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
     PGresult* raw = PQexecParams(session_->conn.get(), sql.constData(), int(params.size()), nullptr,
                                  values.data(), lengths.data(), nullptr, 0);
     const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    collectNotifications();
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
         return ResultSet(raw);
     PgResultPtr owned(raw);
@@ -346,4 +362,87 @@ void TZConnection::registerQuery(TZQuery* q)
 void TZConnection::unregisterQuery(TZQuery* q)
 {
     queries_.erase(std::remove(queries_.begin(), queries_.end(), q), queries_.end());
+}
+
+// ---- notifications ------------------------------------------------------------------
+
+void TZConnection::listenTo(const QString& channel)
+{
+    if (std::find(channels_.begin(), channels_.end(), channel) != channels_.end()) return;
+    channels_.push_back(channel);
+    if (Connected()) startListening();
+}
+
+void TZConnection::startListening()
+{
+    listening_ = false;
+    if (channels_.empty() || !Connected()) return;
+    PGconn* c = session_->conn.get();
+    bool all = true;
+    for (const QString& channel : channels_) {
+        const QByteArray name = channel.toUtf8();
+        char* quoted = PQescapeIdentifier(c, name.constData(), size_t(name.size()));
+        if (!quoted) {
+            all = false;
+            continue;
+        }
+        const QByteArray sql = QByteArray("LISTEN ") + quoted;
+        PQfreemem(quoted);
+        PgResultPtr r(PQexec(c, sql.constData()));
+        // A session that cannot listen (a read-only standby) still works; it only
+        // does not hear of other sessions' changes.
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) all = false;
+    }
+    listening_ = all;
+    watchSocket();
+    collectNotifications();
+}
+
+void TZConnection::watchSocket()
+{
+    socketNotifier_.reset();
+    if (!Connected()) return;
+    const int fd = PQsocket(session_->conn.get());
+    if (fd < 0) return;
+    socketNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(socketNotifier_.get(), &QSocketNotifier::activated, this, [this] { readSocket(); });
+}
+
+void TZConnection::readSocket()
+{
+    if (!Connected()) return;
+    PGconn* c = session_->conn.get();
+    if (!PQconsumeInput(c) || PQstatus(c) != CONNECTION_OK) {
+        // The session broke (the server closed it): stop watching a socket that
+        // stays readable. The next server check finds the break and reconnects.
+        if (socketNotifier_) socketNotifier_->setEnabled(false);
+        return;
+    }
+    collectNotifications();
+}
+
+void TZConnection::collectNotifications()
+{
+    if (!Connected()) return;
+    PGconn* c = session_->conn.get();
+    const int ownPid = PQbackendPID(c);
+    while (PGnotify* n = PQnotifies(c)) {
+        pending_.push_back({decodeServerText(n->relname), decodeServerText(n->extra), n->be_pid == ownPid});
+        PQfreemem(n);
+    }
+    if (pending_.empty() || deliveryQueued_) return;
+    // Delivered from the event loop: a statement that read them along the way
+    // is not interrupted by whoever listens.
+    deliveryQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { deliverNotifications(); }, Qt::QueuedConnection);
+}
+
+void TZConnection::deliverNotifications()
+{
+    deliveryQueued_ = false;
+    while (!pending_.empty()) {
+        const Notification n = pending_.front();
+        pending_.pop_front();
+        emit notified(n.channel, n.payload, n.fromThisSession);
+    }
 }

@@ -6,12 +6,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QSocketNotifier;
 class TZQuery;
 struct pg_conn;
 
@@ -93,11 +95,32 @@ public:
     void registerQuery(TZQuery* q);
     void unregisterQuery(TZQuery* q);
 
+    // Listens on a notification channel: LISTEN is sent now when connected and
+    // again on every new session (connect, reconnect, reset). Notifications are
+    // read as they arrive on the socket, without blocking, and come out of
+    // `notified` from the event loop, never from inside a statement.
+    void listenTo(const QString& channel);
+    // Every channel of listenTo is listened on in the current session.
+    bool isListening() const { return listening_; }
+
+signals:
+    void notified(const QString& channel, const QString& payload, bool fromThisSession);
+
 private:
     [[noreturn]] void raiseFromResult(pg_result* r, const QString& context = {});
     bool pingOnce(int waitMs, bool& timedOut);
     bool resetSession();   // PQreset plus the client encoding; false: no usable session
     bool applyClientEncoding(pg_conn* c);   // false when the SET was refused
+    void startListening();                  // LISTEN on the current session, socket watched
+    void watchSocket();
+    void readSocket();
+    void collectNotifications();            // moves what libpq holds to pending_, delivery queued
+    void deliverNotifications();
+
+    struct Notification {
+        QString channel, payload;
+        bool fromThisSession = false;
+    };
 
     struct Session;
     std::unique_ptr<Session> session_;
@@ -106,4 +129,9 @@ private:
     bool lastConnectSetEncoding_ = false;
     std::vector<std::pair<QString, TableShape>> shapeCache_;
     std::vector<quint64> guardSessions_;
+    std::vector<QString> channels_;
+    bool listening_ = false;
+    std::unique_ptr<QSocketNotifier> socketNotifier_;
+    std::deque<Notification> pending_;
+    bool deliveryQueued_ = false;
 };

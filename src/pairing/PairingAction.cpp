@@ -6,6 +6,7 @@
 #include "db/TransactionGuard.h"
 #include "db/Win1250.h"
 #include "pairing/PairingConflict.h"
+#include "pairing/PairingEvents.h"
 #include "pairing/QueryTemplates.h"
 #include "pairing/WorkspaceSpec.h"
 
@@ -111,19 +112,32 @@ void PairingAction::showStoredRows(const Exception& failure)
     }
 }
 
-void PairingAction::run()
+
+std::vector<PairingEvent> PairingAction::removedPairs(const ResultSet& oldRows, int code3, int code4) const
 {
-    requireCurrentRows();
-    perform(nullptr);
+    std::vector<PairingEvent> removed;
+    for (int i = 0; i < oldRows.rows(); ++i) {
+        if (oldRows.valueIsNull(i, 0) || oldRows.valueIsNull(i, 1)) continue;
+        const int old3 = QByteArray(oldRows.rawValue(i, 0)).toInt(), old4 = QByteArray(oldRows.rawValue(i, 1)).toInt();
+        if (old3 == 0 || old4 == 0 || (old3 == code3 && old4 == code4)) continue;
+        removed.push_back({PairingEvent::Action::Unpair, design_.key, old3, old4, true});
+    }
+    return removed;
 }
 
-void PairingAction::runWithCounterpart(int counterpartSide, int counterpartCode)
+std::vector<PairingEvent> PairingAction::run()
+{
+    requireCurrentRows();
+    return perform(nullptr);
+}
+
+std::vector<PairingEvent> PairingAction::runWithCounterpart(int counterpartSide, int counterpartCode)
 {
     if (counterpartSide != 3 && counterpartSide != 4)
         throw Exception(QStringLiteral("Unknown side %1; nothing was paired").arg(counterpartSide));
     requireCurrentRow(counterpartSide == 3 ? 4 : 3);
     const Counterpart counterpart{counterpartSide, counterpartCode};
-    perform(&counterpart);
+    return perform(&counterpart);
 }
 
 void PairingAction::readCounterpart(TZConnection& connection, const Counterpart& counterpart, std::vector<QVariant>& codes,
@@ -155,7 +169,7 @@ void PairingAction::readCounterpart(TZConnection& connection, const Counterpart&
     }
 }
 
-void PairingAction::perform(const Counterpart* counterpart)
+std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
 {
     // The values of the current rows are taken now: a reconnect later on closes the lists. Names
     // and types are copied as the server sent them, so that stored bytes arrive unchanged.
@@ -179,6 +193,7 @@ void PairingAction::perform(const Counterpart* counterpart)
 
     mapping_.PingServerAndReconnect();
     TZConnection& connection = *mapping_.Connection();
+    std::vector<PairingEvent> events;
     try {
         const bool ownTransaction = !connection.inTransaction();
         TransactionGuard transaction(connection);
@@ -195,11 +210,12 @@ void PairingAction::perform(const Counterpart* counterpart)
         // once and in physical order. Two pairings whose old rows cross (one deletes
         // X with Z's row, the other Y with W's) then queue on the first shared row
         // instead of each holding one row the other one needs.
-        connection.execute(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
-                               .arg(design_.mapping.table, codeColumn(3))
-                               .arg(code3)
-                               .arg(codeColumn(4))
-                               .arg(code4));
+        const ResultSet oldRows =
+            connection.execute(QStringLiteral("SELECT %2, %4 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
+                                   .arg(design_.mapping.table, codeColumn(3))
+                                   .arg(code3)
+                                   .arg(codeColumn(4))
+                                   .arg(code4));
         if (counterpart) {
             readCounterpart(connection, *counterpart, codes, texts);
             // The counterpart's name as stored, for a refusal's message.
@@ -226,6 +242,10 @@ void PairingAction::perform(const Counterpart* counterpart)
             else mapping_.SetFieldBytes(f.mappingField, texts[i]);
         }
         mapping_.Post();
+        // The other windows hear of the pairs removed and of the new one when this commits.
+        events = removedPairs(oldRows, code3, code4);
+        events.push_back({PairingEvent::Action::Pair, design_.key, code3, code4, true});
+        for (const PairingEvent& e : events) PairingEvents::notify(connection, e);
         transaction.Commit();
     } catch (const EPairingConflict&) {
         // Refused before anything changed: the view stays as the operator sees it.
@@ -240,4 +260,5 @@ void PairingAction::perform(const Counterpart* counterpart)
     logistics_.Close();
     billing_.Open();
     logistics_.Open();
+    return events;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pairing/PairingEvent.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -8,6 +10,7 @@
 
 class Exception;
 class QVariant;
+class ResultSet;
 class TZConnection;
 class TZQuery;
 struct SourceListSpec;
@@ -24,17 +27,19 @@ public:
     using ExecSql = std::function<bool(const QString&)>;
 
     PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping, ExecSql exec);
-    void run();
+    // The pairs removed and the pair stored, each already announced to the other
+    // sessions in the pairing's transaction; `own` is set.
+    std::vector<PairingEvent> run();
     // The same pairing for the current row of one list and the record of the other side
     // (counterpartSide) with counterpartCode, whose values are read from its table by code.
-    void runWithCounterpart(int counterpartSide, int counterpartCode);
+    std::vector<PairingEvent> runWithCounterpart(int counterpartSide, int counterpartCode);
 
 private:
     struct Counterpart {
         int side = 0;
         int code = 0;
     };
-    void perform(const Counterpart* counterpart);
+    std::vector<PairingEvent> perform(const Counterpart* counterpart);
     void requireCurrentRows() const;
     void requireCurrentRow(int side) const;
     // The counterpart's values in pairFields order (only its side's entries are set).
@@ -47,6 +52,7 @@ private:
     // Raises EPairingConflict when either record is no longer listed by its source list's rule.
     void requireStillListed(TZConnection& connection, int code3, const QString& name3, int code4,
                             const QString& name4) const;
+    std::vector<PairingEvent> removedPairs(const ResultSet& oldRows, int code3, int code4) const;
     static bool stillListed(TZConnection& connection, const SourceListSpec& list, int code);
 
     const WorkspaceSpec& design_;

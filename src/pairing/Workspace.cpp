@@ -1,6 +1,7 @@
 #include "pairing/Workspace.h"
 
 #include "db/TZQuery.h"
+#include "pairing/PairingEvents.h"
 #include "pairing/QueryTemplates.h"
 
 #include <QAbstractButton>
@@ -22,8 +23,29 @@ void setUp(TZQuery& q, const QString& name, const QStringList& sql, const std::v
 } // namespace
 
 Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec)
-    : design_(design), parts_(parts), exec_(std::move(exec))
+    : design_(design), parts_(parts), exec_(std::move(exec)),
+      billingMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.billing, parts_.billingModel)),
+      logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel))
 {
+    if (parts_.events)
+        events_ = QObject::connect(parts_.events, &PairingEvents::happened, parts_.events,
+                                   [this](const PairingEvent& e) { pairingHappened(e); });
+}
+
+Workspace::~Workspace() { QObject::disconnect(events_); }
+
+void Workspace::pairingHappened(const PairingEvent& event)
+{
+    if (event.workspace != design_.key) return;
+    if (event.action == PairingEvent::Action::Unpair) {
+        billingMarks_->unmark(event.billingCode);
+        logisticsMarks_->unmark(event.logisticsCode);
+        return;
+    }
+    // This window's own pairing reloads its lists; the marks are for the others' work.
+    if (event.own) return;
+    billingMarks_->mark(event.billingCode);
+    logisticsMarks_->mark(event.logisticsCode);
 }
 
 void Workspace::setUpQueries(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
@@ -126,7 +148,7 @@ void Workspace::pairClick()
 {
     const int code3 = parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_).run();
+    publish(PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_).run());
     if (Paired) Paired(code3, code4);
 }
 
@@ -134,7 +156,13 @@ void Workspace::pairWithCounterpart(int counterpartSide, int counterpartCode)
 {
     const int code3 = counterpartSide == 3 ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = counterpartSide == 4 ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_)
-        .runWithCounterpart(counterpartSide, counterpartCode);
+    publish(PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_)
+                .runWithCounterpart(counterpartSide, counterpartCode));
     if (Paired) Paired(code3, code4);
+}
+
+void Workspace::publish(const std::vector<PairingEvent>& events)
+{
+    if (parts_.events)
+        for (const PairingEvent& e : events) parts_.events->publish(e);
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "pairing/PairedElsewhereMarks.h"
 #include "pairing/PairingAction.h"
 #include "pairing/WorkspaceSpec.h"
 
+#include <QMetaObject>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class PairingEvents;
+class QueryModel;
 class TZConnection;
 class TZQuery;
 
@@ -24,6 +29,9 @@ struct WorkspaceParts {
     QAbstractButton* unpairedButton = nullptr;
     QAbstractButton* pairedButton = nullptr;
     QAbstractButton* autoFilter = nullptr;
+    QueryModel* billingModel = nullptr;       // the grids of the two source lists
+    QueryModel* logisticsModel = nullptr;
+    PairingEvents* events = nullptr;          // pairings of this window and of other sessions
 };
 
 // The behaviour of one pairing workspace: name filters, counts, view modes,
@@ -31,6 +39,9 @@ struct WorkspaceParts {
 class Workspace {
 public:
     Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec);
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
 
     // Names, templates and field definitions of the workspace's three queries.
     static void setUpQueries(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
@@ -56,6 +67,10 @@ public:
     void pairClick();
     // Pairs the current row of the other side's list with the record counterpartCode of counterpartSide.
     void pairWithCounterpart(int counterpartSide, int counterpartCode);
+    // Another session paired (greys both records) or unpaired (takes the grey away).
+    void pairingHappened(const PairingEvent& event);
+    const PairedElsewhereMarks& billingMarks() const { return *billingMarks_; }
+    const PairedElsewhereMarks& logisticsMarks() const { return *logisticsMarks_; }
 
     static void reload(TZQuery& q);
 
@@ -69,4 +84,9 @@ private:
     const WorkspaceSpec& design_;
     WorkspaceParts parts_;
     PairingAction::ExecSql exec_;
+    void publish(const std::vector<PairingEvent>& events);
+
+    std::unique_ptr<PairedElsewhereMarks> billingMarks_;
+    std::unique_ptr<PairedElsewhereMarks> logisticsMarks_;
+    QMetaObject::Connection events_;
 };

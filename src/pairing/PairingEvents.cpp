@@ -1,0 +1,54 @@
+#include "pairing/PairingEvents.h"
+
+#include "db/TZConnection.h"
+
+#include <QStringList>
+
+PairingEvents::PairingEvents(QObject* parent) : QObject(parent) {}
+
+void PairingEvents::publish(const PairingEvent& event) { emit happened(event); }
+
+void PairingEvents::listenOn(TZConnection& connection)
+{
+    const QString channel = QString::fromLatin1(kChannel);
+    connection.listenTo(channel);
+    connect(&connection, &TZConnection::notified, this,
+            [this, channel](const QString& from, const QString& text, bool ownSession) {
+                // This window publishes its own pairings itself.
+                if (from != channel || ownSession) return;
+                if (auto event = parse(text)) publish(*event);
+            });
+}
+
+QString PairingEvents::payload(const PairingEvent& event)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(event.action == PairingEvent::Action::Pair ? QStringLiteral("pair") : QStringLiteral("unpair"),
+             event.workspace)
+        .arg(event.billingCode)
+        .arg(event.logisticsCode);
+}
+
+std::optional<PairingEvent> PairingEvents::parse(const QString& payload)
+{
+    const QStringList parts = payload.split(u'|');
+    if (parts.size() != 4) return std::nullopt;
+    PairingEvent e;
+    if (parts[0] == QLatin1String("pair")) e.action = PairingEvent::Action::Pair;
+    else if (parts[0] == QLatin1String("unpair")) e.action = PairingEvent::Action::Unpair;
+    else return std::nullopt;
+    if (parts[1] != QLatin1String("partner") && parts[1] != QLatin1String("tetel")) return std::nullopt;
+    e.workspace = parts[1];
+    bool ok3 = false, ok4 = false;
+    e.billingCode = parts[2].toInt(&ok3);
+    e.logisticsCode = parts[3].toInt(&ok4);
+    if (!ok3 || !ok4) return std::nullopt;
+    e.own = false;
+    return e;
+}
+
+void PairingEvents::notify(TZConnection& connection, const PairingEvent& event)
+{
+    connection.execute(QStringLiteral("SELECT pg_notify($1, $2)"),
+                       {QByteArray(kChannel), payload(event).toLatin1()});
+}
