@@ -7,6 +7,7 @@
 #include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
 #include "pairing/Workspace.h"
 
@@ -66,6 +67,12 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
             if (window_ && window_->isVisible()) pairSelected();
         });
     }
+
+    // Pairs stored or taken back by other operators leave or rejoin the indexes as they are heard of.
+    connect(form_.pairingEvents(), &PairingEvents::happened, this, [this](const PairingEvent& e) {
+        if (!e.own)
+            pairingChanged(e.action == PairingEvent::Action::Pair, e.workspace, e.billingCode, e.logisticsCode);
+    });
 
     // The list the operator last moved in, and every change of its current row.
     for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
