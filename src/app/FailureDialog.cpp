@@ -1,5 +1,6 @@
 #include "app/FailureDialog.h"
 
+#include "app/InteractionGate.h"
 #include "db/FailureReport.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ QString displayText(const QString& message)
 void install()
 {
     FailureReport::setSink([](const QString& message) {
+        // No refresh and no timer handler runs while the message is shown.
+        const InteractionGate::Hold hold;
         QMessageBox box(QMessageBox::Critical, applicationTitle(), displayText(message), QMessageBox::Ok,
                         QApplication::activeWindow());
         box.exec();

@@ -2,6 +2,7 @@
 
 #include "app/DBGrid.h"
 #include "app/FailureDialog.h"
+#include "app/InteractionGate.h"
 #include "db/FailureReport.h"
 #include "db/QueryModel.h"
 #include "db/TZQuery.h"
@@ -26,6 +27,8 @@ GridBinding::GridBinding(DBGrid* grid, QueryModel* model, bool editable)
 
 bool GridBinding::confirmDelete(QWidget* parent)
 {
+    // No refresh and no timer handler runs while the question is open.
+    const InteractionGate::Hold hold;
     QMessageBox box(QMessageBox::Question, FailureDialog::applicationTitle(), QStringLiteral("Delete record?"),
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Cancel);
@@ -55,7 +58,24 @@ void GridBinding::queryRowChanged(int row)
 void GridBinding::deleteCurrent()
 {
     if (!query_->Active() || query_->RecNo() < 0) return;
-    if (!confirmDelete(grid_->window())) return;
+    // The row the operator confirms is the row that goes, or none: anything that
+    // reloads the list or moves its rows while the question is open refuses it.
+    const int row = query_->RecNo();
+    bool moved = false;
+    const auto mark = [&moved] { moved = true; };
+    const QMetaObject::Connection watches[] = {
+        connect(query_, &TZQuery::aboutToReset, this, mark),
+        connect(query_, &TZQuery::rowAboutToBeInserted, this, mark),
+        connect(query_, &TZQuery::rowAboutToBeRemoved, this, mark),
+        connect(query_, &TZQuery::rowChanged, this, mark),
+    };
+    const bool confirmed = confirmDelete(grid_->window());
+    for (const auto& w : watches) disconnect(w);
+    if (!confirmed) return;
+    if (moved || !query_->Active() || query_->RecNo() != row) {
+        FailureReport::report(QStringLiteral("A sor a kérdés közben megváltozott; semmi sem törlődött."));
+        return;
+    }
     FailureReport::guarded([&] { query_->DeleteCurrent(); });
 }
 

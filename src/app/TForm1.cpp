@@ -4,6 +4,7 @@
 #include "app/DBGrid.h"
 #include "app/FormFont.h"
 #include "app/GridBinding.h"
+#include "app/InteractionGate.h"
 #include "app/SuggestionController.h"
 #include "db/Errors.h"
 #include "db/FailureReport.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -136,7 +138,15 @@ void TForm1::bindEvents()
     ZQuery_tetel_kodok->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_kodokBeforeOpen(); };
     ZQuery_tetel_kodok->AfterOpen = [this](TZQuery&) { ZQuery_tetel_kodokAfterOpen(); };
 
-    connect(Timer1, &QTimer::timeout, this, guardedSlot([this] { Timer1Timer(); }));
+    // A tick that comes while a question or message is open waits for it to close
+    // and then runs the cycle once.
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        InteractionGate& gate = InteractionGate::instance();
+        if (gate.isClosed()) Timer1->stop();
+        gate.deferUntilOpen(QStringLiteral("refresh"), [self = QPointer<TForm1>(this)] {
+            if (self) FailureReport::guarded([&] { self->Timer1Timer(); });
+        });
+    });
     for (const char* name : {"RadioButton_data_local", "RadioButton_data_tolmazin", "RadioButton_mindentetel",
                              "RadioButton_csak_parnelkuliek", "RadioButton_csak_paroztatott", "RadioButton_m",
                              "RadioButton_cspn", "RadioButton_csp"}) {

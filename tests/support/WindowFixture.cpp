@@ -139,21 +139,18 @@ QStringList WindowFixture::gridColumn(const QString& grid, const QString& field)
 
 QString WindowFixture::label(const QString& name) const { return control<QLabel>(name)->text(); }
 
-std::shared_ptr<WindowFixture::SeenMessageBox> WindowFixture::answerNextMessageBox(QMessageBox::StandardButton button)
+std::shared_ptr<WindowFixture::SeenMessageBox> WindowFixture::answerNextMessageBox(QMessageBox::StandardButton button,
+                                                                                std::function<bool()> when)
 {
     auto seen = std::make_shared<SeenMessageBox>();
     auto* timer = new QTimer;
     timer->setInterval(20);
     const QDeadlineTimer deadline(30000);
-    QObject::connect(timer, &QTimer::timeout, [timer, button, seen, deadline] {
-        if (deadline.hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
+    QObject::connect(timer, &QTimer::timeout, [timer, button, seen, deadline, when] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (box && box->isVisible()) {
+                if (when && !when() && !deadline.hasExpired()) return;
                 timer->stop();
                 timer->deleteLater();
                 seen->seen = true;
@@ -168,6 +165,10 @@ std::shared_ptr<WindowFixture::SeenMessageBox> WindowFixture::answerNextMessageB
                     box->reject();
                 return;
             }
+        }
+        if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
         }
     });
     timer->start();

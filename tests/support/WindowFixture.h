@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,10 @@ public:
         QMessageBox::StandardButtons buttons;
     };
     // Answers the next modal message box (e.g. "Delete record?") with this button, within
-    // 30 seconds; the result is filled in when the box has been seen.
-    static std::shared_ptr<SeenMessageBox> answerNextMessageBox(QMessageBox::StandardButton button);
+    // 30 seconds; the result is filled in when the box has been seen. With a condition the
+    // box stays open until the condition holds (or the 30 seconds are over).
+    static std::shared_ptr<SeenMessageBox> answerNextMessageBox(QMessageBox::StandardButton button,
+                                                                std::function<bool()> when = {});
 
     const QStringList& failures() const { return failures_.messages; }
     void clearFailures() { failures_.messages.clear(); }
