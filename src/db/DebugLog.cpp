@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -114,34 +115,70 @@ QByteArray lineBytes(const QString& line)
     }
 }
 
-// Appends to an existing file or creates a missing one; never truncates.
-// Returns false on any failure.
-bool appendToFile(const QString& path, const QByteArray& bytes)
+// Closes a descriptor on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and tells whether the close went well.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+int openRetrying(int dir, const char* path, int flags, mode_t mode = 0)
 {
-    const QByteArray nativePath = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::openat(dir, path, flags, mode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    return fd;
+}
+
+// Appends to an existing file or creates a missing one (readable by its owner
+// only); never truncates. The folder shared with other users' temporary files
+// must not let anyone else steer the writing: the folder must be a real folder
+// of this user, and the file a plain file of this user with no second name
+// (no symbolic link, no hard link). Returns false on any failure.
+bool appendToFile(const QString& folder, const QString& fileName, const QByteArray& bytes)
+{
+    const uid_t me = ::geteuid();
+    const Descriptor dir(openRetrying(AT_FDCWD, QFile::encodeName(folder).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (dir.get() < 0 || ::fstat(dir.get(), &info) != 0 || info.st_uid != me)
+        return false;
+    // Non-blocking, so that a pipe put in the file's place cannot hold the program.
+    Descriptor file(openRetrying(dir.get(), QFile::encodeName(fileName).constData(),
+                                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != me ||
+        info.st_nlink != 1)
         return false;
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
-    bool ok = true;
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        const ssize_t written = ::write(file.get(), data, static_cast<size_t>(left));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
-            break;
+            return false;
         }
         data += written;
         left -= written;
     }
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
+    return file.close();
 }
 
 } // namespace
@@ -158,8 +195,9 @@ QString DebugLog::DebugLogFolder()
     if (!folder.endsWith(kSeparator))
         folder += kSeparator;
     folder += subFolderName(programPath()) + kSeparator;
+    // Made private to its user; a failure shows up as a lost line in the writer.
     if (!QFileInfo(folder).isDir())
-        QDir().mkdir(folder); // a failure shows up as a lost line in the writer
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
     return folder;
 }
 
@@ -167,11 +205,12 @@ void DebugLog::WriteDebugLog(const QString& connectionName, const QString& query
                              const QString& className, const QString& message) noexcept
 {
     try {
-        const QString path = DebugLogFolder() + connectionName + QStringLiteral("_debug.txt");
+        const QString folder = DebugLogFolder();
         const QString line = timeStamp(now()) + QStringLiteral(" --- ") + queryName
             + QStringLiteral(": ") + className + QStringLiteral(" : ") + message
             + QStringLiteral("\r\n");
-        appendToFile(path, lineBytes(line)); // a line that cannot be written is dropped
+        // A line that cannot be written is dropped.
+        appendToFile(folder, connectionName + QStringLiteral("_debug.txt"), lineBytes(line));
     } catch (...) {
         // The log never disturbs the server check it records.
     }

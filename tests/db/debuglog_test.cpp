@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +97,102 @@ TEST_F(DebugLogTest, FreshStartCreatesFolderAndFileWithExactlyOneLine)
     EXPECT_FALSE(QChar::isLetterOrNumber(uchar(sep)));
     EXPECT_EQ(content, expectedLine("ExecSQLSQL", "* reconnect: Unsuccessful", sep));
 }
+
+TEST_F(DebugLogTest, MissingFolderIsMadePrivateAndTheFileReadableByItsOwnerOnly)
+{
+    const mode_t oldMask = ::umask(0);   // the folder's mode must not depend on the caller's mask
+    write(QStringLiteral("ZQuery_tetel_3"), QStringLiteral("first"));
+    ::umask(oldMask);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(logFile()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;   // "nobody"
+
+void chownOrFail(const QString& path, uid_t uid)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid, uid), 0) << path.toStdString();
+}
+
+// One way for another local user to steer where the log goes. Each set-up leaves
+// a file that must not change ("bait") and says whether it runs only as root.
+struct RedirectCase {
+    const char* name;
+    bool needsRoot;
+    // folder: the log folder (not made yet); file: the log file in it; bait: a file outside it.
+    std::function<void(const QString& folder, const QString& file, const QString& bait)> setUp;
+};
+
+const RedirectCase kRedirects[] = {
+    {"FolderOfAnotherUser", true,
+     [](const QString& folder, const QString&, const QString&) {
+         ASSERT_TRUE(QDir().mkdir(folder));
+         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+         chownOrFail(folder, kOtherUser);
+     }},
+    {"FolderIsASymbolicLink", false,
+     [](const QString& folder, const QString&, const QString& bait) {
+         // The link points at the bait's folder, where a log file of that name is the bait itself.
+         const QString target = QFileInfo(bait).absolutePath();
+         ASSERT_TRUE(QFile::link(target, folder.chopped(1)));
+         ASSERT_TRUE(QFile::rename(bait, target + QStringLiteral("/ZConnection1_debug.txt")));
+         ASSERT_TRUE(QFile::link(target + QStringLiteral("/ZConnection1_debug.txt"), bait));
+     }},
+    {"FileIsASymbolicLink", false,
+     [](const QString& folder, const QString& file, const QString& bait) {
+         ASSERT_TRUE(QDir().mkdir(folder));
+         ASSERT_TRUE(QFile::link(bait, file));
+     }},
+    {"FileIsAHardLink", false,
+     [](const QString& folder, const QString& file, const QString& bait) {
+         ASSERT_TRUE(QDir().mkdir(folder));
+         ASSERT_EQ(::link(QFile::encodeName(bait).constData(), QFile::encodeName(file).constData()), 0);
+     }},
+    {"FileOfAnotherUser", true,
+     [](const QString& folder, const QString& file, const QString&) {
+         ASSERT_TRUE(QDir().mkdir(folder));
+         writeFile(file, "bait\n");
+         chownOrFail(file, kOtherUser);
+     }},
+};
+
+class DebugLogRedirect : public testing::TestWithParam<RedirectCase> {};
+
+} // namespace
+
+TEST_P(DebugLogRedirect, LineIsLostAndNothingOutsideTheLogChanges)
+{
+    const RedirectCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "making a file of another user takes root";
+    QTemporaryDir temp;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(temp.isValid() && elsewhere.isValid());
+    DebugLog::setTempPathOverride(temp.path());
+    DebugLog::setProgramPathOverride(QStringLiteral("/opt/velta/velta_egyesito"));
+    const QString folder = temp.path() + QStringLiteral("/velta_egyesito.TMP/");
+    const QString file = folder + QStringLiteral("ZConnection1_debug.txt");
+    const QString bait = elsewhere.path() + QStringLiteral("/bait.txt");
+    writeFile(bait, "bait\n");
+    c.setUp(folder, file, bait);
+    const QByteArray fileBefore = readAll(file);
+
+    EXPECT_NO_THROW(DebugLog::WriteDebugLog(kConnection, QStringLiteral("ZQuery_partner"), QStringLiteral("TZQuery"),
+                                            QStringLiteral("steered")));
+
+    EXPECT_EQ(readAll(bait), QByteArray("bait\n"));
+    EXPECT_EQ(readAll(file), fileBefore);
+    DebugLog::setTempPathOverride(std::nullopt);
+    DebugLog::setProgramPathOverride(std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DebugLogRedirect, testing::ValuesIn(kRedirects),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DebugLogTest, ExistingFileIsAppendedToAndKeepsItsContent)
 {
