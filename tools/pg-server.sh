@@ -9,17 +9,15 @@
 #   pg-server.sh psql DIR [ARGS...]   psql as superuser "postgres" over the unix socket
 #
 # DIR belongs to the invoking user and holds:
-#   env      shell-sourceable KEY=VALUE lines (PGPORT, PGSOCKDIR, PGDATA, VELTA_DB_PASSWORD,
-#            VELTA_PASSFILE, VELTA_PG_RUNTIME)
-#   pgpass   libpq password file for the application role over TCP (mode 0600)
+#   env      shell-sourceable KEY=VALUE lines (PGPORT, PGSOCKDIR, PGDATA, VELTA_PASSFILE,
+#            VELTA_PG_RUNTIME)
+#   pgpass   libpq password file for the application role over TCP (mode 0600), the only
+#            place that holds the role's password: a random one, made anew by every start
 #   data, sock, server.log   links into the runtime folder /tmp/velta-pg.XXXXXX, which holds
 #            the cluster itself; it sits under /tmp so that the server's own user can reach it
 #            and the socket path stays short.
 # When run as root the cluster belongs to the "postgres" system user (initdb refuses root).
 set -euo pipefail
-
-# The installation's password of the application role.
-VELTA_DB_PASSWORD="${VELTA_DB_PASSWORD:-Vorlanquixe_terbaha_Gomz47}"
 
 readonly DB_ROLE="Veltaplexum_egyesit_User"
 readonly DB_NAME="Veltaplexum_egyesit_Data"
@@ -238,9 +236,16 @@ do_start() {
 
   start_on_free_port "$rt"
 
+  # A password of this server's own, never on a command line: psql takes it from its
+  # environment, and afterwards only the password file holds it.
+  local password
+  password=$(od -An -tx1 -N20 /dev/urandom | tr -d ' \n')
+  [[ ${#password} -eq 40 ]] || die "no random password from /dev/urandom"
+
   local sock="$rt/sock"
-  psql_as postgres postgres "$PORT" "$sock" -v role="$DB_ROLE" -v pw="$VELTA_DB_PASSWORD" \
+  VELTA_ROLE_PASSWORD="$password" psql_as postgres postgres "$PORT" "$sock" -v role="$DB_ROLE" \
     -v db="$DB_NAME" -v tpl="$TEMPLATE_DB" <<'SQL'
+\getenv pw VELTA_ROLE_PASSWORD
 CREATE ROLE :"role" LOGIN PASSWORD :'pw';
 CREATE DATABASE :"db" OWNER :"role" ENCODING 'UTF8';
 CREATE DATABASE :"tpl" OWNER :"role" ENCODING 'UTF8';
@@ -254,7 +259,7 @@ SQL
 
   local role pw
   role=$(pgpass_field "$DB_ROLE")
-  pw=$(pgpass_field "$VELTA_DB_PASSWORD")
+  pw=$(pgpass_field "$password")
   {
     echo "127.0.0.1:$PORT:*:$role:$pw"
     echo "localhost:$PORT:*:$role:$pw"
@@ -268,7 +273,6 @@ SQL
     printf 'PGPORT=%q\n' "$PORT"
     printf 'PGSOCKDIR=%q\n' "$sock"
     printf 'PGDATA=%q\n' "$rt/data"
-    printf 'VELTA_DB_PASSWORD=%q\n' "$VELTA_DB_PASSWORD"
     printf 'VELTA_PASSFILE=%q\n' "$absdir/pgpass"
     printf 'VELTA_PG_RUNTIME=%q\n' "$rt"
   } >"$dir/env.tmp"

@@ -1,6 +1,8 @@
 #include "support/TestDatabase.h"
 #include "support/TestServer.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -99,7 +101,10 @@ TEST(TestServerTest, DescribesTheRunningServer)
     EXPECT_GT(info.port, 0);
     EXPECT_FALSE(info.socketDir.isEmpty());
     EXPECT_FALSE(info.passfile.isEmpty());
-    EXPECT_EQ(info.password, "Vorlanquixe_terbaha_Gomz47");
+    // A random password of this server's own, kept in a password file that only its owner reads.
+    EXPECT_EQ(info.password.size(), 40);
+    EXPECT_EQ(QFileInfo(info.passfile).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
 }
 
 TEST(TestServerTest, RoleLogsInOverTcpWithPasswordOrPassfile)

@@ -43,6 +43,28 @@ QString unquote(const QString& raw)
     return out;
 }
 
+// The password of the first line of a libpq password file: its fifth field, with
+// "\:" and "\\" undone.
+QString passwordFromPassfile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    int field = 0;
+    QString out;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        QChar c = line[i];
+        if (c == u'\\' && i + 1 < line.size()) {
+            c = line[++i];
+        } else if (c == u':') {
+            ++field;
+            continue;
+        }
+        if (field == 4) out.append(c);
+    }
+    return out;
+}
+
 ServerInfo loadServerInfo()
 {
     ServerInfo info;
@@ -68,11 +90,10 @@ ServerInfo loadServerInfo()
             info.socketDir = value;
         else if (key == u"PGDATA")
             info.dataDir = value;
-        else if (key == u"VELTA_DB_PASSWORD")
-            info.password = value;
         else if (key == u"VELTA_PASSFILE")
             info.passfile = value;
     }
+    info.password = passwordFromPassfile(info.passfile);
     if (info.port <= 0 || info.socketDir.isEmpty())
         throw std::runtime_error("incomplete server description in " + envPath.toStdString());
     return info;

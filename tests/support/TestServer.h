@@ -11,7 +11,7 @@ struct ServerInfo {
     int port{0};
     QString socketDir;  // unix socket folder; superuser "postgres" and the role connect here with trust
     QString passfile;   // libpq password file for the application role over TCP
-    QString password;   // the application role's password
+    QString password;   // the application role's password, as its password file holds it
     QString dataDir;
     QString envDir;     // the folder holding the server's env file (VELTA_TEST_PGDIR)
 };
