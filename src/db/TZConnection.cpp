@@ -67,6 +67,14 @@ std::vector<std::pair<QString, QString>> TZConnection::connectParameters(const Q
     p.emplace_back(QStringLiteral("dbname"), database);
     p.emplace_back(QStringLiteral("user"), user);
     if (!passFile.isEmpty()) p.emplace_back(QStringLiteral("passfile"), passFile);
+    // A server that vanishes (a cut cable, a machine switched off) is noticed within
+    // about 30 seconds, idle or not, instead of after the operating system's many
+    // minutes; the server check then reconnects.
+    p.emplace_back(QStringLiteral("keepalives"), QStringLiteral("1"));
+    p.emplace_back(QStringLiteral("keepalives_idle"), QString::number(kKeepaliveIdleSeconds));
+    p.emplace_back(QStringLiteral("keepalives_interval"), QString::number(kKeepaliveIntervalSeconds));
+    p.emplace_back(QStringLiteral("keepalives_count"), QString::number(kKeepaliveCount));
+    p.emplace_back(QStringLiteral("tcp_user_timeout"), QString::number(kTcpUserTimeoutMs));
     return p;
 }
 
@@ -94,7 +102,7 @@ void TZConnection::Connect()
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
 
-    if (!applyClientEncoding(conn.get()))
+    if (!applySessionSettings(conn.get()))
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
     session_ = std::make_unique<Session>();
     session_->conn = std::move(conn);
@@ -237,9 +245,26 @@ bool TZConnection::resetSession()
     // A new session: whatever the old one had set or cached is gone.
     ++sessionId_;
     shapeCache_.clear();
-    if (!applyClientEncoding(c)) return false;
+    if (!applySessionSettings(c)) return false;
     startListening();
     return true;
+}
+
+bool TZConnection::applySessionSettings(pg_conn* c)
+{
+    if (!applyClientEncoding(c)) return false;
+    // The server notices a vanished client as quickly, and a session left idle in
+    // the middle of a transaction (a copy of the tool whose computer died) ends
+    // after a minute, freeing its locks.
+    const QByteArray set = QStringLiteral("SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
+                                          "SET tcp_keepalives_count = %3; SET idle_in_transaction_session_timeout = %4")
+                               .arg(kKeepaliveIdleSeconds)
+                               .arg(kKeepaliveIntervalSeconds)
+                               .arg(kKeepaliveCount)
+                               .arg(kIdleInTransactionTimeoutMs)
+                               .toLatin1();
+    PgResultPtr r(PQexec(c, set.constData()));
+    return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
 }
 
 bool TZConnection::applyClientEncoding(pg_conn* c)

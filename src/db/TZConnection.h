@@ -27,6 +27,15 @@ class TZConnection : public QObject {
 public:
     enum class PingResult { Ok, Failed, TimedOut };
 
+    // Bounded waits on a vanished peer: TCP keepalives on both ends (idle 10 s, then
+    // 3 probes 5 s apart), unacknowledged data given up after 30 s, and a session
+    // idle inside a transaction ended by the server after a minute.
+    static constexpr int kKeepaliveIdleSeconds = 10;
+    static constexpr int kKeepaliveIntervalSeconds = 5;
+    static constexpr int kKeepaliveCount = 3;
+    static constexpr int kTcpUserTimeoutMs = 30000;
+    static constexpr int kIdleInTransactionTimeoutMs = 60000;
+
     explicit TZConnection(QObject* owner = nullptr);
     ~TZConnection() override;
 
@@ -54,7 +63,8 @@ public:
     PingResult Ping(int waitMs);
     bool Ping();   // waits as long as it takes
 
-    // The keyword/value pairs handed to libpq for the current settings (no password).
+    // The keyword/value pairs handed to libpq for the current settings (no password),
+    // keepalives and the TCP user timeout included.
     static std::vector<std::pair<QString, QString>> connectParameters(const QString& host, int port,
                                                                       const QString& database,
                                                                       const QString& user,
@@ -109,7 +119,10 @@ signals:
 private:
     [[noreturn]] void raiseFromResult(pg_result* r, const QString& context = {});
     bool pingOnce(int waitMs, bool& timedOut);
-    bool resetSession();   // PQreset plus the client encoding; false: no usable session
+    bool resetSession();   // PQreset plus the session settings; false: no usable session
+    // Everything a new session needs, after every connect and every reset: the
+    // client encoding, the keepalives and the idle-in-transaction limit.
+    bool applySessionSettings(pg_conn* c);
     bool applyClientEncoding(pg_conn* c);   // false when the SET was refused
     void startListening();                  // LISTEN on the current session, socket watched
     void watchSocket();

@@ -202,6 +202,9 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         // whatever the server's or the database's default isolation is.
         if (ownTransaction)
             connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        // No endless wait for a lock: a copy of the tool whose computer died in the
+        // middle of a pairing keeps its locks until the server ends its session.
+        connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kLockTimeoutMs));
         // Pairings of the same codes wait for each other. Every pairing takes the
         // billing key before the logistics key (ascending keys), so none deadlocks.
         connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + 3).arg(code3));
@@ -253,6 +256,14 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
     } catch (const Exception& e) {
         // Rolled back by now: the view must not keep a row that a later move would store alone.
         showStoredRows(e);
+        // The lock was held past the limit: another operator is pairing the same
+        // record, or a copy whose computer died left it (the server frees it within
+        // about a minute).
+        const auto* sql = dynamic_cast<const EZSQLException*>(&e);
+        if (sql && sql->sqlState() == QLatin1String("55P03"))
+            throw EZSQLException(QStringLiteral("Egy másik kezelő éppen ugyanezen a tételen dolgozik, ezért a párosítás "
+                                                "nem történt meg; semmi sem változott. Próbálja újra egy kis idő múlva."),
+                                 sql->sqlState());
         throw;
     }
 

@@ -25,6 +25,8 @@ struct WorkspaceSpec;
 class PairingAction {
 public:
     using ExecSql = std::function<bool(const QString&)>;
+    // The longest wait for a lock held by another session (SQLSTATE 55P03 after it).
+    static constexpr int kLockTimeoutMs = 10000;
 
     PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping, ExecSql exec);
     // The pairs removed and the pair stored, each already announced to the other

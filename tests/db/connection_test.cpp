@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 using dbtest::pointAt;
@@ -71,6 +72,12 @@ TEST(ConnectParameters, DottedAddressGoesToHostaddrAndThePortIsAlwaysPassed)
         EXPECT_EQ(params.at("user"), "Veltaplexum_egyesit_User");
         EXPECT_EQ(params.at("passfile"), "/tmp/pgpass");
         EXPECT_EQ(params.count("password"), 0u);
+        // A vanished server is noticed within about 30 seconds, idle or busy.
+        EXPECT_EQ(params.at("keepalives"), "1");
+        EXPECT_EQ(params.at("keepalives_idle"), "10");
+        EXPECT_EQ(params.at("keepalives_interval"), "5");
+        EXPECT_EQ(params.at("keepalives_count"), "3");
+        EXPECT_EQ(params.at("tcp_user_timeout"), "30000");
     }
     EXPECT_EQ(asMap(TZConnection::connectParameters("localhost", 0, "d", "u", "")).count("passfile"), 0u);
 }
@@ -138,6 +145,55 @@ struct RefusedConnect {
     std::function<void(TZConnection&, const QString& dir)> arrange;
     const char* reason;   // part of libpq's text
 };
+
+// The settings every session of the tool runs with, as the server holds them.
+QStringList sessionSettings(TZConnection& c)
+{
+    const ResultSet r = c.execute(QStringLiteral(
+        "SELECT name || '=' || setting FROM pg_settings WHERE name IN ('tcp_keepalives_idle', 'tcp_keepalives_interval',"
+        " 'tcp_keepalives_count', 'idle_in_transaction_session_timeout', 'client_encoding') ORDER BY name"));
+    QStringList out;
+    for (int i = 0; i < r.rows(); ++i) out << QString::fromLatin1(r.rawValue(i, 0));
+    return out;
+}
+
+TEST(Connection, EverySessionAsksTheServerToNoticeAVanishedClient)
+{
+    const QStringList expected{"client_encoding=WIN1250", "idle_in_transaction_session_timeout=60000",
+                               "tcp_keepalives_count=3", "tcp_keepalives_idle=10", "tcp_keepalives_interval=5"};
+    struct Case {
+        const char* name;
+        std::function<void(TZConnection&, const TestDatabase&)> newSession;
+    };
+    const Case cases[] = {
+        {"connect", [](TZConnection& c, const TestDatabase&) { c.Connect(); }},
+        {"reconnect", [](TZConnection& c, const TestDatabase&) {
+             c.Connect();
+             c.Disconnect();
+             c.Connect();
+         }},
+        // The ping finds the session gone and resets it: a new session on the server.
+        {"ping's reset", [](TZConnection& c, const TestDatabase& db) {
+             c.Connect();
+             const QString pid = QString::number(c.backendPid());
+             db.exec("SELECT pg_terminate_backend(" + pid + ")");
+             for (int i = 0; i < 500 && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0"; ++i)
+                 ::usleep(10000);
+             const quint64 before = c.sessionId();
+             ASSERT_TRUE(c.Ping());
+             ASSERT_GT(c.sessionId(), before) << "the ping did not reset the session";
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestDatabase db;
+        TZConnection c;
+        pointAt(c, db);
+        k.newSession(c, db);
+        ASSERT_TRUE(c.Connected());
+        EXPECT_EQ(sessionSettings(c), expected);
+    }
+}
 
 TEST(Connection, RefusedConnectRaisesSqlErrorWithLibpqReasonAndStaysClosed)
 {

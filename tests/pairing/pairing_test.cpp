@@ -502,4 +502,55 @@ TEST_P(PairingCrossing, CopiesWhoseOldRowsCrossWaitInsteadOfDeadlocking)
 
 INSTANTIATE_TEST_SUITE_P(, PairingCrossing, testing::Values("partner", "tetel"), plainName);
 
+// ---- a lock that is never given back ------------------------------------------------
+
+class PairingLockTimeout : public testing::TestWithParam<std::string> {};
+
+// Another copy of the tool locked the mapping rows of Alfa in the middle of its own
+// pairing, and its computer died: the session and its locks stay on the server.
+TEST_P(PairingLockTimeout, ALockHeldPastTheLimitEndsTheWaitWithAClearMessageAndChangesNothing)
+{
+    const Ws& ws = wsOf(GetParam());
+    TestDatabase db;
+    seed(db, ws, kBilling, kLogistics, kOldRows);
+    const QStringList before = mappingTable(db, ws);
+    WindowFixture w(db);
+    TZConnection* connection = w.form().ZConnection1;
+
+    PlainSession deadCopy(db);
+    deadCopy.exec(QStringLiteral("BEGIN"));
+    deadCopy.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = 1 FOR UPDATE").arg(ws.mappingTable, ws.code3));
+    // Without a limit the window would wait for ever; the dead copy gives up after a
+    // minute so that such a run ends (and fails) instead of hanging.
+    std::atomic<bool> paired{false};
+    std::thread release([&] {
+        for (int i = 0; i < 6 && !paired; ++i) waitFor([&] { return paired.load(); });
+        deadCopy.exec(QStringLiteral("ROLLBACK"));
+    });
+
+    clickName(w, ws.billingGrid, QStringLiteral("Alfa"));
+    clickName(w, ws.logisticsGrid, QStringLiteral("Alfa L"));
+    w.click(ws.pairButton);
+    paired = true;
+    release.join();
+
+    ASSERT_EQ(w.failures().size(), 1) << "the pairing waited until the lock was given back";
+    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("másik kezelő"))) << w.failures().first().toStdString();
+    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("semmi sem változott"))) << w.failures().first().toStdString();
+    EXPECT_EQ(mappingTable(db, ws), before);
+    EXPECT_TRUE(connection->Connected());
+    EXPECT_FALSE(connection->inTransaction());
+
+    // With the lock gone the same pairing goes through.
+    w.clearFailures();
+    w.refresh();
+    clickName(w, ws.billingGrid, QStringLiteral("Alfa"));
+    clickName(w, ws.logisticsGrid, QStringLiteral("Alfa L"));
+    w.click(ws.pairButton);
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    EXPECT_EQ(mappingTable(db, ws), QStringList{stored(ws, 1, "Alfa", 11, "Alfa L")});
+}
+
+INSTANTIATE_TEST_SUITE_P(, PairingLockTimeout, testing::Values("partner", "tetel"), plainName);
+
 } // namespace
