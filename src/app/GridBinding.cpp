@@ -22,7 +22,10 @@ GridBinding::GridBinding(DBGrid* grid, QueryModel* model, bool editable)
     connect(query_, &TZQuery::currentRowChanged, this, &GridBinding::queryRowChanged);
     connect(grid_, &DBGrid::deleteRequested, this, &GridBinding::deleteCurrent);
     grid_->installEventFilter(this);
-    if (!editable_) grid_->viewport()->installEventFilter(this);
+    if (!editable_) {
+        viewport_ = grid_->viewport();
+        viewport_->installEventFilter(this);
+    }
 }
 
 bool GridBinding::confirmDelete(QWidget* parent)
@@ -99,7 +102,9 @@ bool GridBinding::wheelMovesRow(const QWheelEvent& event)
 
 bool GridBinding::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == grid_->viewport() && !editable_ && event->type() == QEvent::Wheel)
+    // Only pointers are compared here: the grid sends events (child removal) while it
+    // is being destroyed, when it is no longer a table view to ask anything.
+    if (event->type() == QEvent::Wheel && viewport_ && watched == viewport_)
         return wheelMovesRow(*static_cast<QWheelEvent*>(event));
     // Keys typed into an open cell editor go to the editor, not to the grid.
     if (watched == grid_ && editable_ && event->type() == QEvent::KeyPress) {

@@ -30,6 +30,7 @@ private:
     bool wheelMovesRow(const QWheelEvent& event);
 
     DBGrid* grid_;
+    QWidget* viewport_ = nullptr;   // watched for the wheel in a source grid
     QueryModel* model_;
     TZQuery* query_;
     bool editable_;

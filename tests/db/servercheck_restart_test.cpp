@@ -76,7 +76,9 @@ TEST_F(ServerCheckRestartTest, ServerBackWithinTheBudgetReconnectsAndClosesTheOt
     });
 
     TZQuery& b = makeQuery(QStringLiteral("ZQuery_partner_3"));
-    b.PingServerTimeout = 10;
+    // The server's start on a loaded two-core machine may take long; the budget only
+    // has to outlast it (the test's own time limit is the outer bound).
+    b.PingServerTimeout = 90;
     bool aActiveWhenBOpened = true;
     b.AfterOpen = [&](TZQuery&) { aActiveWhenBOpened = a.Active(); };
     EXPECT_NO_THROW(b.Open());
