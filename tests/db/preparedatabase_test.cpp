@@ -128,8 +128,9 @@ TEST(PrepareDatabase, RemoveTakesTheIndexesAndAnEmptyJournalAndKeepsAJournalWith
         ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
         EXPECT_TRUE(indexes(db).isEmpty()) << run.output.toStdString();
         EXPECT_EQ(journalExists(db), c.journalKept) << run.output.toStdString();
-        if (c.journalKept)
+        if (c.journalKept) {
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_naplo")), QString::number(c.journalRows));
+        }
         // The tables themselves are untouched, and removing twice is harmless.
         EXPECT_EQ(runPrepareDatabase(db, {QStringLiteral("--remove")}).exitCode, 0);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_3")), QStringLiteral("0"));
