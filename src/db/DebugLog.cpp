@@ -155,8 +155,11 @@ int openRetrying(int dir, const char* path, int flags, mode_t mode = 0)
 bool appendToFile(const QString& folder, const QString& fileName, const QByteArray& bytes)
 {
     const uid_t me = ::geteuid();
-    const Descriptor dir(openRetrying(AT_FDCWD, QFile::encodeName(folder).constData(),
-                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // A trailing separator would make the system follow a link in the folder's place.
+    QByteArray folderPath = QFile::encodeName(folder);
+    while (folderPath.size() > 1 && folderPath.endsWith('/'))
+        folderPath.chop(1);
+    const Descriptor dir(openRetrying(AT_FDCWD, folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (dir.get() < 0 || ::fstat(dir.get(), &info) != 0 || info.st_uid != me)
         return false;

@@ -292,7 +292,10 @@ TEST(Connection, StoredTextWithoutAWindows1250FormIsReportedInPlainWords)
     } catch (const EZSQLException& e) {
         EXPECT_EQ(e.sqlState(), "22P05");
         EXPECT_TRUE(e.message().contains("Windows-1250")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains("stored")) << e.message().toStdString();
+        // It names the record and the character, so that the operator can find it.
+        EXPECT_TRUE(e.message().contains(QStringLiteral("partner_3, kod 1"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("И"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("kod 2"))) << e.message().toStdString();
     }
     EXPECT_FALSE(q.Active());
     EXPECT_TRUE(c.Connected()) << "the session survives the refused row";

@@ -91,6 +91,8 @@ done
 resolved=$(ldd "$BIN")
 while read -r lib; do
   path=$(awk -v lib="$lib" '$1 == lib && $2 == "=>" { print $3 }' <<<"$resolved")
+  # The dynamic loader is listed by its path alone ("/lib64/ld-linux-x86-64.so.2 (0x...)").
+  [[ -n "$path" ]] || path=$(awk -v lib="$lib" '$2 ~ /^\(0x/ && $1 ~ ("/" lib "$") { print $1 }' <<<"$resolved")
   [[ -n "$path" && "$path" != "not" ]] || fail "$lib does not resolve on this machine"
   pkg=$(owner_of "$path") || fail "no Debian package owns $path ($lib)"
   declares "$pkg" || fail "$lib comes from $pkg, which Depends does not name"
