@@ -1,8 +1,12 @@
 #pragma once
 // libpq owners. Included by the database layer's sources only.
 
+#include <QByteArray>
+#include <QString>
 #include <libpq-fe.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct PgConnDeleter {
     void operator()(PGconn* c) const noexcept { if (c) PQfinish(c); }
@@ -17,3 +21,20 @@ struct PgCancelDeleter {
 using PgConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;
 using PgResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
 using PgCancelPtr = std::unique_ptr<PGcancel, PgCancelDeleter>;
+
+// Opens a session from keyword/value pairs (UTF-8); the caller checks its status.
+inline PgConnPtr connectWithParameters(const std::vector<std::pair<QString, QString>>& params)
+{
+    std::vector<QByteArray> storage;
+    storage.reserve(params.size() * 2);
+    std::vector<const char*> keys, values;
+    for (const auto& [k, v] : params) {
+        storage.push_back(k.toUtf8());
+        keys.push_back(storage.back().constData());
+        storage.push_back(v.toUtf8());
+        values.push_back(storage.back().constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PgConnPtr(PQconnectdbParams(keys.data(), values.data(), 0));
+}

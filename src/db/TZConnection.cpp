@@ -85,20 +85,7 @@ void TZConnection::Connect()
     if (Connected()) return;
     if (BeforeConnect) BeforeConnect(*this);
 
-    const auto params = connectParameters(HostName, Port, Database, User, PassFile);
-    std::vector<QByteArray> storage;
-    storage.reserve(params.size() * 2);
-    std::vector<const char*> keys, values;
-    for (const auto& [k, v] : params) {
-        storage.push_back(k.toUtf8());
-        keys.push_back(storage.back().constData());
-        storage.push_back(v.toUtf8());
-        values.push_back(storage.back().constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-
-    PgConnPtr conn(PQconnectdbParams(keys.data(), values.data(), 0));
+    PgConnPtr conn = connectWithParameters(connectParameters(HostName, Port, Database, User, PassFile));
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
 

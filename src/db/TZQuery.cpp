@@ -372,13 +372,19 @@ void TZQuery::Edit()
     state_ = State::Edit;
 }
 
-void TZQuery::SetField(const QString& name, const QVariant& v)
+int TZQuery::editableField(const QString& name)
 {
     const int f = findField(name);
     if (f < 0) throw EDatabaseError(notFound(objectName(), name));
     if (state_ == State::Browse) Edit();
     if (state_ != State::Insert && state_ != State::Edit)
         throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    return f;
+}
+
+void TZQuery::SetField(const QString& name, const QVariant& v)
+{
+    const int f = editableField(name);
     const FieldDef& def = fields_[size_t(f)];
     SqlParam stored;
     if (!v.isNull()) {
@@ -399,11 +405,7 @@ void TZQuery::SetField(const QString& name, const QVariant& v)
 
 void TZQuery::SetFieldBytes(const QString& name, const std::optional<QByteArray>& value)
 {
-    const int f = findField(name);
-    if (f < 0) throw EDatabaseError(notFound(objectName(), name));
-    if (state_ == State::Browse) Edit();
-    if (state_ != State::Insert && state_ != State::Edit)
-        throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    const int f = editableField(name);
     const FieldDef& def = fields_[size_t(f)];
     SqlParam stored = value;
     // One byte is one character in the code page.

@@ -145,6 +145,8 @@ private:
     SqlParam storedBytes(int row, int field) const;   // value as read from the database
     void setState(State s) { state_ = s; }
     int findField(const QString& name) const;
+    // The field a value is set to; a browsed row goes into edit mode first.
+    int editableField(const QString& name);
 
     QPointer<TZConnection> connection_;
     std::vector<std::pair<QString, QString>> params_;

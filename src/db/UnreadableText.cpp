@@ -43,18 +43,7 @@ QStringList UnreadableText::find(const TZConnection& settings, const QString& ta
                                                     settings.User, settings.PassFile);
     keywords.emplace_back(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
     keywords.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
-    std::vector<QByteArray> storage;
-    std::vector<const char*> keys, values;
-    storage.reserve(keywords.size() * 2);
-    for (const auto& [k, v] : keywords) {
-        storage.push_back(k.toUtf8());
-        keys.push_back(storage.back().constData());
-        storage.push_back(v.toUtf8());
-        values.push_back(storage.back().constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    const PgConnPtr conn(PQconnectdbParams(keys.data(), values.data(), 0));
+    const PgConnPtr conn = connectWithParameters(keywords);
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK) return {};
 
     // The statement and its values as text of this session's encoding; the pattern comes last.
