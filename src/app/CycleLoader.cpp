@@ -15,6 +15,8 @@ void CycleLoader::reloadAll(const std::vector<TZQuery*>& queries)
     for (TZQuery* q : queries) {
         try {
             Workspace::reload(*q);
+        } catch (const EAbort&) {
+            throw;
         } catch (const EZSQLException& e) {
             if (e.sqlState() == QLatin1String("22P05")) {
                 unreadable << e.message();

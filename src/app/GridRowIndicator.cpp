@@ -1,5 +1,7 @@
 #include "app/GridRowIndicator.h"
 
+#include "db/QueryModel.h"
+
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPolygon>
@@ -36,6 +38,27 @@ void GridRowIndicator::paintSection(QPainter* painter, const QRect& rect, int lo
     if (!selection || selection->currentIndex().row() != logicalIndex)
         return;
     const QPoint c = rect.center();
+    painter->save();
+    painter->setPen(palette().color(QPalette::WindowText));
+    switch (QueryModel::RowMark(model() ? model()->headerData(logicalIndex, Qt::Vertical, QueryModel::RowMarkRole).toInt() : 0)) {
+    case QueryModel::RowMark::Edited:
+        // An I-beam: the row holds a change not yet written.
+        painter->drawLine(c.x(), c.y() - 4, c.x(), c.y() + 4);
+        painter->drawLine(c.x() - 2, c.y() - 4, c.x() + 2, c.y() - 4);
+        painter->drawLine(c.x() - 2, c.y() + 4, c.x() + 2, c.y() + 4);
+        painter->restore();
+        return;
+    case QueryModel::RowMark::Inserted:
+        // An asterisk: a new row not yet written.
+        painter->drawLine(c.x(), c.y() - 3, c.x(), c.y() + 3);
+        painter->drawLine(c.x() - 3, c.y() - 2, c.x() + 3, c.y() + 2);
+        painter->drawLine(c.x() - 3, c.y() + 2, c.x() + 3, c.y() - 2);
+        painter->restore();
+        return;
+    case QueryModel::RowMark::None:
+        break;
+    }
+    painter->restore();
     const QPolygon triangle({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)});
     painter->save();
     painter->setPen(Qt::NoPen);

@@ -6,6 +6,7 @@
 #include "app/GridBinding.h"
 #include "app/InteractionGate.h"
 #include "app/SuggestionController.h"
+#include "app/UnsavedRowQuestion.h"
 #include "db/Errors.h"
 #include "db/FailureReport.h"
 #include "db/QueryModel.h"
@@ -16,6 +17,7 @@
 #include "pairing/Workspace.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -100,6 +102,9 @@ std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& design, TZ
     parts.billingModel = bindGrid(design.billing.grid, billing, design.billing.gridColumns, false);
     parts.logisticsModel = bindGrid(design.logistics.grid, logistics, design.logistics.gridColumns, false);
     bindGrid(design.mapping.grid, mapping, design.mapping.gridColumns, true);
+    mapping->KeepUnsavedRow = [this](TZQuery&, const Exception& failure) {
+        return UnsavedRowQuestion::keep(this, failure.message());
+    };
     parts.events = pairingEvents_;
     return std::make_unique<Workspace>(design, parts, [this](const QString& sql) { return ExecSql(sql); });
 }
@@ -168,6 +173,20 @@ void TForm1::bindEvents()
         part->installEventFilter(this);
 }
 
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A typed mapping row is written before the window goes; kept for correction, the window stays.
+    const bool settled = FailureReport::guarded([this] {
+        ZQuery_partner->CheckBrowseMode();
+        ZQuery_tetel_kodok->CheckBrowseMode();
+    });
+    if (!settled) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -212,6 +231,9 @@ void TForm1::RadioButton_data()
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
+    // The cycle closes every list: a typed mapping row is written first, or the cycle waits.
+    ZQuery_partner->CheckBrowseMode();
+    ZQuery_tetel_kodok->CheckBrowseMode();
     control<QLineEdit>(QStringLiteral("Edit_partner_4"))->setText(QString());
     control<QLineEdit>(QStringLiteral("Edit_partner_3"))->setText(QString());
     control<QLineEdit>(QStringLiteral("Edit_tetel_4"))->setText(QString());

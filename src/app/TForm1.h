@@ -80,6 +80,7 @@ public:
     bool ExecSql(const QString& text);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -40,6 +40,13 @@ public:
     using Exception::Exception;
 };
 
+// The operator chose to stop what was under way (for instance to keep a row that
+// could not be written); nothing is reported.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};
+
 // A line index outside a template, a field that does not exist, and the like.
 class EListError : public Exception {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Errors.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
@@ -13,13 +15,15 @@ public:
     static void report(const std::exception& e);
     static void report(const QString& message);
 
-    // Runs one handler; a failure ends it and is reported. Returns false on failure.
+    // Runs one handler; a failure ends it and is reported (an abort silently). Returns false on failure.
     template <class F>
     static bool guarded(F&& handler)
     {
         try {
             handler();
             return true;
+        } catch (const EAbort&) {
+            // Stopped on the operator's word: nothing to report.
         } catch (const std::exception& e) {
             report(e);
         } catch (...) {

@@ -24,6 +24,8 @@ QueryModel::QueryModel(TZQuery* query, QStringList columns, QObject* parent)
     connect(query, &TZQuery::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        // The row's mark follows its state.
+        if (row >= 0 && row < rowCount()) emit headerDataChanged(Qt::Vertical, row, row);
     });
 }
 
@@ -82,7 +84,15 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (orientation == Qt::Vertical) {
+        if (role == RowMarkRole) {
+            RowMark mark = RowMark::None;
+            if (query_ && section == query_->RecNo() && query_->state() == TZQuery::State::Edit) mark = RowMark::Edited;
+            if (query_ && section == query_->RecNo() && query_->state() == TZQuery::State::Insert) mark = RowMark::Inserted;
+            return int(mark);
+        }
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    }
     if (section < 0 || section >= int(titles_.size())) return {};
     if (role == Qt::DisplayRole) return titles_[section];
     if (role == Qt::UserRole) {

@@ -17,6 +17,10 @@ public:
     explicit QueryModel(TZQuery* query, QStringList columns = {}, QObject* parent = nullptr);
 
     void setEditable(bool editable) { editable_ = editable; }
+    // The row indicator's mark, asked of the vertical header: the row being changed
+    // or added and not yet written.
+    enum class RowMark { None, Edited, Inserted };
+    static constexpr int RowMarkRole = Qt::UserRole + 1;
     // Looks of whole rows beyond their values (colours, tool tips): asked for every
     // role other than the display and edit roles. rowStylesChanged repaints them.
     using RowStyle = std::function<QVariant(int row, int role)>;

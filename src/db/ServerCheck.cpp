@@ -65,11 +65,13 @@ void ServerCheck::run(TZQuery& q)
     TZConnection& c = *q.Connection();
 
     bool passed = false;
+    bool answered = false;   // the session works, only too slowly
     if (c.Connected()) {
         const qint64 t0 = Clock::nowMs();
         const int waitMs = int(std::min<qint64>(qint64(g_pingThresholdMs) + kPingGraceMs, INT_MAX));
         const auto result = c.Ping(waitMs);
         const qint64 elapsed = qAbs(Clock::nowMs() - t0);
+        answered = result == TZConnection::PingResult::Ok;
         if (result == TZConnection::PingResult::TimedOut || elapsed > g_pingThresholdMs)
             q.WriteDebugLog(QStringLiteral("Ping timeout (>20sec)"));
         else
@@ -78,6 +80,14 @@ void ServerCheck::run(TZQuery& q)
     if (passed) return;
 
     q.WriteDebugLog(QStringLiteral("Reconnect cycle starting now."));
+    // The lists close with the old session: a row typed into one and not yet written is
+    // written while the session still answers (and not into a transaction that goes with
+    // it), or else kept or dropped on the operator's word.
+    if (answered && !c.inTransaction())
+        c.CheckBrowseMode();
+    else
+        c.CheckBrowseMode(EZSQLException(QStringLiteral("A kiszolgáló nem válaszol, ezért a sor most nem menthető."),
+                                         QStringLiteral("08006")));
     {
         BusyCursor busy;
         const qint64 start = Clock::nowMs();

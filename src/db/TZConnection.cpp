@@ -114,6 +114,18 @@ void TZConnection::Disconnect()
     shapeCache_.clear();
 }
 
+void TZConnection::CheckBrowseMode()
+{
+    const auto queries = queries_;
+    for (TZQuery* q : queries) q->CheckBrowseMode();
+}
+
+void TZConnection::CheckBrowseMode(const EZSQLException& cannotWrite)
+{
+    const auto queries = queries_;
+    for (TZQuery* q : queries) q->CheckBrowseMode(cannotWrite);
+}
+
 QString TZConnection::reportedClientEncoding() const
 {
     if (!Connected()) return {};
@@ -293,7 +305,6 @@ TZConnection::PingResult TZConnection::Ping(int waitMs)
         }
         if (timedOut) return PingResult::TimedOut;
     }
-    Disconnect();
     return PingResult::Failed;
 }
 

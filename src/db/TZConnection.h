@@ -54,10 +54,15 @@ public:
     // (their errors ignored), then the session.
     void Disconnect();
     bool Connected() const;
+    // Each query's changed or added row, before the session goes (see TZQuery::CheckBrowseMode;
+    // cannotWrite says why nothing can be written now). May raise EAbort.
+    void CheckBrowseMode();
+    void CheckBrowseMode(const EZSQLException& cannotWrite);
 
     // Empty command, sent without blocking; on no result or a bad session, one
-    // reset and a second try. A failed ping (the reset included) disconnects.
-    // Waits for each answer at most waitMs; when that passes the command is
+    // reset and a second try. A failed ping (the reset included) leaves the
+    // session to the caller as well, so that rows not yet written in the lists
+    // can be settled before they close. Waits for each answer at most waitMs; when that passes the command is
     // cancelled and the result is TimedOut, with the session still held: the
     // caller decides what becomes of it.
     PingResult Ping(int waitMs);

@@ -538,6 +538,40 @@ void TZQuery::Cancel() noexcept
     }
 }
 
+void TZQuery::CheckBrowseMode()
+{
+    if (!hasUnsavedRow()) return;
+    if (!editedRowDiffers()) {
+        Cancel();
+        return;
+    }
+    try {
+        Post();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        if (!KeepUnsavedRow) throw;
+        keepOrDrop(e);
+    }
+}
+
+void TZQuery::CheckBrowseMode(const EZSQLException& cannotWrite)
+{
+    if (!hasUnsavedRow()) return;
+    if (!editedRowDiffers()) {
+        Cancel();
+        return;
+    }
+    if (!KeepUnsavedRow) throw EZSQLException(cannotWrite);
+    keepOrDrop(cannotWrite);
+}
+
+void TZQuery::keepOrDrop(const Exception& failure)
+{
+    if (KeepUnsavedRow(*this, failure)) throw EAbort();
+    Cancel();
+}
+
 void TZQuery::DeleteCurrent()
 {
     if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to delete"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Errors.h"
 #include "db/FieldDef.h"
 #include "db/ResultSet.h"
 #include "db/RowWriter.h"
@@ -90,6 +91,16 @@ public:
     void setText(int row, int field, const QString& text);
     void Post();
     void Cancel() noexcept;
+    // Before a close that the program starts (a pairing, the refresh cycle, a reconnect,
+    // closing the window): a changed or added row is written, one left unchanged is dropped.
+    // When the row cannot be written, KeepUnsavedRow decides: true keeps it for correction
+    // and the close is refused with EAbort; false drops it. Without that event the
+    // failure goes on to the caller and the row stays.
+    void CheckBrowseMode();
+    // The same when the session is known to be gone: nothing is tried, the event decides.
+    void CheckBrowseMode(const EZSQLException& cannotWrite);
+    std::function<bool(TZQuery&, const Exception& failure)> KeepUnsavedRow;
+    bool hasUnsavedRow() const { return state_ == State::Insert || state_ == State::Edit; }
     void DeleteCurrent();                             // at once; refused when the row changed meanwhile
 
     // Server check.
@@ -137,6 +148,7 @@ private:
     Row& ownRow(int row);
     void writeRow(int row, bool isNew);
     void keepTypedText(int field, const QString& text);
+    void keepOrDrop(const Exception& failure);   // asks KeepUnsavedRow
     void storeField(int field, const SqlParam& value);
     bool editedRowDiffers() const;   // the edited row holds a value it did not hold when stored
     RowWriter rowWriter();

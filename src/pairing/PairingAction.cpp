@@ -171,6 +171,9 @@ void PairingAction::readCounterpart(TZConnection& connection, const Counterpart&
 
 std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
 {
+    // The view is closed and reopened below: a row typed into it is written first, or kept
+    // on the operator's word, and then nothing is paired.
+    mapping_.CheckBrowseMode();
     // The values of the current rows are taken now: a reconnect later on closes the lists. Names
     // and types are copied as the server sent them, so that stored bytes arrive unchanged.
     std::vector<QVariant> codes;
@@ -256,6 +259,8 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
     } catch (const Exception& e) {
         // Rolled back by now: the view must not keep a row that a later move would store alone.
         showStoredRows(e);
+        // A reconnect in the middle stopped on the operator's word; the pairing went with the session.
+        if (dynamic_cast<const EAbort*>(&e)) throw TZConnection::lostSessionError();
         // The lock was held past the limit: another operator is pairing the same
         // record, or a copy whose computer died left it (the server frees it within
         // about a minute).

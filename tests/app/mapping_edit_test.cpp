@@ -66,28 +66,6 @@ protected:
         ASSERT_EQ(g->currentIndex(), index);
     }
 
-    // Types into the current cell as an operator does: the first key opens the
-    // cell editor, the rest go to the editor, Enter stores the text.
-    static void typeInCell(DBGrid* g, const QString& text)
-    {
-        ASSERT_FALSE(text.isEmpty());
-        g->setFocus();
-        const QChar first = text.front();
-        QTest::sendKeyEvent(QTest::Click, g, Qt::Key(first.toUpper().unicode()), QString(first), Qt::NoModifier);
-        ASSERT_TRUE(g->isEditing());
-        QLineEdit* editor = nullptr;
-        for (auto* e : g->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) editor = e;
-        ASSERT_NE(editor, nullptr);
-        for (const QChar ch : text.mid(1))
-            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
-        ASSERT_EQ(editor->text(), text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The editor hands its text over from the event loop.
-        QApplication::processEvents();
-        ASSERT_FALSE(g->isEditing());
-    }
-
     void showAll()
     {
         w->click(QStringLiteral("RadioButton_mindentetel"));
@@ -119,7 +97,7 @@ TEST_F(MappingEditTest, AnEditedCellReachesTheTableWhenTheRowIsLeftAndOnlyThatRo
     TZQuery* q = w->form().ZQuery_partner;
     const int r = rowOf(g, QStringLiteral("nev_3"), QStringLiteral("Dup"));
     clickCell(g, r, QStringLiteral("nev_3"));
-    typeInCell(g, QStringLiteral("Duplán őrzött"));
+    WindowFixture::typeInCell(g, QStringLiteral("Duplán őrzött"));
     EXPECT_EQ(cell(g, r, QStringLiteral("nev_3")), QStringLiteral("Duplán őrzött"));
     EXPECT_EQ(q->state(), TZQuery::State::Edit);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE nev_3 = 'Dup'")), QStringLiteral("2"))
@@ -136,7 +114,7 @@ TEST_F(MappingEditTest, AnEditedCellReachesTheTableWhenTheRowIsLeftAndOnlyThatRo
     // An integer cell, and the same row edited a second time (its row id moved with the update).
     const int again = rowOf(g, QStringLiteral("nev_3"), QStringLiteral("Duplán őrzött"));
     clickCell(g, again, QStringLiteral("partner_kod_4"));
-    typeInCell(g, QStringLiteral("80"));
+    WindowFixture::typeInCell(g, QStringLiteral("80"));
     QTest::keyClick(g, again == 0 ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
     EXPECT_EQ(db.rows(QStringLiteral("SELECT partner_kod_4 FROM partner_kodok WHERE nev_3 = 'Duplán őrzött'")),
@@ -220,7 +198,7 @@ TEST_F(MappingEditTest, InsertedRowIsWrittenWhenLeft)
         ASSERT_EQ(g->currentIndex().row(), 0);
         for (const auto& [field, value] : c.values) {
             clickCell(g, 0, field);
-            typeInCell(g, value);
+            WindowFixture::typeInCell(g, value);
         }
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(c.table))), QStringLiteral("1"));
         QTest::keyClick(g, Qt::Key_Down);
@@ -297,7 +275,7 @@ TEST_F(MappingEditTest, ARefusedChangeIsReportedAndTheTypedTextStays)
         const auto tableBefore = db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY nev_3").arg(table));
         const int r = rowOf(g, locator, locatorValue);
         clickCell(g, r, field);
-        typeInCell(g, refused);
+        WindowFixture::typeInCell(g, refused);
         EXPECT_EQ(cell(g, r, field), refused);
 
         w->clearFailures();
@@ -313,7 +291,7 @@ TEST_F(MappingEditTest, ARefusedChangeIsReportedAndTheTypedTextStays)
         // Corrected, the row goes through.
         w->clearFailures();
         clickCell(g, r, field);
-        typeInCell(g, accepted);
+        WindowFixture::typeInCell(g, accepted);
         QTest::keyClick(g, r == 0 ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
         EXPECT_EQ(q->state(), TZQuery::State::Browse);
@@ -331,7 +309,7 @@ TEST_F(MappingEditTest, EscapeDropsTheUnsavedChange)
     DBGrid* g = grid("DBGrid1");
     const int r = rowOf(g, QStringLiteral("nev_3"), QStringLiteral("Alma"));
     clickCell(g, r, QStringLiteral("nev_3"));
-    typeInCell(g, QStringLiteral("abc"));
+    WindowFixture::typeInCell(g, QStringLiteral("abc"));
     QTest::keyClick(g, Qt::Key_Escape);
     EXPECT_EQ(cell(g, r, QStringLiteral("nev_3")), QStringLiteral("Alma"));
     QTest::keyClick(g, r == 0 ? Qt::Key_Down : Qt::Key_Up);

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -108,6 +110,26 @@ void WindowFixture::clickCell(const QString& grid, int row, int column)
     if (!index.isValid()) throw std::runtime_error("no such cell in " + grid.toStdString());
     g->scrollTo(index);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->visualRect(index).center());
+}
+
+void WindowFixture::typeInCell(DBGrid* g, const QString& text)
+{
+    ASSERT_FALSE(text.isEmpty());
+    g->setFocus();
+    const QChar first = text.front();
+    QTest::sendKeyEvent(QTest::Click, g, Qt::Key(first.toUpper().unicode()), QString(first), Qt::NoModifier);
+    ASSERT_TRUE(g->isEditing());
+    QLineEdit* editor = nullptr;
+    for (auto* e : g->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    for (const QChar ch : text.mid(1))
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    ASSERT_EQ(editor->text(), text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor hands its text over from the event loop.
+    QApplication::processEvents();
+    ASSERT_FALSE(g->isEditing());
 }
 
 void WindowFixture::pressCtrlDelete(const QString& grid)

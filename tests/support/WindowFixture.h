@@ -2,6 +2,8 @@
 
 #include "app/TForm1.h"
 
+class DBGrid;
+
 #include <QMessageBox>
 #include <QStringList>
 #include <functional>
@@ -49,6 +51,9 @@ public:
     void click(const QString& button);
     // A mouse click on one cell of a grid (row and column as the model numbers them).
     void clickCell(const QString& grid, int row, int column);
+    // Types into a grid's current cell as an operator does: the first key opens the cell
+    // editor, the rest go to the editor, Enter stores the text.
+    static void typeInCell(DBGrid* grid, const QString& text);
     // Ctrl+Delete in a grid.
     void pressCtrlDelete(const QString& grid);
     // The texts of one column of a grid, top to bottom, as the grid shows them.
