@@ -7,6 +7,7 @@
 #include "app/InteractionGate.h"
 #include "app/SuggestionController.h"
 #include "app/UnsavedRowQuestion.h"
+#include "app/WindowReport.h"
 #include "db/Errors.h"
 #include "db/FailureReport.h"
 #include "db/QueryModel.h"
@@ -241,6 +242,7 @@ void TForm1::Timer1Timer()
     ZConnection1->Disconnect();
     ZConnection1->Connect();
     CycleLoader::reloadAll({ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4});
+    WindowReport::writeIfAsked(*this);
 }
 
 void TForm1::ZConnection1BeforeConnect()

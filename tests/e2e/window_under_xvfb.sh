@@ -7,8 +7,9 @@
 # $VELTA_TEST_PGDIR, writes the tool's settings for that server into a private settings folder,
 # starts APP on a fresh Xvfb display, waits until the first refresh cycle has opened all six
 # queries, saves a screenshot to OUT_PNG (kept as the test's artefact) and ends the program.
-# Fails when the program ends early, the cycle does not complete, the server logs an error
-# while the program runs, or the screenshot is missing or looks blank.
+# Fails when the program ends early, the cycle does not complete, a count label of the window
+# differs from the count the server gives for the same list, the server logs an error while
+# the program runs, or the screenshot is missing or looks blank.
 set -euo pipefail
 
 if [[ $# -ne 4 ]]; then
@@ -20,7 +21,6 @@ readonly PG_SERVER="$SRC/tools/pg-server.sh"
 readonly DEMO_SQL="$SRC/tools/demo-data.sql"
 # shellcheck source=tools/xvfb.sh
 source "$SRC/tools/xvfb.sh"
-readonly DB_ROLE="Veltaplexum_egyesit_User"
 readonly FILL_TIMEOUT=90
 # Sizes of the 1280x800 screenshot: blank display about 3 kB, the window with empty grids about
 # 25 kB, with a failure message over empty grids about 37 kB, with the demo data in its grids
@@ -78,24 +78,18 @@ export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
 note "Xvfb on display $DISPLAY"
 
 log_offset=$(stat -L -c %s "$SERVER_LOG" 2>/dev/null || echo 0)
-XDG_CONFIG_HOME="$WORK/config" "$APP" >"$WORK/app.log" 2>&1 &
+REPORT="$WORK/labels.tsv"
+XDG_CONFIG_HOME="$WORK/config" VELTA_WINDOW_REPORT="$REPORT" "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
-# The refresh cycle opens the six queries in a fixed order and skips the rest after a failure,
-# so the last one (the logistics partner list) having run with the connection idle again means
-# every grid got its rows.
+# The window reports its labels when a refresh cycle has opened all six queries.
 filled=0
 for ((i = 0; i < FILL_TIMEOUT * 4; i++)); do
   if ! kill -0 "$APP_PID" 2>/dev/null; then
     cat "$WORK/app.log" >&2
     fail "the program ended before its grids were filled"
   fi
-  state=$(pg -v role="$DB_ROLE" <<'SQL'
-SELECT state FROM pg_stat_activity
- WHERE usename = :'role' AND query LIKE '%FROM partner_4%' AND state = 'idle';
-SQL
-)
-  if [[ "$state" == idle ]]; then
+  if [[ -s "$REPORT" ]]; then
     filled=1
     break
   fi
@@ -103,6 +97,36 @@ SQL
 done
 [[ $filled -eq 1 ]] || { cat "$WORK/app.log" >&2; fail "the refresh cycle did not complete within $FILL_TIMEOUT s"; }
 sleep 1.5 # let the grids paint
+
+# Each count label against the server's count for the same list, as the window starts:
+# source records not in a complete pair, and the mapping rows that are not complete pairs.
+shown() { awk -F'\t' -v name="$1" '$1 == name { print $2 }' "$REPORT"; }
+source_count() { # TABLE MAPPING OWN_CODE OTHER_CODE
+  pg -c "SELECT count(*) FROM $1 LEFT JOIN $2 ON $1.kod = $2.$3
+          WHERE ($2.$4 IS NULL OR $2.$4 = 0) AND NOT ($1.kod = 0)"
+}
+mapping_count() { # MAPPING CODE_3 CODE_4
+  pg -c "SELECT count(*) FROM $1 WHERE NOT ($2 = 0 AND $3 = 0)
+          AND ($2 IS NULL OR $3 IS NULL OR $2 = 0 OR $3 = 0)"
+}
+check_label() { # LABEL EXPECTED
+  local seen
+  seen=$(shown "$1")
+  [[ "$seen" == "$2" ]] || fail "$1 shows '$seen', the server holds $2"
+  note "$1 = $seen"
+}
+for pair in "partner_3 Label_t3" "partner_4 Label_t4" "tetel_3 Label_tetel3" "tetel_4 Label_tetel4"; do
+  read -r table label <<<"$pair"
+  ws=${table%_*}
+  side=${table##*_}
+  other=$((7 - side))
+  if [[ $ws == partner ]]; then mapping=partner_kodok code=partner_kod_; else mapping=tetel_kodok code=kod_; fi
+  expected=$(source_count "$table" "$mapping" "$code$side" "$code$other")
+  ((expected > 0)) || fail "the demo data leave no record in the $table list"
+  check_label "$label" "$expected"
+done
+check_label Label_t3_t4 "$(mapping_count partner_kodok partner_kod_3 partner_kod_4)"
+check_label Label_tetel34 "$(mapping_count tetel_kodok kod_3 kod_4)"
 
 mkdir -p "$(dirname "$PNG")"
 rm -f "$PNG"
