@@ -6,6 +6,7 @@
 #include "app/DBGrid.h"
 #include "app/FormBuilder.h"
 #include "app/FormFont.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,6 @@
 #include <QToolButton>
 
 #include <limits>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

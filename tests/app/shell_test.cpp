@@ -1,6 +1,7 @@
 // Program start, the refresh cycle and its arming by the eight radio buttons,
 // driven through the real window on a test database.
 
+#include "support/RawSession.h"
 #include "support/TestDatabase.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
@@ -20,9 +21,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
-#include <stdexcept>
 
 using namespace testsupport;
 
@@ -93,28 +92,6 @@ public:
     QStringList steps;
     QStringList boxesAtConnect;
 };
-
-// Runs SQL as the superuser on the server's maintenance database.
-void asSuperuser(const QString& sql)
-{
-    const ServerInfo& s = server();
-    const QByteArray host = s.socketDir.toUtf8();
-    const QByteArray port = QByteArray::number(s.port);
-    const char* keys[] = {"host", "port", "user", "dbname", nullptr};
-    const char* values[] = {host.constData(), port.constData(), "postgres", "postgres", nullptr};
-    PGconn* conn = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const std::string reason = PQerrorMessage(conn);
-        PQfinish(conn);
-        throw std::runtime_error("superuser connect: " + reason);
-    }
-    PGresult* r = PQexec(conn, sql.toUtf8().constData());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    const std::string reason = PQresultErrorMessage(r);
-    PQclear(r);
-    PQfinish(conn);
-    if (!ok) throw std::runtime_error(reason + " in: " + sql.toStdString());
-}
 
 } // namespace
 
@@ -349,16 +326,16 @@ TEST(Shell, ReconnectInTheFourthOpenLeavesTheFirstThreeClosed)
     form.ZQuery_partner->BeforeOpen = [&, inner = form.ZQuery_partner->BeforeOpen](TZQuery& q) {
         if (!killed) {
             killed = true;
-            asSuperuser(allow.arg(QStringLiteral("false")));
+            RawSession::superuser().exec(allow.arg(QStringLiteral("false")));
             locked = true;
-            asSuperuser(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(connection.backendPid()));
+            RawSession::superuser().exec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(connection.backendPid()));
         }
         inner(q);
     };
     connection.BeforeConnect = [&, inner = connection.BeforeConnect](TZConnection& c) {
         ++connects;
         if (locked) {
-            asSuperuser(allow.arg(QStringLiteral("true")));
+            RawSession::superuser().exec(allow.arg(QStringLiteral("true")));
             locked = false;
         }
         inner(c);

@@ -10,6 +10,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@
 #include <QTemporaryDir>
 
 // Test output shows texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace testsupport;
 
 namespace {

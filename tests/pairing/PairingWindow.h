@@ -1,17 +1,18 @@
 #pragma once
 // Shared helpers of the pairing and linked search tests: the names of the two
 // workspaces, seeding their tables, driving their grids with the mouse and the
-// keyboard, and a second plain libpq session for concurrent work.
+// keyboard.
 
 #include "app/DBGrid.h"
 #include "app/TForm1.h"
 #include "db/TZQuery.h"
+#include "support/QStringPrint.h"
+#include "support/RawSession.h"
 #include "support/TestDatabase.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -22,11 +23,7 @@
 #include <QWheelEvent>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
-
-// Test output shows texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace pairingtest {
 
@@ -253,49 +250,6 @@ public:
 private:
     TZQuery* q_;
     TZQuery::Event saved_;
-};
-
-// A plain libpq session of the application role to a test database, as a
-// second copy of the tool would hold one.
-class PlainSession {
-public:
-    explicit PlainSession(const testsupport::TestDatabase& db)
-    {
-        const auto& info = testsupport::server();
-        const std::string host = info.socketDir.toStdString(), port = std::to_string(info.port),
-                          name = db.name().toStdString();
-        const char* keys[] = {"host", "port", "user", "dbname", "client_encoding", nullptr};
-        const char* values[] = {host.c_str(), port.c_str(), "Veltaplexum_egyesit_User", name.c_str(), "UTF8", nullptr};
-        conn_ = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
-    }
-    ~PlainSession() { PQfinish(conn_); }
-    PlainSession(const PlainSession&) = delete;
-    PlainSession& operator=(const PlainSession&) = delete;
-
-    void exec(const QString& sql)
-    {
-        PGresult* r = PQexec(conn_, sql.toUtf8().constData());
-        const auto st = PQresultStatus(r);
-        const std::string error = PQresultErrorMessage(r);
-        PQclear(r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw std::runtime_error(error + " in: " + sql.toStdString());
-    }
-
-    // The first value of the first row.
-    QString scalar(const QString& sql)
-    {
-        PGresult* r = PQexec(conn_, sql.toUtf8().constData());
-        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
-        const QString value = ok ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
-        const std::string error = PQresultErrorMessage(r);
-        PQclear(r);
-        if (!ok) throw std::runtime_error(error + " in: " + sql.toStdString());
-        return value;
-    }
-
-private:
-    PGconn* conn_ = nullptr;
 };
 
 } // namespace pairingtest

@@ -342,7 +342,7 @@ TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
                        .arg(k3).arg(sqlText(n3), sqlText(typeOf(n3))).arg(k4).arg(sqlText(n4), sqlText(typeOf(n4)))
                  : QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES (%1, %2, %3, %4)")
                        .arg(k3).arg(sqlText(n3)).arg(k4).arg(sqlText(n4));
-    PlainSession other(db), watcher(db);
+    RawSession other(db), watcher(db);
     const int windowPid = w.form().ZConnection1->backendPid();
     std::promise<void> holding;
     bool sawWindowWaiting = false, held = false;
@@ -465,7 +465,7 @@ TEST_P(PairingCrossing, CopiesWhoseOldRowsCrossWaitInsteadOfDeadlocking)
     std::string aError, bError;
     std::thread b([&] {
         try {
-            PlainSession watcher(db);
+            RawSession watcher(db);
             PairingCopy copy(db, ws, 2, 12);
             copy.afterDeletion = [&](int n) {
                 if (n != 1) return;

@@ -3,6 +3,7 @@
 
 #include "support/TestDatabase.h"
 #include "support/WindowFixture.h"
+#include "support/QStringPrint.h"
 
 #include "app/DBGrid.h"
 #include "db/TZQuery.h"
@@ -15,8 +16,6 @@
 #include <QTest>
 
 #include <algorithm>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace testsupport;
 

@@ -233,7 +233,7 @@ TEST_P(Suggestions, AnIndexBeingBuiltDoesNotHoldUpASearch)
     seed(db, ws());
     WindowFixture w(db);
     // Another session holds the logistics table, so the logistics index cannot be read yet.
-    PlainSession other(db);
+    RawSession other(db);
     other.exec(QStringLiteral("BEGIN"));
     other.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(ws().logisticsTable));
 

@@ -3,6 +3,7 @@
 
 #include "support/TestDatabase.h"
 #include "support/WindowFixture.h"
+#include "support/QStringPrint.h"
 
 #include "db/TZQuery.h"
 #include "db/Win1250.h"
@@ -14,8 +15,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace testsupport;
 

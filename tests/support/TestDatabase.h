@@ -10,6 +10,9 @@ namespace testsupport {
 // owned by the application role and dropped again in the destructor.
 class TestDatabase {
 public:
+    // The application role, owner of every test database.
+    static constexpr const char* kRole = "Veltaplexum_egyesit_User";
+
     TestDatabase();
     // A database of the given server encoding ("SQL_ASCII", "WIN1250", ...) with the C locale,
     // made from template0 and holding the same six empty tables.
