@@ -26,6 +26,8 @@ struct DeleteCase {
     QStringList afterOk;
 };
 
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
 const DeleteCase kCases[] = {
     // partner_3 has a primary key; the grid lists by name.
     {"BillingPartnerByKey", "DBGrid2", "TabSheet2",
@@ -112,6 +114,8 @@ struct MeanwhileCase {
     const char* listing;
     QStringList expected;
 };
+
+void PrintTo(const MeanwhileCase& c, std::ostream* os) { *os << c.name; }
 
 const MeanwhileCase kMeanwhile[] = {
     {"DeletedByKey", "DBGrid2", "TabSheet2",

@@ -267,6 +267,8 @@ struct StartFailureCase {
     bool localhostRecovers;
 };
 
+void PrintTo(const StartFailureCase& c, std::ostream* os) { *os << c.name; }
+
 class ShellStartFailure : public ::testing::TestWithParam<StartFailureCase> {};
 
 TEST_P(ShellStartFailure, OneMessageEmptyGridsDesignCaptions)

@@ -86,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownByte{0xDB, u'Ű'}, KnownByte{0xE1, u'á'}, KnownByte{0xE9, u'é'},
                     KnownByte{0xF6, u'ö'}, KnownByte{0xFC, u'ü'}, KnownByte{0x80, u'€'},
                     KnownByte{0x8A, u'Š'}, KnownByte{0x9A, u'š'}, KnownByte{0xA0, u'\u00A0'},
-                    KnownByte{0xFF, u'\u02D9'}));
+                    KnownByte{0xFF, u'\u02D9'}),
+    [](const testing::TestParamInfo<KnownByte>& info) {
+        const auto hex = [](int value, int digits) {
+            return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+        };
+        return QStringLiteral("Byte%1ToU%2").arg(hex(info.param.byte, 2), hex(info.param.unicode, 4)).toStdString();
+    });
 
 TEST(Win1250, HungarianTextRoundTrips)
 {

@@ -260,6 +260,8 @@ struct BillingBox {
     const char* query;
 };
 
+void PrintTo(const BillingBox& b, std::ostream* os) { *os << b.box; }
+
 class EnterTest : public ::testing::TestWithParam<BillingBox> {};
 
 // Typing only edits the box; Enter reloads that box's billing list and nothing else.
@@ -290,6 +292,8 @@ struct ClearCase {
     const char* billingGrid;
     const char* logisticsGrid;
 };
+
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.button; }
 
 class ClearTest : public ::testing::TestWithParam<ClearCase> {};
 
