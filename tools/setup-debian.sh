@@ -7,19 +7,15 @@ PACKAGES=(
   cmake
   ninja-build
   g++
-  pkg-config
   qt6-base-dev
   libpq-dev
-  postgresql-15
-  postgresql-client-15
+  postgresql-15            # the tests' and the demo's throwaway server (tools/pg-server.sh)
+  postgresql-client-15     # psql for the server script, the demo and the benchmarks
   libgtest-dev
-  libgmock-dev
-  libbenchmark-dev
-  xvfb
-  desktop-file-utils
-  xauth
-  fonts-wine
-  fonts-dejavu-core
+  xvfb                     # the demo without a display and the end-to-end tests
+  desktop-file-utils       # the package test validates the menu entry
+  fonts-wine               # Tahoma, the window's font
+  fonts-dejavu-core        # fontconfig's default for everything else
 )
 
 missing=()
