@@ -1,6 +1,7 @@
 #include "db/DbTestFixture.h"
 #include "db/Errors.h"
 #include "pairing/QueryTemplates.h"
+#include "support/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,7 @@ using dbtest::partnerSourceFields;
 
 namespace {
 
-// The message of the exception of type E that f throws; fails the test when none is thrown.
-template <typename E, typename F>
-QString errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "expected exception not thrown";
-    return {};
-}
+using testsupport::errorOf;
 
 class Query : public ConnectedTest {};
 

@@ -1,5 +1,6 @@
 #include "db/Errors.h"
 #include "db/Win1250.h"
+#include "support/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,6 @@ const QList<unsigned char> kUndefinedBytes = {0x81, 0x83, 0x88, 0x90, 0x98};
 QString decodeBytes(const QByteArray& bytes)
 {
     return win1250::decode(bytes.constData(), bytes.size());
-}
-
-// The message of the EEncodingError that f throws; fails the test when none is thrown.
-template <typename F>
-QString encodingErrorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const EEncodingError& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "no EEncodingError thrown";
-    return {};
 }
 
 TEST(Win1250, EveryDefinedByteRoundTrips)
@@ -130,7 +118,7 @@ class Win1250Refusal : public testing::TestWithParam<Refusal> {};
 TEST_P(Win1250Refusal, NamesTheFirstCharacterThatDoesNotFit)
 {
     const Refusal& r = GetParam();
-    EXPECT_EQ(encodingErrorOf([&] { win1250::encode(r.text); }), r.expectedMessage);
+    EXPECT_EQ(testsupport::errorOf<EEncodingError>([&] { win1250::encode(r.text); }), r.expectedMessage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,7 +161,7 @@ TEST(Win1250, UndefinedBytesAreRefusedOnDecode)
              {QByteArray(1, char(b)), QByteArray("abc") + char(b) + QByteArray("defghijk"),
               QByteArray(16, 'a') + QByteArray("\xE1\xE9") + char(b)}) {
             SCOPED_TRACE(bytes.toHex().toStdString());
-            EXPECT_EQ(encodingErrorOf([&] { decodeBytes(bytes); }), expected);
+            EXPECT_EQ(testsupport::errorOf<EEncodingError>([&] { decodeBytes(bytes); }), expected);
         }
     }
 }
