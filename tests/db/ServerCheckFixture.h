@@ -82,6 +82,17 @@ protected:
         return q;
     }
 
+    // A connected session with query A (over partner_4) open over it, opened through a healthy
+    // check; the connect attempts are counted from here on.
+    TZQuery& openFirstQuery()
+    {
+        conn->Connect();
+        TZQuery& a = makeQuery(QStringLiteral("ZQuery_partner_4"));
+        a.Open();
+        connectAttempts = 0;
+        return a;
+    }
+
     QString logFile() const { return logDir.path() + QStringLiteral("/Project1.TMP/ZConnection1_debug.txt"); }
 
     QByteArray logBytes() const

@@ -52,16 +52,6 @@ protected:
         serverStopped = true;
     }
 
-    // Query A open over a working session.
-    TZQuery& openFirstQuery()
-    {
-        conn->Connect();
-        TZQuery& a = makeQuery(QStringLiteral("ZQuery_partner_4"));
-        a.Open();
-        connectAttempts = 0;
-        return a;
-    }
-
     bool serverStopped = false;
 };
 

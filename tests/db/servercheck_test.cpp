@@ -14,18 +14,7 @@ using namespace servercheck;
 
 namespace {
 
-class ServerCheckTest : public ServerCheckFixture {
-protected:
-    // A connected session with query A open over it, opened through a healthy check.
-    TZQuery& openFirstQuery()
-    {
-        conn->Connect();
-        TZQuery& a = makeQuery(QStringLiteral("ZQuery_partner_4"));
-        a.Open();
-        connectAttempts = 0;
-        return a;
-    }
-};
+class ServerCheckTest : public ServerCheckFixture {};
 
 // A database error that is not the connection's own connect failure.
 class EZSQLDerived : public EZSQLException {
