@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 // Test output shows texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/QStringPrint.h"
 
 namespace {
 

@@ -146,7 +146,7 @@ TEST_P(PairingNotice, APairingAnnouncesTheRemovedPairAndTheNewOneARefusedOneNoth
 
     pairIn(w, ws, QStringLiteral("Delta"), QStringLiteral("Delta L"));
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
-    PlainSession other(db);
+    RawSession other(db);
     other.exec(QStringLiteral("SELECT pg_notify('velta_parositas', 'sentinel 1')"));
     const QString key = QString::fromLatin1(ws.key);
     EXPECT_EQ(listener.heardUntil(QStringLiteral("sentinel 1")),
@@ -230,7 +230,7 @@ TEST_P(OtherWindow, AnUnpairingTakesTheGreyAway)
     pairIn(a, ws, QStringLiteral("Echo"), QStringLiteral("Echo L"));
     ASSERT_TRUE(waitUntil([&] { return greyed(b, ws.logisticsGrid).size() == 2; }));
 
-    PlainSession other(db);
+    RawSession other(db);
     other.exec(QStringLiteral("SELECT pg_notify('velta_parositas', 'unpair|%1|4|104')").arg(QString::fromLatin1(ws.key)));
     ASSERT_TRUE(waitUntil([&] { return greyed(b, ws.logisticsGrid).size() == 1; }));
     EXPECT_EQ(greyed(b, ws.billingGrid), QStringList({"Echo"}));

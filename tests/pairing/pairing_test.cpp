@@ -517,7 +517,7 @@ TEST_P(PairingLockTimeout, ALockHeldPastTheLimitEndsTheWaitWithAClearMessageAndC
     WindowFixture w(db);
     TZConnection* connection = w.form().ZConnection1;
 
-    PlainSession deadCopy(db);
+    RawSession deadCopy(db);
     deadCopy.exec(QStringLiteral("BEGIN"));
     deadCopy.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = 1 FOR UPDATE").arg(ws.mappingTable, ws.code3));
     // Without a limit the window would wait for ever; the dead copy gives up after a
