@@ -5,6 +5,7 @@
 #include "app/FormFont.h"
 #include "app/GridBinding.h"
 #include "app/InteractionGate.h"
+#include "app/StatementActivity.h"
 #include "app/SuggestionController.h"
 #include "app/UnsavedRowQuestion.h"
 #include "app/WindowReport.h"
@@ -72,6 +73,13 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent) : QWidget(pa
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(500);
     Timer1->start();
+
+    // The free left part of the top panel shows a statement that runs for a while, right
+    // of the suggestions button.
+    auto* running = new QLabel(control<QWidget>(QStringLiteral("Panel1")));
+    running->setObjectName(QStringLiteral("Label_lekerdezes"));
+    running->setGeometry(126, 12, 300, 15);
+    new StatementActivity(ZConnection1, running, this);
 
     bindEvents();
     suggestions_ = new SuggestionController(*this);
@@ -144,8 +152,8 @@ void TForm1::bindEvents()
     ZQuery_tetel_kodok->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_kodokBeforeOpen(); };
     ZQuery_tetel_kodok->AfterOpen = [this](TZQuery&) { ZQuery_tetel_kodokAfterOpen(); };
 
-    // A tick that comes while a question or message is open waits for it to close
-    // and then runs the cycle once.
+    // A tick that comes while a question, a message or a statement holds the gate waits for
+    // it and then runs the cycle once.
     connect(Timer1, &QTimer::timeout, this, [this] {
         InteractionGate& gate = InteractionGate::instance();
         if (gate.isClosed()) Timer1->stop();

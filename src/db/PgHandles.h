@@ -22,8 +22,9 @@ using PgConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;
 using PgResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
 using PgCancelPtr = std::unique_ptr<PGcancel, PgCancelDeleter>;
 
-// Opens a session from keyword/value pairs (UTF-8); the caller checks its status.
-inline PgConnPtr connectWithParameters(const std::vector<std::pair<QString, QString>>& params)
+// Opens a session from keyword/value pairs (UTF-8); the caller checks its status. With
+// start, only begins the connect, which PQconnectPoll then drives (see TZConnection).
+inline PgConnPtr connectWithParameters(const std::vector<std::pair<QString, QString>>& params, bool start = false)
 {
     std::vector<QByteArray> storage;
     storage.reserve(params.size() * 2);
@@ -36,5 +37,6 @@ inline PgConnPtr connectWithParameters(const std::vector<std::pair<QString, QStr
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    return PgConnPtr(PQconnectdbParams(keys.data(), values.data(), 0));
+    return PgConnPtr(start ? PQconnectStartParams(keys.data(), values.data(), 0)
+                           : PQconnectdbParams(keys.data(), values.data(), 0));
 }

@@ -2,6 +2,7 @@
 
 #include "db/Clock.h"
 #include "db/Errors.h"
+#include "db/EventLoopWait.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -63,6 +63,8 @@ void ServerCheck::run(TZQuery& q)
     if (!q.PingServerBeforeOpen) return;
     if (!q.Connection()) throw EDatabaseError(q.objectName() + QStringLiteral(": Database connection is not set"));
     TZConnection& c = *q.Connection();
+    // The window stays alive through the check and Escape can end it.
+    TZConnection::BusyScope busy(c);
 
     bool passed = false;
     bool answered = false;   // the session works, only too slowly
@@ -99,16 +101,25 @@ void ServerCheck::run(TZQuery& q)
             const qint32 budget = checkedMillis(q.PingServerTimeout);
             const qint64 elapsed = qAbs(Clock::nowMs() - start);
             if (elapsed >= budget || c.Connected()) break;
+            bool cancelled = false;
             try {
                 c.Connect();
-            } catch (const EZSQLException&) {
+            } catch (const EZSQLException& e) {
                 c.Disconnect();
+                cancelled = TZConnection::isCancel(e);
             }
             if (!c.Connected()) {
                 q.WriteDebugLog(QStringLiteral("* reconnect: Unsuccessful"));
                 const qint64 left = budget - qAbs(Clock::nowMs() - start);
-                if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(pauseMs, left)));
+                if (!cancelled && left > 0)
+                    cancelled = EventLoopWait::sleep(int(std::min<qint64>(pauseMs, left)), [&c] { return c.cancelRequested(); }) ==
+                                EventLoopWait::Result::Cancelled;
                 pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
+            }
+            if (cancelled) {
+                // Escape ends the cycle as a failed one; the operator reads that it was cancelled.
+                q.WriteDebugLog(QStringLiteral("PingServer error!"));
+                throw TZConnection::cancelledError(true);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "db/TZConnection.h"
 
 #include "db/Errors.h"
+#include "db/EventLoopWait.h"
 #include "db/PgHandles.h"
 #include "db/TZQuery.h"
 #include "db/Win1250.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <poll.h>
+#include <thread>
 
 struct TZConnection::Session {
     PgConnPtr conn;
@@ -52,6 +54,7 @@ TZConnection::TZConnection(QObject* owner) : QObject(owner) {}
 
 TZConnection::~TZConnection()
 {
+    inFlight_ = false;
     Disconnect();
     for (TZQuery* q : queries_) q->connectionGone(this);
 }
@@ -83,14 +86,21 @@ bool TZConnection::Connected() const { return session_ && session_->conn; }
 void TZConnection::Connect()
 {
     if (Connected()) return;
+    BusyScope busy(*this);
     if (BeforeConnect) BeforeConnect(*this);
 
-    PgConnPtr conn = connectWithParameters(connectParameters(HostName, Port, Database, User, PassFile));
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+    // Started here and driven with the event loop running, so that the window stays
+    // alive and Escape can give the connect up.
+    PgConnPtr conn = connectWithParameters(connectParameters(HostName, Port, Database, User, PassFile), true);
+    if (!conn || PQstatus(conn.get()) == CONNECTION_BAD || !pollConnect(conn.get(), false)) {
+        if (cancelRequested_) throw cancelledError(true);
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
+    }
 
-    if (!applySessionSettings(conn.get()))
+    if (!applySessionSettings(conn.get())) {
+        if (cancelRequested_) throw cancelledError(true);
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(connectReason(conn.get())));
+    }
     session_ = std::make_unique<Session>();
     session_->conn = std::move(conn);
     shapeCache_.clear();
@@ -98,9 +108,28 @@ void TZConnection::Connect()
     startListening();
 }
 
+bool TZConnection::pollConnect(pg_conn* c, bool reset)
+{
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (state == PGRES_POLLING_OK) return PQstatus(c) == CONNECTION_OK;
+        if (state == PGRES_POLLING_FAILED) return false;
+        const auto waited = EventLoopWait::socket(PQsocket(c), state == PGRES_POLLING_READING,
+                                                  state == PGRES_POLLING_WRITING, -1,
+                                                  [this] { return cancelRequested_; });
+        if (waited == EventLoopWait::Result::Cancelled) return false;
+        if (waited == EventLoopWait::Result::Error) return false;
+        state = reset ? PQresetPoll(c) : PQconnectPoll(c);
+    }
+}
+
 void TZConnection::Disconnect()
 {
     if (!Connected()) return;
+    // The session is in use by a statement that waits further up the stack.
+    if (inFlight_)
+        throw EZSQLException(QStringLiteral("SQL Error: another statement is still running on this connection"),
+                             QStringLiteral("55000"));
     socketNotifier_.reset();
     listening_ = false;
     const auto queries = queries_;
@@ -144,19 +173,21 @@ namespace {
 
 using PingClock = std::chrono::steady_clock;
 
-enum class SocketWait { Ready, Timeout, Error };
+enum class SocketWait { Ready, Timeout, Error, Cancelled };
 
-// Waits until the session's socket is ready for `events` or the deadline passes.
-SocketWait waitForSocket(PGconn* c, short events, PingClock::time_point deadline)
+// Waits until the session's socket is ready or the deadline passes, the event loop running.
+SocketWait waitForSocket(PGconn* c, bool write, PingClock::time_point deadline, const std::function<bool()>& cancelled)
 {
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PingClock::now()).count();
-        if (left <= 0) return SocketWait::Timeout;
-        pollfd pfd{PQsocket(c), events, 0};
-        const int rc = poll(&pfd, 1, int(std::min<long long>(left, 1000)));
-        if (rc > 0) return SocketWait::Ready;
-        if (rc < 0 && errno != EINTR) return SocketWait::Error;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PingClock::now()).count();
+    if (left <= 0) return SocketWait::Timeout;
+    const qint64 end = EventLoopWait::steadyMs() + std::min<long long>(left, INT_MAX);
+    switch (EventLoopWait::socket(PQsocket(c), true, write, end, cancelled)) {
+    case EventLoopWait::Result::Ready: return SocketWait::Ready;
+    case EventLoopWait::Result::Timeout: return SocketWait::Timeout;
+    case EventLoopWait::Result::Cancelled: return SocketWait::Cancelled;
+    case EventLoopWait::Result::Error: break;
     }
+    return SocketWait::Error;
 }
 
 // Switches a session to non-blocking sends for the life of the object.
@@ -185,16 +216,17 @@ private:
 
 bool TZConnection::pingOnce(int waitMs, bool& timedOut)
 {
+    const auto cancelled = [this] { return cancelRequested_; };
     PGconn* c = session_->conn.get();
     if (PQstatus(c) != CONNECTION_OK) return false;
 
     const auto deadline = PingClock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
     const auto giveUp = [&] {
-        // A frozen server never answers: withdraw the command and leave the
-        // session to the caller, which drops it.
-        PgCancelPtr cancel(PQgetCancel(c));
-        char err[256];
-        if (cancel) PQcancel(cancel.get(), err, sizeof err);
+        // A frozen server never answers: withdraw the command (from a helper thread) and
+        // leave the session to the caller, which drops it. After Escape the caller drops
+        // it at once.
+        if (cancelRequested_) return false;
+        sendCancel(std::shared_ptr<PGcancel>(PQgetCancel(c), PQfreeCancel));
         timedOut = true;
         return false;
     };
@@ -205,7 +237,8 @@ bool TZConnection::pingOnce(int waitMs, bool& timedOut)
         const int flushed = PQflush(c);
         if (flushed == 0) break;
         if (flushed < 0) return false;
-        switch (waitForSocket(c, POLLIN | POLLOUT, deadline)) {
+        switch (waitForSocket(c, true, deadline, cancelled)) {
+        case SocketWait::Cancelled:
         case SocketWait::Timeout: return giveUp();
         case SocketWait::Error: return false;
         case SocketWait::Ready:
@@ -218,7 +251,8 @@ bool TZConnection::pingOnce(int waitMs, bool& timedOut)
     bool ok = false;
     for (;;) {
         while (PQisBusy(c)) {
-            switch (waitForSocket(c, POLLIN, deadline)) {
+            switch (waitForSocket(c, false, deadline, cancelled)) {
+            case SocketWait::Cancelled:
             case SocketWait::Timeout: return giveUp();
             case SocketWait::Error: return false;
             case SocketWait::Ready:
@@ -239,8 +273,7 @@ bool TZConnection::resetSession()
     // The socket goes with the old session.
     socketNotifier_.reset();
     listening_ = false;
-    PQreset(c);
-    if (PQstatus(c) != CONNECTION_OK) return false;
+    if (!PQresetStart(c) || !pollConnect(c, true)) return false;
     // A new session: whatever the old one had set or cached is gone.
     ++sessionId_;
     shapeCache_.clear();
@@ -274,7 +307,7 @@ bool TZConnection::applyClientEncoding(pg_conn* c)
     const char* enc = PQparameterStatus(c, "client_encoding");
     if (QString::fromLatin1(enc ? enc : "") == ClientCodepage) return true;
     const QByteArray set = QStringLiteral("SET %1 = %2").arg(QStringLiteral("CLIENT_ENCODING"), ClientCodepage).toLatin1();
-    PgResultPtr r(PQexec(c, set.constData()));
+    PgResultPtr r(runAsync(c, [&](PGconn* conn) { return PQsendQuery(conn, set.constData()); }));
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return false;
     lastConnectSetEncoding_ = true;
     return true;
@@ -290,11 +323,18 @@ EZSQLException TZConnection::lostSessionError()
 TZConnection::PingResult TZConnection::Ping(int waitMs)
 {
     if (!Connected()) return PingResult::Failed;
+    BusyScope busy(*this);
+    // Escape during the check gives the session up: the command may still be on its way.
+    const auto cancelled = [this] {
+        Disconnect();
+        return cancelledError();
+    };
     bool timedOut = false;
     if (pingOnce(waitMs, timedOut)) {
         collectNotifications();
         return PingResult::Ok;
     }
+    if (cancelRequested_) throw cancelled();
     if (timedOut) return PingResult::TimedOut;
 
     // One reset (a new session with the same parameters) and a second try.
@@ -303,8 +343,10 @@ TZConnection::PingResult TZConnection::Ping(int waitMs)
             collectNotifications();
             return PingResult::Ok;
         }
+        if (cancelRequested_) throw cancelled();
         if (timedOut) return PingResult::TimedOut;
     }
+    if (cancelRequested_) throw cancelled();
     return PingResult::Failed;
 }
 
@@ -337,6 +379,11 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
     if (!Connected())
         throw EZSQLException(QStringLiteral("SQL Error: not connected to the database server"), QStringLiteral("08003"));
     if (!guardSessions_.empty() && guardSessions_.front() != sessionId_) throw lostSessionError();
+    if (inFlight_)
+        throw EZSQLException(QStringLiteral("SQL Error: another statement is still running on this connection"),
+                             QStringLiteral("55000"));
+    BusyScope busy(*this);
+    waitForPendingCancel();
     std::vector<const char*> values;
     std::vector<int> lengths;
     values.reserve(params.size());
@@ -345,14 +392,143 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
         values.push_back(p ? p->constData() : nullptr);
         lengths.push_back(p ? int(p->size()) : 0);
     }
-    PGresult* raw = PQexecParams(session_->conn.get(), sql.constData(), int(params.size()), nullptr,
-                                 values.data(), lengths.data(), nullptr, 0);
+    PGconn* c = session_->conn.get();
+    PgResultPtr owned(runAsync(c, [&](PGconn* conn) {
+        return PQsendQueryParams(conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
+                                 nullptr, 0);
+    }));
+    // Escape pressed while it ran: the operation ends here, whatever the server answered.
+    // A session that did not answer the cancel request is given up.
+    if (cancelRequested_) {
+        if (Connected() && PQtransactionStatus(session_->conn.get()) == PQTRANS_ACTIVE) Disconnect();
+        throw cancelledError();
+    }
+    PGresult* raw = owned.get();
     const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     collectNotifications();
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
-        return ResultSet(raw);
-    PgResultPtr owned(raw);
+        return ResultSet(owned.release());
     raiseFromResult(raw);
+}
+
+namespace {
+// How long a cancelled statement may take to end before its session is given up.
+constexpr int kCancelAnswerMs = 2000;
+// How long the next statement waits for a cancel request still on its way.
+constexpr int kCancelDeliveryMs = 5000;
+
+bool isErrorResult(PGresult* r)
+{
+    const auto st = PQresultStatus(r);
+    return st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR;
+}
+
+// Marks a command in flight on the connection for the life of the object.
+class InFlight {
+public:
+    explicit InFlight(bool& flag) : flag_(flag) { flag_ = true; }
+    ~InFlight() { flag_ = false; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    bool& flag_;
+};
+} // namespace
+
+pg_result* TZConnection::runAsync(pg_conn* c, const std::function<int(pg_conn*)>& send)
+{
+    InFlight flight(inFlight_);
+    NonBlockingSends nonBlocking(c);
+    if (!nonBlocking.ok() || !send(c)) return nullptr;
+    for (;;) {
+        const int flushed = PQflush(c);
+        if (flushed == 0) break;
+        if (flushed < 0) return nullptr;
+        if (EventLoopWait::socket(PQsocket(c), true, true, -1, {}) == EventLoopWait::Result::Error) return nullptr;
+        if (!PQconsumeInput(c)) return nullptr;
+    }
+
+    std::shared_ptr<PGcancel> cancel(PQgetCancel(c), PQfreeCancel);
+    qint64 cancelSentAt = -1;
+    const auto needsAction = [&] {
+        if (!cancelRequested_) return false;
+        return cancelSentAt < 0 || EventLoopWait::steadyMs() - cancelSentAt >= kCancelAnswerMs;
+    };
+    PgResultPtr kept;
+    for (;;) {
+        while (!PQisBusy(c)) {
+            PGresult* r = PQgetResult(c);
+            if (!r) return kept.release();
+            if (!kept || !isErrorResult(kept.get())) kept.reset(r);
+            else PQclear(r);
+        }
+        const auto waited = EventLoopWait::socket(PQsocket(c), true, false, -1, needsAction);
+        if (waited == EventLoopWait::Result::Cancelled) {
+            if (cancelSentAt < 0) {
+                sendCancel(cancel);
+                cancelSentAt = EventLoopWait::steadyMs();
+                continue;
+            }
+            // No answer to the cancel request: the server is out of reach. The session is
+            // given up, so that the window does not wait on it any longer.
+            return nullptr;
+        }
+        if (waited == EventLoopWait::Result::Error || !PQconsumeInput(c)) return kept.release();
+    }
+}
+
+void TZConnection::sendCancel(const std::shared_ptr<pg_cancel>& cancel)
+{
+    if (!cancel) return;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    cancelDone_ = done;
+    // The request opens a connection of its own to the server: a helper thread sends it, so
+    // that the window never waits on it.
+    std::thread([cancel, done] {
+        char err[256];
+        PQcancel(cancel.get(), err, sizeof err);
+        done->store(true);
+    }).detach();
+}
+
+void TZConnection::waitForPendingCancel()
+{
+    // A cancel request that arrived late would hit the next statement.
+    if (!cancelDone_) return;
+    const qint64 end = EventLoopWait::steadyMs() + kCancelDeliveryMs;
+    while (!cancelDone_->load() && EventLoopWait::steadyMs() < end) EventLoopWait::sleep(10, {});
+    cancelDone_.reset();
+}
+
+void TZConnection::requestCancel()
+{
+    if (busyDepth_ > 0) cancelRequested_ = true;
+}
+
+EZSQLException TZConnection::cancelledError(bool connecting)
+{
+    return EZSQLException(connecting ? QStringLiteral("A kapcsolódás megszakítva (Esc).")
+                                     : QStringLiteral("A lekérdezés megszakítva (Esc)."),
+                          QStringLiteral("57014"));
+}
+
+bool TZConnection::isCancel(const EZSQLException& e) { return e.sqlState() == QLatin1String("57014"); }
+
+TZConnection::BusyScope::BusyScope(TZConnection& c) : c_(c)
+{
+    if (c_.busyDepth_++ == 0) {
+        c_.cancelRequested_ = false;
+        emit c_.busyStarted();
+    }
+}
+
+TZConnection::BusyScope::~BusyScope()
+{
+    if (--c_.busyDepth_ == 0) {
+        c_.cancelRequested_ = false;
+        emit c_.busyEnded();
+    }
 }
 
 TZConnection::TableShape TZConnection::tableShape(const QString& table)

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <deque>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +18,8 @@
 class QSocketNotifier;
 class TZQuery;
 struct pg_conn;
+struct pg_result;
+struct pg_cancel;
 
 // One bound parameter value as the server receives it (Windows-1250 text), or NULL.
 using SqlParam = std::optional<QByteArray>;
@@ -100,6 +104,31 @@ public:
     };
     TableShape tableShape(const QString& table);
 
+    // Waiting on the server. While a statement, a connect or a reconnect cycle waits, the
+    // application's event loop keeps running (the window repaints); busyStarted and busyEnded
+    // mark the outermost such wait, so that the application can hold back input meanwhile.
+    bool isBusy() const { return busyDepth_ > 0; }
+    bool cancelRequested() const { return cancelRequested_; }
+    // Ends the wait in progress: a running statement through the server's cancel request,
+    // sent from a helper thread; a connect by giving it up. The call that waited raises
+    // cancelledError(). Does nothing when nothing waits.
+    void requestCancel();
+    static EZSQLException cancelledError(bool connecting = false);
+    static bool isCancel(const EZSQLException& e);
+
+    // Marks a wait on the server (nestable); the reconnect cycle holds one for its whole run.
+    class BusyScope {
+    public:
+        explicit BusyScope(TZConnection& c);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        TZConnection& c_;
+    };
+
+
     // A transaction guard marks the session its work belongs to; while it is
     // alive no statement may run on a later session (its transaction is gone).
     void pushGuardSession(quint64 session) { guardSessions_.push_back(session); }
@@ -119,9 +148,19 @@ public:
     bool isListening() const { return listening_; }
 
 signals:
+    void busyStarted();
+    void busyEnded();
     void notified(const QString& channel, const QString& payload, bool fromThisSession);
 
 private:
+    // Sends one command and waits for all its results, the event loop running; the last
+    // result, an error result taking precedence. Null when the session broke.
+    // The caller owns the result.
+    pg_result* runAsync(pg_conn* c, const std::function<int(pg_conn*)>& send);
+    // Drives a started connect or reset to its end; false when it failed.
+    bool pollConnect(pg_conn* c, bool reset);
+    void waitForPendingCancel();
+    void sendCancel(const std::shared_ptr<pg_cancel>& cancel);
     [[noreturn]] void raiseFromResult(pg_result* r, const QString& context = {});
     bool pingOnce(int waitMs, bool& timedOut);
     bool resetSession();   // PQreset plus the session settings; false: no usable session
@@ -152,4 +191,8 @@ private:
     std::unique_ptr<QSocketNotifier> socketNotifier_;
     std::deque<Notification> pending_;
     bool deliveryQueued_ = false;
+    int busyDepth_ = 0;
+    bool cancelRequested_ = false;
+    bool inFlight_ = false;
+    std::shared_ptr<std::atomic<bool>> cancelDone_;
 };
