@@ -21,14 +21,30 @@ QString title(const QString& name)
     if (name == u"list_open") return QStringLiteral("list open");
     if (name == u"refresh") return QStringLiteral("refresh cycle");
     if (name == u"pairing") return QStringLiteral("pairing action");
+    if (name == u"search3") return QStringLiteral("search 3 letters");
+    if (name == u"search8") return QStringLiteral("search 8 letters");
+    if (name == u"auto_filter") return QStringLiteral("auto filter step");
+    if (name == u"stall_refresh") return QStringLiteral("stall in refresh");
+    if (name == u"stall_pairing") return QStringLiteral("stall in pairing");
     return name;
 }
+
+bool isStall(const Figure& f) { return f.name.startsWith(QLatin1String("stall_")); }
+bool isSearch(const Figure& f) { return f.name.startsWith(QLatin1String("search")) || f.name == u"auto_filter"; }
 
 } // namespace
 
 QString BenchReport::machineLine(const Figure& f)
 {
-    const QString head = QStringLiteral("bench %1 n=%2").arg(f.name).arg(f.n);
+    QString head = QStringLiteral("bench %1 n=%2").arg(f.name).arg(f.n);
+    if (isSearch(f) || isStall(f)) head += f.indexed ? QStringLiteral(" indexes=yes") : QStringLiteral(" indexes=no");
+    if (isStall(f))
+        return head + QStringLiteral(" longest_stall_ms=%1 app_total_ms=%2 libpq_blocking_ms=%3")
+                          .arg(ms(f.app), ms(f.total), ms(f.libpq));
+    if (isSearch(f))
+        return head + QStringLiteral(" app_ms=%1 libpq_ms=%2 ratio=%3 paint_ms=%4 rows=%5")
+                          .arg(ms(f.app), ms(f.libpq), QString::number(f.ratio(), 'f', 3), ms(f.paint))
+                          .arg(f.rows);
     const QString ratio = QString::number(f.ratio(), 'f', 3);
     if (f.name == u"memory")
         return head + QStringLiteral(" app_bytes_per_row=%1 libpq_bytes_per_row=%2 ratio=%3 rows=%4")
@@ -67,7 +83,7 @@ bool BenchReport::allProduced() const
 
 void BenchReport::printTable() const
 {
-    const char* format = "%-15s %9s %8s %13s %13s %11s %9s %10s\n";
+    const char* format = "%-23s %9s %8s %13s %13s %11s %9s %10s\n";
     std::printf("\n");
     std::printf(format, "figure", "N", "rows", "app", "libpq", "psql", "app/libpq", "1st paint");
     for (const Figure& f : figures_) {
@@ -80,9 +96,11 @@ void BenchReport::printTable() const
         const bool memory = f.name == u"memory";
         const QString unit = memory ? QStringLiteral(" B/row") : QStringLiteral(" ms");
         const auto value = [&](double v) { return (memory ? bytes(v) : ms(v)) + unit; };
-        std::printf(format, qPrintable(title(f.name)), qPrintable(n), qPrintable(rows), qPrintable(value(f.app)),
+        QString name = title(f.name);
+        if (isSearch(f) || isStall(f)) name += f.indexed ? QStringLiteral(" +idx") : QStringLiteral(" -idx");
+        std::printf(format, qPrintable(name), qPrintable(n), qPrintable(rows), qPrintable(value(f.app)),
                     qPrintable(value(f.libpq)), std::isfinite(f.psql) ? qPrintable(value(f.psql)) : "",
-                    qPrintable(QString::number(f.ratio(), 'f', 2)),
+                    isStall(f) ? "" : qPrintable(QString::number(f.ratio(), 'f', 2)),
                     std::isfinite(f.paint) ? qPrintable(ms(f.paint) + QStringLiteral(" ms")) : "");
     }
     std::fflush(stdout);

@@ -10,9 +10,15 @@
 #include "pairing/Workspace.h"
 #include "pairing/WorkspaceSpec.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -64,9 +70,26 @@ Figure failed(Figure f, const std::exception& e)
 
 } // namespace
 
-BenchRun::BenchRun(const BenchServer& server, const BenchData& data, int reps, BenchReport& report)
-    : server_(server), data_(data), reps_(reps), report_(report)
+BenchRun::BenchRun(const BenchServer& server, const BenchData& data, int reps, BenchReport& report,
+                   QStringList figures)
+    : server_(server), data_(data), reps_(reps), report_(report), figures_(figures.isEmpty() ? allFigures() : figures)
 {
+}
+
+QStringList BenchRun::allFigures()
+{
+    return {QStringLiteral("list_open"), QStringLiteral("memory"), QStringLiteral("refresh"),
+            QStringLiteral("pairing"), QStringLiteral("search3"), QStringLiteral("search8"),
+            QStringLiteral("auto_filter"), QStringLiteral("stall_refresh"), QStringLiteral("stall_pairing")};
+}
+
+int BenchRun::figureCount(const QStringList& figures)
+{
+    // The searches come once without and once with the indexes.
+    int count = 0;
+    for (const QString& f : figures.isEmpty() ? allFigures() : figures)
+        count += f.startsWith(QLatin1String("search")) || f == u"auto_filter" ? 2 : 1;
+    return count;
 }
 
 BenchRun::~BenchRun() { FailureReport::setSink({}); }
@@ -116,37 +139,95 @@ double BenchRun::paintPartnerList()
 void BenchRun::run()
 {
     const int n = data_.n();
-    try {
-        openWindow();
-    } catch (const std::exception& e) {
-        for (const char* name : {"list_open", "memory", "refresh", "pairing"}) {
+    const auto failAll = [&](const std::exception& e) {
+        for (const QString& name : figures_) {
             Figure f;
-            f.name = QString::fromLatin1(name);
+            f.name = name;
             f.n = n;
             report_.add(failed(f, e));
         }
+    };
+    try {
+        openWindow();
+        TZQuery& billing = *form_->ZQuery_partner_3;
+        billing.setRecNo(billing.RecordCount() / 4);
+        sampleName_ = billing.FieldAsString(QStringLiteral("nev"));
+    } catch (const std::exception& e) {
+        failAll(e);
         return;
     }
-    using Step = Figure (BenchRun::*)();
-    const std::pair<const char*, Step> steps[] = {
-        {"list_open", &BenchRun::listOpen},
-        {"memory", &BenchRun::memory},
-        {"refresh", &BenchRun::refresh},
-        {"pairing", &BenchRun::pairing},
+    using Step = std::function<Figure()>;
+    const std::vector<std::pair<QString, Step>> steps{
+        {QStringLiteral("list_open"), [this] { return listOpen(); }},
+        {QStringLiteral("memory"), [this] { return memory(); }},
+        {QStringLiteral("refresh"), [this] { return refresh(); }},
+        {QStringLiteral("pairing"), [this] { return pairing(); }},
+        {QStringLiteral("search3"), [this] { return search(3); }},
+        {QStringLiteral("search8"), [this] { return search(8); }},
+        {QStringLiteral("auto_filter"), [this] { return autoFilter(); }},
+        {QStringLiteral("stall_refresh"), [this] { return stall(false); }},
+        {QStringLiteral("stall_pairing"), [this] { return stall(true); }},
     };
-    for (const auto& [name, step] : steps) {
-        Figure f;
-        f.name = QString::fromLatin1(name);
-        f.n = n;
+    const auto measure = [&](bool again) {
+        for (const auto& [name, step] : steps) {
+            if (!figures_.contains(name)) continue;
+            // The searches run without and with the indexes, the stalls with them only.
+            const bool search = name.startsWith(QLatin1String("search")) || name == u"auto_filter";
+            const bool stallFigure = name.startsWith(QLatin1String("stall_"));
+            if (again ? !(search || stallFigure) : stallFigure) continue;
+            Figure f;
+            f.name = name;
+            f.n = n;
+            f.indexed = indexed_;
+            try {
+                f = step();
+                f.indexed = indexed_;
+                throwOnWindowFailure();
+            } catch (const std::exception& e) {
+                f = failed(f, e);
+            }
+            report_.add(f);
+        }
+    };
+    measure(false);
+    bool withIndexes = false;
+    for (const QString& name : figures_)
+        withIndexes = withIndexes || name.startsWith(QLatin1String("search")) || name == u"auto_filter" ||
+                      name.startsWith(QLatin1String("stall_"));
+    if (withIndexes) {
         try {
-            f = (this->*step)();
+            makeIndexes();
+            indexed_ = true;
+            // A new session: the planner sees the new indexes at once either way.
+            form_->Timer1Timer();
             throwOnWindowFailure();
         } catch (const std::exception& e) {
-            f = failed(f, e);
+            std::fprintf(stderr, "bench: the search indexes could not be made: %s\n", e.what());
         }
-        report_.add(f);
+        if (indexed_) measure(true);
     }
     form_.reset();
+}
+
+// tools/prepare-database.sh against the size's database, as an administrator runs it.
+void BenchRun::makeIndexes()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env.keys())
+        if (key.startsWith(QLatin1String("PG"))) env.remove(key);
+    env.insert(QStringLiteral("PGHOST"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("PGPORT"), QString::number(server_.port));
+    env.insert(QStringLiteral("PGDATABASE"), data_.database());
+    env.insert(QStringLiteral("PGUSER"), QString::fromLatin1(BenchServer::kRole));
+    env.insert(QStringLiteral("PGPASSFILE"), server_.passFile);
+    QProcess script;
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    const auto t0 = Clock::now();
+    script.start(QStringLiteral("bash"), {QStringLiteral(VELTA_SOURCE_DIR "/tools/prepare-database.sh")});
+    if (!script.waitForFinished(-1) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
+        throw std::runtime_error("prepare-database.sh failed: " + script.readAll().toStdString());
+    std::fprintf(stderr, "bench: N=%d: search indexes made in %.1f s\n", data_.n(), msSince(t0) / 1000.0);
 }
 
 // One open of the billing partner list through the real path (before-open
@@ -343,5 +424,187 @@ Figure BenchRun::pairing()
     f.libpqRuns = libpq;
     f.app = Figure::median(app);
     f.libpq = Figure::median(libpq);
+    return f;
+}
+
+// A search in the billing partner list for the first `letters` letters of a listed name, as
+// Enter in its search box runs it (reload, count, grid reset and first paint), against raw
+// libpq running the statement the query sent.
+Figure BenchRun::search(int letters)
+{
+    Figure f;
+    f.name = QStringLiteral("search%1").arg(letters);
+    f.n = data_.n();
+    TZQuery& q = *form_->ZQuery_partner_3;
+    auto* box = form_->control<QLineEdit>(QStringLiteral("Edit_partner_3"));
+    box->setText(sampleName_.left(letters));
+    form_->Edit_partner_3KeyPress(13);
+    throwOnWindowFailure();
+    const Statement st = lastOf(q);
+    PgSession session(server_.application(data_.database()));
+
+    PgRows held;
+    std::vector<double> app, paint, libpq;
+    const auto appOnce = [&](bool keep) {
+        const auto t0 = Clock::now();
+        form_->Edit_partner_3KeyPress(13);
+        const double paintMs = paintPartnerList();
+        const double appMs = msSince(t0);
+        throwOnWindowFailure();
+        if (!keep) return;
+        app.push_back(appMs);
+        paint.push_back(paintMs);
+    };
+    const auto libpqOnce = [&](bool keep) {
+        const auto t0 = Clock::now();
+        held = PgRows();
+        held = session.query(st.text, st.params);
+        const double ms = msSince(t0);
+        if (keep) libpq.push_back(ms);
+    };
+    interleave({appOnce, libpqOnce}, reps_);
+    if (held.rows() != q.RecordCount()) throw std::runtime_error("libpq and the list disagree on the rows");
+    f.rows = q.RecordCount();
+    f.appRuns = app;
+    f.libpqRuns = libpq;
+    f.app = Figure::median(app);
+    f.paint = Figure::median(paint);
+    f.libpq = Figure::median(libpq);
+    box->clear();
+    form_->Edit_partner_3KeyPress(13);
+    return f;
+}
+
+// One automatic filtering step on the partner page: the current row of the logistics list
+// moves one down and the billing list is searched for its name (reload and first paint),
+// against raw libpq running the statement that step sent.
+Figure BenchRun::autoFilter()
+{
+    Figure f;
+    f.name = QStringLiteral("auto_filter");
+    f.n = data_.n();
+    TZQuery& billing = *form_->ZQuery_partner_3;
+    TZQuery& logistics = *form_->ZQuery_partner_4;
+    auto* automatic = form_->control<QCheckBox>(QStringLiteral("CheckBox_aut"));
+    automatic->setChecked(true);
+    if (logistics.RecordCount() < 2 * reps_ + 4) throw std::runtime_error("the logistics list is too short");
+    int row = std::max(logistics.RecNo(), 0);
+
+    PgSession session(server_.application(data_.database()));
+    PgRows held;
+    std::vector<double> app, paint, libpq;
+    Statement st;
+    const auto appOnce = [&](bool keep) {
+        row = (row + 1) % logistics.RecordCount();
+        const auto t0 = Clock::now();
+        logistics.setRecNo(row);
+        const double paintMs = paintPartnerList();
+        const double appMs = msSince(t0);
+        throwOnWindowFailure();
+        st = lastOf(billing);
+        if (!keep) return;
+        app.push_back(appMs);
+        paint.push_back(paintMs);
+    };
+    const auto libpqOnce = [&](bool keep) {
+        const auto t0 = Clock::now();
+        held = PgRows();
+        held = session.query(st.text, st.params);
+        const double ms = msSince(t0);
+        if (keep) libpq.push_back(ms);
+    };
+    try {
+        appOnce(false);
+        interleave({appOnce, libpqOnce}, reps_, false);
+    } catch (...) {
+        automatic->setChecked(false);
+        throw;
+    }
+    automatic->setChecked(false);
+    f.rows = billing.RecordCount();
+    f.appRuns = app;
+    f.libpqRuns = libpq;
+    f.app = Figure::median(app);
+    f.paint = Figure::median(paint);
+    f.libpq = Figure::median(libpq);
+    form_->control<QLineEdit>(QStringLiteral("Edit_partner_3"))->clear();
+    form_->Edit_partner_3KeyPress(13);
+    return f;
+}
+
+namespace {
+
+// The longest time the event loop did not run while an operation ran: a 1 ms timer notes
+// every turn of the loop; the gaps between its ticks, from the start to the end of the
+// operation, are the stalls.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        worst_ = 0;
+        last_ = Clock::now();
+        timer_.start();
+    }
+    double stop()
+    {
+        tick();
+        timer_.stop();
+        return worst_;
+    }
+
+private:
+    void tick()
+    {
+        const auto now = Clock::now();
+        worst_ = std::max(worst_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double worst_ = 0;
+};
+
+} // namespace
+
+// The longest stall of the event loop during a refresh cycle or a pairing on the partner page;
+// beside it how long the operation took in the window, and how long raw libpq, which waits
+// blocking, holds its caller for the same statements (the whole time).
+Figure BenchRun::stall(bool pairingAction)
+{
+    Figure f;
+    f.name = pairingAction ? QStringLiteral("stall_pairing") : QStringLiteral("stall_refresh");
+    f.n = data_.n();
+    const Figure whole = pairingAction ? pairing() : refresh();
+
+    TZQuery& billing = *form_->ZQuery_partner_3;
+    TZQuery& logistics = *form_->ZQuery_partner_4;
+    StallMeter meter;
+    std::vector<double> stalls, totals;
+    for (int rep = 0; rep < reps_; ++rep) {
+        if (pairingAction) {
+            billing.setRecNo(pick(billing.RecordCount(), 1000 + rep));
+            logistics.setRecNo(pick(logistics.RecordCount(), 1000 + rep));
+        }
+        QCoreApplication::processEvents();
+        const auto t0 = Clock::now();
+        meter.start();
+        if (pairingAction) form_->Button1Click();
+        else form_->Timer1Timer();
+        stalls.push_back(meter.stop());
+        totals.push_back(msSince(t0));
+        throwOnWindowFailure();
+        QCoreApplication::processEvents();
+    }
+    f.appRuns = stalls;
+    f.libpqRuns = whole.libpqRuns;
+    f.app = Figure::median(stalls);
+    f.total = Figure::median(totals);
+    f.libpq = whole.libpq;
     return f;
 }

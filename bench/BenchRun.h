@@ -13,18 +13,29 @@ class TForm1;
 // measured side by side with raw libpq (and psql) running the same statements.
 class BenchRun {
 public:
-    BenchRun(const BenchServer& server, const BenchData& data, int reps, BenchReport& report);
+    // figures: the names to measure; empty: all of them (allFigures()).
+    BenchRun(const BenchServer& server, const BenchData& data, int reps, BenchReport& report,
+             QStringList figures = {});
     ~BenchRun();
     BenchRun(const BenchRun&) = delete;
     BenchRun& operator=(const BenchRun&) = delete;
 
     void run();
+    // In the order they run: the searches are measured without the search indexes, then
+    // the indexes are made (tools/prepare-database.sh), the searches measured again and the
+    // stalls measured.
+    static QStringList allFigures();
+    static int figureCount(const QStringList& figures);
 
 private:
     Figure listOpen();
     Figure memory();
     Figure refresh();
     Figure pairing();
+    Figure search(int letters);
+    Figure autoFilter();
+    Figure stall(bool pairing);
+    void makeIndexes();
     void openWindow();
     double paintPartnerList();
     void throwOnWindowFailure();
@@ -35,4 +46,7 @@ private:
     BenchReport& report_;
     std::unique_ptr<TForm1> form_;
     QStringList failures_;      // messages the window reported instead of showing them
+    QStringList figures_;
+    bool indexed_ = false;      // the search indexes exist
+    QString sampleName_;        // a billing partner name the searches take their prefixes from
 };

@@ -1,13 +1,15 @@
 // Benchmarks of the tool against raw libpq and psql on generated data.
 //
-//   velta_bench [--sizes 10000,100000,1000000] [--reps R] [--pgdir DIR] [--verbose]
+//   velta_bench [--sizes 10000,100000,1000000] [--reps R] [--pgdir DIR] [--figures F,F,...] [--verbose]
 //
 // DIR is a server made by tools/pg-server.sh (default: $VELTA_TEST_PGDIR). For
 // every size N a database of its own is cloned from the server's template,
 // filled with N records per side and dropped again at the end. Each figure is
 // the median of R runs (default 5, 3 from N = 1,000,000 on). Prints one line
 // "bench <figure> n=<N> ..." per figure and a table; exits non-zero when a
-// figure could not be produced. --verbose also shows every run's value.
+// figure could not be produced. --verbose also shows every run's value. --figures
+// measures only the named figures (list_open, memory, refresh, pairing, search3, search8,
+// auto_filter, stall_refresh, stall_pairing).
 #include "BenchData.h"
 #include "BenchReport.h"
 #include "BenchRun.h"
@@ -29,11 +31,12 @@ struct Options {
     int reps = 0;       // 0: 5, or 3 from N = 1,000,000 on
     QString pgdir;
     bool verbose = false;
+    QStringList figures;   // empty: all
 };
 
 [[noreturn]] void usage(const char* problem)
 {
-    std::fprintf(stderr, "velta_bench: %s\nusage: velta_bench [--sizes N,N,...] [--reps R] [--pgdir DIR] [--verbose]\n", problem);
+    std::fprintf(stderr, "velta_bench: %s\nusage: velta_bench [--sizes N,N,...] [--reps R] [--pgdir DIR] [--figures F,F,...] [--verbose]\n", problem);
     std::exit(2);
 }
 
@@ -63,6 +66,10 @@ Options parse(const QStringList& args)
             o.reps = positive(next(), "bad repetition count");
         } else if (a == u"--pgdir") {
             o.pgdir = next();
+        } else if (a == u"--figures") {
+            o.figures = next().split(u',', Qt::SkipEmptyParts);
+            for (const QString& f : o.figures)
+                if (!BenchRun::allFigures().contains(f)) usage("unknown figure");
         } else if (a == u"--verbose") {
             o.verbose = true;
         } else {
@@ -88,14 +95,14 @@ int main(int argc, char** argv)
         const BenchServer server = BenchServer::load(options.pgdir);
         for (const int n : options.sizes) {
             const int reps = options.reps > 0 ? options.reps : (n >= 1'000'000 ? 3 : 5);
-            expected += 4;
+            expected += size_t(BenchRun::figureCount(options.figures));
             std::fprintf(stderr, "bench: N=%d: generating the data\n", n);
             const auto t0 = std::chrono::steady_clock::now();
             const BenchData data(server, n);
             std::fprintf(stderr, "bench: N=%d: data ready in %.1f s; measuring, %d run(s) per figure\n", n,
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), reps);
             std::fprintf(stderr, "bench: N=%d: %s\n", n, qPrintable(data.describe()));
-            BenchRun(server, data, reps, report).run();
+            BenchRun(server, data, reps, report, options.figures).run();
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench: %s\n", e.what());
