@@ -10,18 +10,22 @@ namespace {
 
 // Share of each kind of feature in a name's vector, and of same-accent words in the final score.
 // Trigrams carry most of the weight: they survive typing errors, cut words and glued model
-// numbers; whole words add a little for names that agree word by word.
+// numbers; whole words add a little for names that agree word by word. Features of words with
+// a digit in them (model codes, sizes, years) count half as much again: two names that share
+// one are seldom different things.
 constexpr float kWordShare = 0.3F;
 constexpr float kGramShare = 1.0F;
+constexpr float kCodeFactor = 1.5F;
 constexpr double kAccentShare = 0.08;
 constexpr char kDetailSeparator = '\x1f';
 
-// Squared inverse document frequency: a rare feature (a model number, an unusual surname)
-// counts for much more than one every third name has.
+// Inverse document frequency: a rare feature (a model number, an unusual surname) counts for
+// more than one every third name has. It enters the product of two vectors once from each side,
+// so a shared feature already counts with its idf squared; more than that would let a single
+// rare word outweigh the rest of a name.
 float idf(std::size_t records, std::uint32_t df)
 {
-    const double plain = std::log(1.0 + static_cast<double>(records) / std::max<std::uint32_t>(df, 1));
-    return static_cast<float>(plain * plain);
+    return static_cast<float>(std::log(1.0 + static_cast<double>(records) / std::max<std::uint32_t>(df, 1)));
 }
 
 double cosine(double dot, double queryNorm, double recordNorm)
@@ -31,7 +35,8 @@ double cosine(double dot, double queryNorm, double recordNorm)
 
 float kindShare(std::uint64_t hash)
 {
-    return NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? kWordShare : kGramShare;
+    const float share = NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? kWordShare : kGramShare;
+    return NameFeatures::isCode(hash) ? share * kCodeFactor : share;
 }
 
 // Share of the query's accented words found, spelled the same, in the candidate.
@@ -132,8 +137,7 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     termWeights_.resize(termCount);
     for (std::size_t t = 0; t < termCount; ++t)
         termWeights_[t] = kindShare(termHashes[t]) * idf(n, df[t]);
-    unknownWordWeight_ = kWordShare * idf(n, 1);
-    unknownGramWeight_ = kGramShare * idf(n, 1);
+    unknownWeight_ = idf(n, 1);
 
     // Pass 2: posting lists (a record once per occurrence) and the length of every vector.
     postingStart_.assign(termCount + 1, 0);
@@ -167,7 +171,7 @@ float MatchIndex::termWeight(std::uint64_t hash) const
 {
     const std::uint32_t term = terms_.find(hash);
     if (term == TermTable::kMissing)
-        return NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? unknownWordWeight_ : unknownGramWeight_;
+        return kindShare(hash) * unknownWeight_;
     return termWeights_[term];
 }
 
