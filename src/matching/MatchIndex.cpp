@@ -100,6 +100,10 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     terms_.reserve(n / 2 + 1024);
     QByteArray text;
     text.reserve(static_cast<qsizetype>(n * 24));
+    NameFolder folder(kind_);
+    std::vector<QStringView> views;
+    std::vector<NameFeature> features;
+    std::vector<std::uint64_t> scratch;
     for (std::size_t i = 0; i < n; ++i) {
         if (progress && (i % 8192) == 0 && !progress(i, n)) {
             *this = MatchIndex(kind_);
@@ -115,7 +119,11 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
             text.append(rec.detail.toUtf8());
         }
         featureStart[i] = static_cast<std::uint32_t>(featureTerms.size());
-        const auto features = NameFeatures::of(NameNormalizer::normalize(rec.name, kind_, false).folded);
+        const WordList& words = folder.fold(rec.name);
+        views.clear();
+        for (std::size_t w = 0; w < words.size(); ++w)
+            views.push_back(words.at(w));
+        NameFeatures::collect(views.data(), views.size(), features, scratch);
         for (const NameFeature& f : features) {
             const std::uint32_t term = terms_.insert(f.hash);
             if (term == df.size()) {
