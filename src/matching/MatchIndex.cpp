@@ -74,8 +74,9 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     // Records by code, each code once.
     std::vector<std::uint32_t> order(records.size());
     std::iota(order.begin(), order.end(), 0U);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return records[a].code < records[b].code; });
+    const auto byCode = [&](std::uint32_t a, std::uint32_t b) { return records[a].code < records[b].code; };
+    if (!std::is_sorted(order.begin(), order.end(), byCode))
+        std::stable_sort(order.begin(), order.end(), byCode);
     std::vector<std::uint32_t> chosen;
     chosen.reserve(order.size());
     for (const std::uint32_t r : order) {
@@ -93,13 +94,21 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     std::vector<std::uint32_t> featureStart(n + 1);
     std::vector<std::uint32_t> featureTerms;
     std::vector<std::uint16_t> featureCounts;
-    featureTerms.reserve(n * 24);
-    featureCounts.reserve(n * 24);
+    // Room for the features is taken once the first names show how many a name has.
+    constexpr std::size_t kSample = 4096;
+    featureTerms.reserve(std::min(n, kSample) * 32);
+    featureCounts.reserve(std::min(n, kSample) * 32);
     std::vector<std::uint32_t> df;
     std::vector<std::uint64_t> termHashes;
     terms_.reserve(n / 2 + 1024);
     QByteArray text;
-    text.reserve(static_cast<qsizetype>(n * 24));
+    {
+        // UTF-8 takes a byte for most characters of a name, two for an accented letter.
+        std::size_t utf16 = 0;
+        for (const std::uint32_t r : chosen)
+            utf16 += static_cast<std::size_t>(records[r].name.size() + records[r].detail.size() + 1);
+        text.reserve(static_cast<qsizetype>(utf16 + utf16 / 8));
+    }
     NameFolder folder(kind_);
     std::vector<QStringView> views;
     std::vector<NameFeature> features;
@@ -109,6 +118,11 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
             *this = MatchIndex(kind_);
             postingBudget_ = budget;
             return false;
+        }
+        if (i == kSample && n > kSample) {
+            const std::size_t perName = featureTerms.size() / kSample + 1;
+            featureTerms.reserve(n * perName + n / 8);
+            featureCounts.reserve(n * perName + n / 8);
         }
         const MatchRecord& rec = records[chosen[i]];
         codes_[i] = rec.code;
