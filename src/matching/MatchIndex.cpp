@@ -2,6 +2,8 @@
 
 #include "matching/NameFeatures.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -58,6 +60,16 @@ double accentAgreement(const QStringList& query, const QStringList& candidate)
     return static_cast<double>(same) / static_cast<double>(std::max(query.size(), candidate.size()));
 }
 
+// Appends text as UTF-8 without a QByteArray of its own.
+void appendUtf8(QByteArray& out, const QString& text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(text.size()));
+    const char* end = encoder.appendToBuffer(out.data() + at, text);
+    out.truncate(end - out.constData());
+}
+
 } // namespace
 
 MatchIndex::MatchIndex(NameKind kind)
@@ -111,8 +123,11 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     }
     NameFolder folder(kind_);
     std::vector<QStringView> views;
-    std::vector<NameFeature> features;
-    std::vector<std::uint64_t> scratch;
+    std::vector<std::uint64_t> hashes;
+    // Per term: the record that had it last and where that record's entry for it is.
+    constexpr std::uint32_t kNoRecord = 0xffffffffU;
+    std::vector<std::uint32_t> lastRecord;
+    std::vector<std::uint32_t> lastSlot;
     for (std::size_t i = 0; i < n; ++i) {
         if (progress && (i % 8192) == 0 && !progress(i, n)) {
             *this = MatchIndex(kind_);
@@ -127,26 +142,37 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
         const MatchRecord& rec = records[chosen[i]];
         codes_[i] = rec.code;
         textStart_[i] = static_cast<std::uint32_t>(text.size());
-        text.append(rec.name.toUtf8());
+        appendUtf8(text, rec.name);
         if (!rec.detail.isEmpty()) {
             text.append(kDetailSeparator);
-            text.append(rec.detail.toUtf8());
+            appendUtf8(text, rec.detail);
         }
         featureStart[i] = static_cast<std::uint32_t>(featureTerms.size());
         const WordList& words = folder.fold(rec.name);
         views.clear();
         for (std::size_t w = 0; w < words.size(); ++w)
             views.push_back(words.at(w));
-        NameFeatures::collect(views.data(), views.size(), features, scratch);
-        for (const NameFeature& f : features) {
-            const std::uint32_t term = terms_.insert(f.hash);
+        // A feature met again in the same name counts once more where it was put first.
+        NameFeatures::hashesOf(views.data(), views.size(), hashes);
+        const auto self = static_cast<std::uint32_t>(i);
+        for (const std::uint64_t hash : hashes) {
+            const std::uint32_t term = terms_.insert(hash);
             if (term == df.size()) {
                 df.push_back(0);
-                termHashes.push_back(f.hash);
+                termHashes.push_back(hash);
+                lastRecord.push_back(kNoRecord);
+                lastSlot.push_back(0);
             }
+            if (lastRecord[term] == self) {
+                std::uint16_t& count = featureCounts[lastSlot[term]];
+                count = static_cast<std::uint16_t>(std::min(count + 1, 0xffff));
+                continue;
+            }
+            lastRecord[term] = self;
+            lastSlot[term] = static_cast<std::uint32_t>(featureTerms.size());
             ++df[term];
             featureTerms.push_back(term);
-            featureCounts.push_back(static_cast<std::uint16_t>(std::min<std::uint32_t>(f.count, 0xffff)));
+            featureCounts.push_back(1);
         }
     }
     featureStart[n] = static_cast<std::uint32_t>(featureTerms.size());

@@ -53,12 +53,9 @@ std::uint64_t wordHash(std::uint64_t fnv, bool code)
 
 } // namespace
 
-void NameFeatures::collect(const QStringView* words, std::size_t count, std::vector<NameFeature>& out,
-                           std::vector<std::uint64_t>& scratch)
+void NameFeatures::hashesOf(const QStringView* words, std::size_t count, std::vector<std::uint64_t>& hashes)
 {
-    std::vector<std::uint64_t>& hashes = scratch;
     hashes.clear();
-    out.clear();
     bool previousHasDigit = false;
     std::size_t runStart = 0; // first word of the current run of glued pieces
     for (std::size_t i = 0; i < count; ++i) {
@@ -107,6 +104,14 @@ void NameFeatures::collect(const QStringView* words, std::size_t count, std::vec
         for (qsizetype k = std::max<qsizetype>(0, before.size() - 2); k < before.size() && k + 3 <= gluedSize; ++k)
             hashes.push_back(gram(glued(k), glued(k + 1), glued(k + 2), true));
     }
+}
+
+void NameFeatures::collect(const QStringView* words, std::size_t count, std::vector<NameFeature>& out,
+                           std::vector<std::uint64_t>& scratch)
+{
+    std::vector<std::uint64_t>& hashes = scratch;
+    hashesOf(words, count, hashes);
+    out.clear();
     // Most names are short, and an insertion sort beats the general one on a few dozen hashes.
     if (hashes.size() > 64) {
         std::sort(hashes.begin(), hashes.end());

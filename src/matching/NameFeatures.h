@@ -32,6 +32,8 @@ public:
     // features of many names can be had without allocating for each.
     static void collect(const QStringView* words, std::size_t count, std::vector<NameFeature>& out,
                         std::vector<std::uint64_t>& scratch);
+    // Every feature's hash into out (cleared first), in no order, as often as the feature occurs.
+    static void hashesOf(const QStringView* words, std::size_t count, std::vector<std::uint64_t>& out);
 
     static Kind kindOf(std::uint64_t hash) { return static_cast<Kind>(hash & 1U); }
     static bool isCode(std::uint64_t hash) { return (hash & 2U) != 0; }
