@@ -47,7 +47,32 @@ AccentFolder::AccentFolder()
     }
 }
 
-void AccentFolder::append(QStringView text, QString& out) const
+namespace {
+
+void put(QString& out, char16_t c)
+{
+    out.append(QChar(c));
+}
+
+void put(std::u16string& out, char16_t c)
+{
+    out.push_back(c);
+}
+
+void put(QString& out, const QString& text)
+{
+    out.append(text);
+}
+
+void put(std::u16string& out, const QString& text)
+{
+    out.append(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+} // namespace
+
+template <typename Out>
+void AccentFolder::appendTo(QStringView text, Out& out) const
 {
     qsizetype i = 0;
     while (i < text.size()) {
@@ -55,15 +80,25 @@ void AccentFolder::append(QStringView text, QString& out) const
         if (c < kCachedLimit && table_[c].cached) {
             const Entry& e = table_[c];
             for (unsigned char k = 0; k < e.size; ++k)
-                out.append(QChar(e.chars[k]));
+                put(out, e.chars[k]);
             ++i;
             continue;
         }
         // Outside the kept range (or a surrogate pair): ask Qt for this character.
         const qsizetype len = (QChar::isHighSurrogate(c) && i + 1 < text.size()) ? 2 : 1;
-        out.append(foldSlow(text.mid(i, len)));
+        put(out, foldSlow(text.mid(i, len)));
         i += len;
     }
+}
+
+void AccentFolder::append(QStringView text, QString& out) const
+{
+    appendTo(text, out);
+}
+
+void AccentFolder::append(QStringView text, std::u16string& out) const
+{
+    appendTo(text, out);
 }
 
 QString AccentFolder::fold(QStringView text) const

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <vector>
 
 // Case and accent folding of single characters, answered by Qt's own Unicode data:
@@ -15,10 +16,13 @@ public:
 
     // Appends the folded form of text to out (which may become longer or shorter than text).
     void append(QStringView text, QString& out) const;
+    void append(QStringView text, std::u16string& out) const;
     QString fold(QStringView text) const;
 
 private:
     AccentFolder();
+    template <typename Out>
+    void appendTo(QStringView text, Out& out) const;
 
     struct Entry {
         char16_t chars[3]{};

@@ -2,6 +2,8 @@
 
 #include "matching/NameFeatures.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -10,18 +12,22 @@ namespace {
 
 // Share of each kind of feature in a name's vector, and of same-accent words in the final score.
 // Trigrams carry most of the weight: they survive typing errors, cut words and glued model
-// numbers; whole words add a little for names that agree word by word.
+// numbers; whole words add a little for names that agree word by word. Features of words with
+// a digit in them (model codes, sizes, years) count half as much again: two names that share
+// one are seldom different things.
 constexpr float kWordShare = 0.3F;
 constexpr float kGramShare = 1.0F;
+constexpr float kCodeFactor = 1.5F;
 constexpr double kAccentShare = 0.08;
 constexpr char kDetailSeparator = '\x1f';
 
-// Squared inverse document frequency: a rare feature (a model number, an unusual surname)
-// counts for much more than one every third name has.
+// Inverse document frequency: a rare feature (a model number, an unusual surname) counts for
+// more than one every third name has. It enters the product of two vectors once from each side,
+// so a shared feature already counts with its idf squared; more than that would let a single
+// rare word outweigh the rest of a name.
 float idf(std::size_t records, std::uint32_t df)
 {
-    const double plain = std::log(1.0 + static_cast<double>(records) / std::max<std::uint32_t>(df, 1));
-    return static_cast<float>(plain * plain);
+    return static_cast<float>(std::log(1.0 + static_cast<double>(records) / std::max<std::uint32_t>(df, 1)));
 }
 
 double cosine(double dot, double queryNorm, double recordNorm)
@@ -31,7 +37,8 @@ double cosine(double dot, double queryNorm, double recordNorm)
 
 float kindShare(std::uint64_t hash)
 {
-    return NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? kWordShare : kGramShare;
+    const float share = NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? kWordShare : kGramShare;
+    return NameFeatures::isCode(hash) ? share * kCodeFactor : share;
 }
 
 // Share of the query's accented words found, spelled the same, in the candidate.
@@ -53,6 +60,16 @@ double accentAgreement(const QStringList& query, const QStringList& candidate)
     return static_cast<double>(same) / static_cast<double>(std::max(query.size(), candidate.size()));
 }
 
+// Appends text as UTF-8 without a QByteArray of its own.
+void appendUtf8(QByteArray& out, const QString& text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(text.size()));
+    const char* end = encoder.appendToBuffer(out.data() + at, text);
+    out.truncate(end - out.constData());
+}
+
 } // namespace
 
 MatchIndex::MatchIndex(NameKind kind)
@@ -69,8 +86,9 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     // Records by code, each code once.
     std::vector<std::uint32_t> order(records.size());
     std::iota(order.begin(), order.end(), 0U);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return records[a].code < records[b].code; });
+    const auto byCode = [&](std::uint32_t a, std::uint32_t b) { return records[a].code < records[b].code; };
+    if (!std::is_sorted(order.begin(), order.end(), byCode))
+        std::stable_sort(order.begin(), order.end(), byCode);
     std::vector<std::uint32_t> chosen;
     chosen.reserve(order.size());
     for (const std::uint32_t r : order) {
@@ -88,38 +106,73 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     std::vector<std::uint32_t> featureStart(n + 1);
     std::vector<std::uint32_t> featureTerms;
     std::vector<std::uint16_t> featureCounts;
-    featureTerms.reserve(n * 24);
-    featureCounts.reserve(n * 24);
+    // Room for the features is taken once the first names show how many a name has.
+    constexpr std::size_t kSample = 4096;
+    featureTerms.reserve(std::min(n, kSample) * 32);
+    featureCounts.reserve(std::min(n, kSample) * 32);
     std::vector<std::uint32_t> df;
     std::vector<std::uint64_t> termHashes;
     terms_.reserve(n / 2 + 1024);
     QByteArray text;
-    text.reserve(static_cast<qsizetype>(n * 24));
+    {
+        // UTF-8 takes a byte for most characters of a name, two for an accented letter.
+        std::size_t utf16 = 0;
+        for (const std::uint32_t r : chosen)
+            utf16 += static_cast<std::size_t>(records[r].name.size() + records[r].detail.size() + 1);
+        text.reserve(static_cast<qsizetype>(utf16 + utf16 / 8));
+    }
+    NameFolder folder(kind_);
+    std::vector<QStringView> views;
+    std::vector<std::uint64_t> hashes;
+    // Per term: the record that had it last and where that record's entry for it is.
+    constexpr std::uint32_t kNoRecord = 0xffffffffU;
+    std::vector<std::uint32_t> lastRecord;
+    std::vector<std::uint32_t> lastSlot;
     for (std::size_t i = 0; i < n; ++i) {
         if (progress && (i % 8192) == 0 && !progress(i, n)) {
             *this = MatchIndex(kind_);
             postingBudget_ = budget;
             return false;
         }
+        if (i == kSample && n > kSample) {
+            const std::size_t perName = featureTerms.size() / kSample + 1;
+            featureTerms.reserve(n * perName + n / 8);
+            featureCounts.reserve(n * perName + n / 8);
+        }
         const MatchRecord& rec = records[chosen[i]];
         codes_[i] = rec.code;
         textStart_[i] = static_cast<std::uint32_t>(text.size());
-        text.append(rec.name.toUtf8());
+        appendUtf8(text, rec.name);
         if (!rec.detail.isEmpty()) {
             text.append(kDetailSeparator);
-            text.append(rec.detail.toUtf8());
+            appendUtf8(text, rec.detail);
         }
         featureStart[i] = static_cast<std::uint32_t>(featureTerms.size());
-        const auto features = NameFeatures::of(NameNormalizer::normalize(rec.name, kind_, false).folded);
-        for (const NameFeature& f : features) {
-            const std::uint32_t term = terms_.insert(f.hash);
+        const WordList& words = folder.fold(rec.name);
+        views.clear();
+        for (std::size_t w = 0; w < words.size(); ++w)
+            views.push_back(words.at(w));
+        // A feature met again in the same name counts once more where it was put first.
+        NameFeatures::hashesOf(views.data(), views.size(), hashes);
+        const auto self = static_cast<std::uint32_t>(i);
+        for (const std::uint64_t hash : hashes) {
+            const std::uint32_t term = terms_.insert(hash);
             if (term == df.size()) {
                 df.push_back(0);
-                termHashes.push_back(f.hash);
+                termHashes.push_back(hash);
+                lastRecord.push_back(kNoRecord);
+                lastSlot.push_back(0);
             }
+            if (lastRecord[term] == self) {
+                std::uint16_t& count = featureCounts[lastSlot[term]];
+                count = static_cast<std::uint16_t>(std::min(count + 1, 0xffff));
+                continue;
+            }
+            lastRecord[term] = self;
+            lastSlot[term] = static_cast<std::uint32_t>(featureTerms.size());
             ++df[term];
             featureTerms.push_back(term);
-            featureCounts.push_back(static_cast<std::uint16_t>(std::min<std::uint32_t>(f.count, 0xffff)));
+            featureCounts.push_back(1);
         }
     }
     featureStart[n] = static_cast<std::uint32_t>(featureTerms.size());
@@ -132,8 +185,7 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     termWeights_.resize(termCount);
     for (std::size_t t = 0; t < termCount; ++t)
         termWeights_[t] = kindShare(termHashes[t]) * idf(n, df[t]);
-    unknownWordWeight_ = kWordShare * idf(n, 1);
-    unknownGramWeight_ = kGramShare * idf(n, 1);
+    unknownWeight_ = idf(n, 1);
 
     // Pass 2: posting lists (a record once per occurrence) and the length of every vector.
     postingStart_.assign(termCount + 1, 0);
@@ -167,7 +219,7 @@ float MatchIndex::termWeight(std::uint64_t hash) const
 {
     const std::uint32_t term = terms_.find(hash);
     if (term == TermTable::kMissing)
-        return NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? unknownWordWeight_ : unknownGramWeight_;
+        return kindShare(hash) * unknownWeight_;
     return termWeights_[term];
 }
 

@@ -78,8 +78,7 @@ private:
     std::vector<float> termWeights_;
     std::vector<std::uint32_t> postingStart_;
     std::vector<std::uint32_t> postings_;
-    float unknownWordWeight_{0.0F};
-    float unknownGramWeight_{0.0F};
+    float unknownWeight_{0.0F}; // idf of a feature no record has, before its share
 
     // Scratch space of a query, kept between queries.
     mutable std::vector<float> scores_;

@@ -2,20 +2,12 @@
 
 #include "matching/AccentFolder.h"
 
-#include <QHash>
-
-#include <array>
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace {
-
-// One word as cut from the text: case-folded with accents, its folded form, and whether a dot
-// closed it (an abbreviation).
-struct RawWord {
-    QString accented;
-    QString folded;
-    bool dotted{false};
-};
 
 // A run of folded words that stands for one word.
 struct Phrase {
@@ -60,10 +52,29 @@ const std::vector<Phrase>& companyPhrases()
     return phrases;
 }
 
+// A word -> word table looked up by a view of the word, without making a string of it.
+class Lookup {
+public:
+    Lookup(std::initializer_list<std::pair<QString, QString>> entries)
+        : entries_(entries)
+    {
+        std::sort(entries_.begin(), entries_.end());
+    }
+    const QString* find(QStringView key) const
+    {
+        const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                         [](const auto& e, QStringView k) { return QStringView(e.first) < k; });
+        return it != entries_.end() && QStringView(it->first) == key ? &it->second : nullptr;
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> entries_;
+};
+
 // Abbreviations spelled out when a dot follows them.
-const QHash<QString, QString>& partnerAbbreviations()
+const Lookup& partnerAbbreviations()
 {
-    static const QHash<QString, QString> map{
+    static const Lookup map{
         {"ker", "kereskedelmi"}, {"keresk", "kereskedelmi"}, {"szolg", "szolgaltato"},
         {"ip", "ipari"},         {"vall", "vallalkozas"},    {"mg", "mezogazdasagi"},
         {"mezog", "mezogazdasagi"}, {"szov", "szovetkezet"}, {"alt", "altalanos"},
@@ -77,9 +88,9 @@ const QHash<QString, QString>& partnerAbbreviations()
     return map;
 }
 
-const QHash<QString, QString>& itemAbbreviations()
+const Lookup& itemAbbreviations()
 {
-    static const QHash<QString, QString> map{
+    static const Lookup map{
         {"horg", "horganyzott"}, {"rozsdam", "rozsdamentes"}, {"alu", "aluminium"},
         {"mua", "muanyag"},      {"hlf", "hatlapfeju"},       {"hatlapf", "hatlapfeju"},
         {"fest", "festett"},     {"kul", "kulso"},            {"bel", "belso"},
@@ -93,9 +104,9 @@ const QHash<QString, QString>& itemAbbreviations()
 }
 
 // Unit words of items and their one spelling.
-const QHash<QString, QString>& units()
+const Lookup& units()
 {
-    static const QHash<QString, QString> map{
+    static const Lookup map{
         {"db", "db"},       {"darab", "db"},     {"drb", "db"},
         {"l", "l"},         {"liter", "l"},      {"litre", "l"},    {"lit", "l"},
         {"kg", "kg"},       {"kilogramm", "kg"}, {"kilo", "kg"},
@@ -122,7 +133,7 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c.isMark();
 }
 
-bool isNumber(const QString& word)
+bool isNumber(QStringView word)
 {
     if (word.isEmpty() || !word.front().isDigit() || !word.back().isDigit())
         return false;
@@ -133,121 +144,194 @@ bool isNumber(const QString& word)
     return true;
 }
 
-// Cuts case-folded text into words, folding accents on the way.
-std::vector<RawWord> cutWords(const QString& text)
+// Whether a word can start one of the company phrases (most words cannot: a cheap test first).
+bool mayStartPhrase(QStringView word)
 {
-    const AccentFolder& folder = AccentFolder::instance();
-    std::vector<RawWord> words;
-    QString current;
-    auto flush = [&](bool dotted) {
-        if (current.isEmpty())
-            return;
-        RawWord w;
-        w.folded = folder.fold(current);
-        w.accented = std::move(current);
-        w.dotted = dotted;
-        current = QString();
-        if (!w.folded.isEmpty())
-            words.push_back(std::move(w));
+    static const std::u16string firsts = [] {
+        std::u16string chars;
+        for (const Phrase& p : companyPhrases()) {
+            const char16_t c = p.words.front().front().unicode();
+            if (chars.find(c) == std::u16string::npos)
+                chars.push_back(c);
+        }
+        return chars;
+    }();
+    return !word.isEmpty() && firsts.find(word.front().unicode()) != std::u16string::npos;
+}
+
+} // namespace
+
+// Words as cut from a text: folded, and case-folded with accents when asked for. A word spans
+// folded[fBegin, fEnd) and accented[aBegin, aEnd) (or its folded span when accentIsFolded).
+struct NameFolder::Work {
+    struct Word {
+        std::size_t fBegin{0};
+        std::size_t fEnd{0};
+        std::size_t aBegin{0};
+        std::size_t aEnd{0};
+        bool dotted{false}; // a dot closed it: an abbreviation
+        bool accentIsFolded{false};
     };
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (isWordChar(c)) {
-            current.append(c);
-            continue;
-        }
-        const bool nextIsDigit = i + 1 < n && text.at(i + 1).isDigit();
-        const bool nextIsLetter = i + 1 < n && text.at(i + 1).isLetter();
-        if ((c == u'.' || c == u',') && !current.isEmpty() && current.back().isDigit() && nextIsDigit) {
-            // A decimal separator, written either way, inside a number.
-            current.append(u'.');
-            continue;
-        }
-        if (isApostrophe(c) && !current.isEmpty() && nextIsLetter)
-            continue; // "Joe's" -> "joes"
-        flush(c == u'.');
-        if (c == u'&') {
-            RawWord amp;
-            amp.accented = amp.folded = QStringLiteral("&");
-            words.push_back(std::move(amp));
-        }
-    }
-    flush(false);
-    return words;
-}
 
-// For items: "5kg" -> "5" "kg" when the letters after the number are a unit.
-void splitGluedUnits(std::vector<RawWord>& words)
-{
-    std::vector<RawWord> out;
-    out.reserve(words.size());
-    for (RawWord& w : words) {
-        qsizetype digits = 0;
-        while (digits < w.folded.size() && (w.folded.at(digits).isDigit() || w.folded.at(digits) == u'.'))
-            ++digits;
-        if (digits > 0 && digits < w.folded.size() && w.folded.at(digits - 1).isDigit()
-            && units().contains(w.folded.mid(digits))) {
-            RawWord number{w.folded.left(digits), w.folded.left(digits), false};
-            RawWord unit{w.folded.mid(digits), w.folded.mid(digits), w.dotted};
-            out.push_back(std::move(number));
-            out.push_back(std::move(unit));
-        } else {
-            out.push_back(std::move(w));
-        }
-    }
-    words = std::move(out);
-}
+    std::u16string folded;
+    std::u16string accented;
+    std::vector<Word> words;
+    std::vector<Word> split;
 
-QString expandAbbreviation(const RawWord& w, NameKind kind)
+    QStringView foldedOf(const Word& w) const
+    {
+        return QStringView(folded.data() + w.fBegin, static_cast<qsizetype>(w.fEnd - w.fBegin));
+    }
+    QStringView accentedOf(const Word& w) const
+    {
+        if (w.accentIsFolded)
+            return foldedOf(w);
+        return QStringView(accented.data() + w.aBegin, static_cast<qsizetype>(w.aEnd - w.aBegin));
+    }
+
+    void cut(QStringView text, bool withAccents);
+    void splitGluedUnits();
+    void write(NameKind kind, WordList& foldedOut, WordList* accentedOut) const;
+};
+
+namespace {
+
+constexpr char16_t kAmpersand = u'&';
+
+// What an abbreviation closed by a dot stands for; empty when it is none.
+QString expandAbbreviation(QStringView folded, bool dotted, NameKind kind)
 {
-    if (!w.dotted)
+    if (!dotted)
         return {};
-    const QHash<QString, QString>& map =
-        kind == NameKind::Item ? itemAbbreviations() : partnerAbbreviations();
-    const auto it = map.constFind(w.folded);
-    if (it != map.constEnd())
-        return it.value();
+    const Lookup& map = kind == NameKind::Item ? itemAbbreviations() : partnerAbbreviations();
+    if (const QString* full = map.find(folded))
+        return *full;
     // Compounds cut short after "ip.": "épitőip." -> "epitoipari".
-    if (w.folded.size() > 3 && w.folded.endsWith(QLatin1String("ip")))
-        return w.folded + QLatin1String("ari");
+    if (folded.size() > 3 && folded.endsWith(QLatin1String("ip")))
+        return folded.toString() + QLatin1String("ari");
     return {};
 }
 
 } // namespace
 
-NormalizedName NameNormalizer::normalize(const QString& text, NameKind kind, bool withAccents)
+// Cuts text into words, folding case and accents on the way; with accents, text must be
+// case-folded already (the accented spelling is kept as it stands).
+void NameFolder::Work::cut(QStringView text, bool withAccents)
 {
-    std::vector<RawWord> words = cutWords(text.toCaseFolded());
-    if (kind == NameKind::Item)
-        splitGluedUnits(words);
-
-    NormalizedName result;
-    result.folded.reserve(static_cast<qsizetype>(words.size()));
-    if (withAccents)
-        result.accented.reserve(static_cast<qsizetype>(words.size()));
-    auto put = [&](const QString& folded, const QString& accented) {
-        result.folded.append(folded);
-        if (withAccents)
-            result.accented.append(accented);
+    const AccentFolder& folder = AccentFolder::instance();
+    folded.clear();
+    accented.clear();
+    words.clear();
+    Word current;
+    qsizetype rawLength = 0; // characters of text in the current word
+    QChar last;              // its last character of text
+    auto flush = [&](bool dotted) {
+        if (rawLength == 0)
+            return;
+        rawLength = 0;
+        current.fEnd = folded.size();
+        current.aEnd = accented.size();
+        current.dotted = dotted;
+        if (current.fEnd > current.fBegin) {
+            words.push_back(current);
+        } else {
+            // Nothing left once folded (combining marks alone).
+            accented.resize(current.aBegin);
+        }
     };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (isWordChar(c)) {
+            if (rawLength == 0) {
+                current.fBegin = folded.size();
+                current.aBegin = accented.size();
+            }
+            folder.append(QStringView(&c, 1), folded);
+            if (withAccents)
+                accented.push_back(c.unicode());
+            ++rawLength;
+            last = c;
+            continue;
+        }
+        const bool nextIsDigit = i + 1 < n && text.at(i + 1).isDigit();
+        const bool nextIsLetter = i + 1 < n && text.at(i + 1).isLetter();
+        if ((c == u'.' || c == u',') && rawLength > 0 && last.isDigit() && nextIsDigit) {
+            // A decimal separator, written either way, inside a number.
+            folded.push_back(u'.');
+            if (withAccents)
+                accented.push_back(u'.');
+            ++rawLength;
+            last = QChar(u'.');
+            continue;
+        }
+        if (isApostrophe(c) && rawLength > 0 && nextIsLetter)
+            continue; // "Joe's" -> "joes"
+        flush(c == u'.');
+        if (c == kAmpersand) {
+            Word amp;
+            amp.fBegin = folded.size();
+            folded.push_back(kAmpersand);
+            amp.fEnd = folded.size();
+            amp.accentIsFolded = true;
+            words.push_back(amp);
+        }
+    }
+    flush(false);
+}
 
+// For items: "5kg" -> "5" "kg" when the letters after the number are a unit.
+void NameFolder::Work::splitGluedUnits()
+{
+    split.clear();
+    for (const Word& w : words) {
+        const QStringView f = foldedOf(w);
+        qsizetype digits = 0;
+        while (digits < f.size() && (f.at(digits).isDigit() || f.at(digits) == u'.'))
+            ++digits;
+        if (digits > 0 && digits < f.size() && f.at(digits - 1).isDigit() && units().find(f.mid(digits))) {
+            Word number;
+            number.fBegin = w.fBegin;
+            number.fEnd = w.fBegin + static_cast<std::size_t>(digits);
+            number.accentIsFolded = true;
+            Word unit = number;
+            unit.fBegin = number.fEnd;
+            unit.fEnd = w.fEnd;
+            unit.dotted = w.dotted;
+            split.push_back(number);
+            split.push_back(unit);
+        } else {
+            split.push_back(w);
+        }
+    }
+    words.swap(split);
+}
+
+void NameFolder::Work::write(NameKind kind, WordList& foldedOut, WordList* accentedOut) const
+{
+    auto put = [&](QStringView f, QStringView a, QStringView fTail = {}, QStringView aTail = {}) {
+        foldedOut.append(f, fTail);
+        if (accentedOut)
+            accentedOut->append(a, aTail);
+    };
     const std::vector<Phrase>& phrases = companyPhrases();
     const std::size_t n = words.size();
     std::size_t i = 0;
     while (i < n) {
         // Company forms and the "and partner" ending.
         const Phrase* matched = nullptr;
-        for (const Phrase& p : phrases) {
-            const auto len = static_cast<std::size_t>(p.words.size());
-            if (i + len > n)
-                continue;
-            bool ok = true;
-            for (std::size_t k = 0; k < len && ok; ++k)
-                ok = words[i + k].folded == p.words.at(static_cast<qsizetype>(k));
-            if (ok) {
-                matched = &p;
-                break;
+        if (mayStartPhrase(foldedOf(words[i]))) {
+            for (const Phrase& p : phrases) {
+                const auto len = static_cast<std::size_t>(p.words.size());
+                if (i + len > n)
+                    continue;
+                bool ok = true;
+                for (std::size_t k = 0; k < len && ok; ++k)
+                    ok = foldedOf(words[i + k]) == QStringView(p.words.at(static_cast<qsizetype>(k)));
+                if (ok) {
+                    matched = &p;
+                    break;
+                }
             }
         }
         if (matched) {
@@ -256,35 +340,80 @@ NormalizedName NameNormalizer::normalize(const QString& text, NameKind kind, boo
             continue;
         }
 
-        const RawWord& w = words[i];
+        const Word& w = words[i];
+        const QStringView f = foldedOf(w);
         if (kind == NameKind::Item) {
             // A number followed by a unit is one word; a unit word alone takes its one spelling.
-            if (isNumber(w.folded) && i + 1 < n) {
-                const auto unit = units().constFind(words[i + 1].folded);
-                if (unit != units().constEnd()) {
-                    const QString joined = w.folded + unit.value();
-                    put(joined, joined);
+            if (isNumber(f) && i + 1 < n) {
+                if (const QString* unit = units().find(foldedOf(words[i + 1]))) {
+                    put(f, f, *unit, *unit);
                     i += 2;
                     continue;
                 }
             }
-            const auto unit = units().constFind(w.folded);
-            if (unit != units().constEnd()) {
-                put(unit.value(), unit.value());
+            if (const QString* unit = units().find(f)) {
+                put(*unit, *unit);
                 ++i;
                 continue;
             }
         }
-        const QString expanded = expandAbbreviation(w, kind);
+        const QString expanded = expandAbbreviation(f, w.dotted, kind);
         if (!expanded.isEmpty())
             put(expanded, expanded);
+        else if (accentedOut)
+            put(f, accentedOf(w).toString().normalized(QString::NormalizationForm_C));
         else
-            put(w.folded, withAccents ? w.accented.normalized(QString::NormalizationForm_C) : QString());
+            put(f, {});
         ++i;
     }
-    return result;
 }
 
+QStringList WordList::toStringList() const
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(size()));
+    for (std::size_t i = 0; i < size(); ++i)
+        list.append(at(i).toString());
+    return list;
+}
+
+NameFolder::NameFolder(NameKind kind)
+    : kind_(kind)
+    , work_(std::make_unique<Work>())
+{
+}
+
+NameFolder::~NameFolder() = default;
+
+const WordList& NameFolder::fold(QStringView text)
+{
+    // The accent folder folds case as well, so the text needs no case folding of its own.
+    work_->cut(text, false);
+    if (kind_ == NameKind::Item)
+        work_->splitGluedUnits();
+    words_.clear();
+    work_->write(kind_, words_, nullptr);
+    return words_;
+}
+
+NormalizedName NameNormalizer::normalize(const QString& text, NameKind kind, bool withAccents)
+{
+    NameFolder::Work work;
+    if (withAccents)
+        work.cut(text.toCaseFolded(), true);
+    else
+        work.cut(text, false);
+    if (kind == NameKind::Item)
+        work.splitGluedUnits();
+    WordList folded;
+    WordList accented;
+    work.write(kind, folded, withAccents ? &accented : nullptr);
+    NormalizedName result;
+    result.folded = folded.toStringList();
+    if (withAccents)
+        result.accented = accented.toStringList();
+    return result;
+}
 QString normalizeName(const QString& text, NameKind kind)
 {
     return NameNormalizer::normalize(text, kind, false).folded.join(u' ');

@@ -2,6 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 // What a name denotes: the rules for numbers and units apply to items only.
 enum class NameKind { Partner, Item };
@@ -27,6 +32,56 @@ class NameNormalizer {
 public:
     // withAccents = false leaves NormalizedName::accented empty (cheaper when only folding is needed).
     static NormalizedName normalize(const QString& text, NameKind kind, bool withAccents = true);
+};
+
+// Words one after another in one buffer. Reused from name to name, it allocates only while it grows.
+class WordList {
+public:
+    void clear()
+    {
+        text_.clear();
+        ends_.clear();
+    }
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    QStringView at(std::size_t i) const
+    {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return QStringView(text_.data() + begin, static_cast<qsizetype>(ends_[i] - begin));
+    }
+    // One word made of a and b written together.
+    void append(QStringView a, QStringView b = {})
+    {
+        text_.append(reinterpret_cast<const char16_t*>(a.utf16()), static_cast<std::size_t>(a.size()));
+        text_.append(reinterpret_cast<const char16_t*>(b.utf16()), static_cast<std::size_t>(b.size()));
+        ends_.push_back(text_.size());
+    }
+    QStringList toStringList() const;
+
+private:
+    std::u16string text_;
+    std::vector<std::size_t> ends_;
+};
+
+// The folded words of many names, one name after another, as NameNormalizer::normalize gives
+// them in NormalizedName::folded, without a string for every word: for building an index.
+// It keeps its working space between names; use one per thread.
+class NameFolder {
+public:
+    explicit NameFolder(NameKind kind);
+    ~NameFolder();
+    NameFolder(const NameFolder&) = delete;
+    NameFolder& operator=(const NameFolder&) = delete;
+
+    // Valid until the next call.
+    const WordList& fold(QStringView text);
+
+private:
+    friend class NameNormalizer;
+    struct Work;
+    NameKind kind_;
+    std::unique_ptr<Work> work_;
+    WordList words_;
 };
 
 // The folded words joined by single spaces: "Ábel és Társa Kft." -> "abel estsa kft".

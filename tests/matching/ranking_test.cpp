@@ -31,6 +31,13 @@ const std::vector<MatchRecord> kItems{
     {112, QStringLiteral("Cement 5 kg"), QStringLiteral("zsák")},
     {121, QStringLiteral("Motorolaj 5W30 1 liter"), QStringLiteral("flakon")},
     {122, QStringLiteral("Motorolaj 5W30 4 liter"), QStringLiteral("flakon")},
+    // Model codes written in pieces, each with a look-alike that shares more of the other words.
+    {131, QStringLiteral("Fúrógép D-R410"), QStringLiteral("db")},
+    {132, QStringLiteral("Akkus fúrógép XD-E500 fekete"), QStringLiteral("db")},
+    {141, QStringLiteral("Bilincs horganyzott 010-10823-00"), QStringLiteral("db")},
+    {142, QStringLiteral("Bilincs 010-10823-01"), QStringLiteral("db")},
+    {151, QStringLiteral("Tintapatron CL-52 fotó"), QStringLiteral("db")},
+    {152, QStringLiteral("Tintapatron fekete fotó CL-51"), QStringLiteral("db")},
 };
 
 struct RankCase {
@@ -77,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RankCase{NameKind::Item, "ALATET HORG M12 TISZA", 102},
                       RankCase{NameKind::Item, "Cement 5kg", 112},
                       RankCase{NameKind::Item, "cement 25kg", 111},
-                      RankCase{NameKind::Item, "Motorolaj 5W-30 4l", 122}),
+                      RankCase{NameKind::Item, "Motorolaj 5W-30 4l", 122},
+                      RankCase{NameKind::Item, "Akkus fekete fúrógép DR410", 131},
+                      RankCase{NameKind::Item, "Bilincs 0101082300", 141},
+                      RankCase{NameKind::Item, "Tintapatron fekete fotó CL52", 151}),
     [](const ::testing::TestParamInfo<RankCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Ranking, ScoresRunFromZeroToHundredAndAnExactSpellingWins)
