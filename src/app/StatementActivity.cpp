@@ -118,8 +118,15 @@ bool StatementActivity::eventFilter(QObject* watched, QEvent* event)
     // Only the operator's own input (spontaneous) is held back; what is handed on later
     // arrives as a sent event and passes. A modal box gets its input directly.
     if (!event->spontaneous() || !isHeldInput(event)) return false;
+    // A question asked in the middle of an operation (a row that cannot be written before a
+    // reconnect) is answered at once, Escape included.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const auto* target = qobject_cast<const QWidget*>(watched);
+    if (modal && target && (target == modal || modal->isAncestorOf(target))) return false;
+    const QWindow* window = qobject_cast<const QWindow*>(watched);
+    if (modal && window && window == modal->windowHandle()) return false;
     const bool waiting = hold_.has_value();
-    if (!waiting && (pendingInput_ == 0 || QApplication::activeModalWidget())) return false;
+    if (!waiting && (pendingInput_ == 0 || modal)) return false;
     if (waiting && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && connection_ && connection_->isBusy()) {
