@@ -1,6 +1,7 @@
 #include "app/GridRowIndicator.h"
 
 #include "db/QueryModel.h"
+#include "db/TZQuery.h"   // complete for the sanitizer's checked casts
 
 #include <QItemSelectionModel>
 #include <QPainter>
