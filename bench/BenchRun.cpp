@@ -48,6 +48,20 @@ struct Statement {
 
 Statement lastOf(const TZQuery& q) { return {q.lastStatement(), q.lastParams()}; }
 
+// Raw libpq running a statement as the window's list does: the previous rows are freed first
+// (the list frees its previous result too) and the new ones kept in `held` for a check after.
+std::function<void(bool keep)> timedLibpq(PgSession& session, const Statement& st, PgRows& held,
+                                          std::vector<double>& out)
+{
+    return [&session, &st, &held, &out](bool keep) {
+        const auto t0 = Clock::now();
+        held = PgRows();
+        held = session.query(st.text, st.params);
+        const double ms = msSince(t0);
+        if (keep) out.push_back(ms);
+    };
+}
+
 // Runs the sides of a figure one after the other, `reps` times, starting each round
 // with the next side, so that no side always runs right after another (psql's exit,
 // for one, costs the machine something). An optional first round warms up and is
@@ -134,6 +148,21 @@ double BenchRun::paintPartnerList()
     const double ms = msSince(t0);
     QCoreApplication::processEvents();
     return ms;
+}
+
+std::function<void(bool keep)> BenchRun::timedPartnerList(std::function<void()> action, std::vector<double>& app,
+                                                          std::vector<double>& paint)
+{
+    return [this, action = std::move(action), &app, &paint](bool keep) {
+        const auto t0 = Clock::now();
+        action();
+        const double paintMs = paintPartnerList();
+        const double appMs = msSince(t0);
+        throwOnWindowFailure();
+        if (!keep) return;
+        app.push_back(appMs);
+        paint.push_back(paintMs);
+    };
 }
 
 void BenchRun::run()
@@ -247,23 +276,8 @@ Figure BenchRun::listOpen()
 
     PgRows held;
     std::vector<double> app, paint, libpq, viaPsql;
-    const auto appOnce = [&](bool keep) {
-        const auto t0 = Clock::now();
-        Workspace::reload(q);
-        const double paintMs = paintPartnerList();
-        const double appMs = msSince(t0);
-        throwOnWindowFailure();
-        if (!keep) return;
-        app.push_back(appMs);
-        paint.push_back(paintMs);
-    };
-    const auto libpqOnce = [&](bool keep) {
-        const auto t0 = Clock::now();
-        held = PgRows();
-        held = session.query(st.text, st.params);
-        const double ms = msSince(t0);
-        if (keep) libpq.push_back(ms);
-    };
+    const auto appOnce = timedPartnerList([&] { Workspace::reload(q); }, app, paint);
+    const auto libpqOnce = timedLibpq(session, st, held, libpq);
     const auto psqlOnce = [&](bool keep) {
         const double ms = psql.run(st.text, st.params);
         if (keep) viaPsql.push_back(ms);
@@ -445,23 +459,8 @@ Figure BenchRun::search(int letters)
 
     PgRows held;
     std::vector<double> app, paint, libpq;
-    const auto appOnce = [&](bool keep) {
-        const auto t0 = Clock::now();
-        form_->Edit_partner_3KeyPress(13);
-        const double paintMs = paintPartnerList();
-        const double appMs = msSince(t0);
-        throwOnWindowFailure();
-        if (!keep) return;
-        app.push_back(appMs);
-        paint.push_back(paintMs);
-    };
-    const auto libpqOnce = [&](bool keep) {
-        const auto t0 = Clock::now();
-        held = PgRows();
-        held = session.query(st.text, st.params);
-        const double ms = msSince(t0);
-        if (keep) libpq.push_back(ms);
-    };
+    const auto appOnce = timedPartnerList([&] { form_->Edit_partner_3KeyPress(13); }, app, paint);
+    const auto libpqOnce = timedLibpq(session, st, held, libpq);
     interleave({appOnce, libpqOnce}, reps_);
     if (held.rows() != q.RecordCount()) throw std::runtime_error("libpq and the list disagree on the rows");
     f.rows = q.RecordCount();
@@ -506,13 +505,7 @@ Figure BenchRun::autoFilter()
         app.push_back(appMs);
         paint.push_back(paintMs);
     };
-    const auto libpqOnce = [&](bool keep) {
-        const auto t0 = Clock::now();
-        held = PgRows();
-        held = session.query(st.text, st.params);
-        const double ms = msSince(t0);
-        if (keep) libpq.push_back(ms);
-    };
+    const auto libpqOnce = timedLibpq(session, st, held, libpq);
     try {
         appOnce(false);
         interleave({appOnce, libpqOnce}, reps_, false);

@@ -5,7 +5,9 @@
 #include "BenchServer.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TForm1;
 
@@ -38,6 +40,9 @@ private:
     void makeIndexes();
     void openWindow();
     double paintPartnerList();
+    // One timed run of an action that reloads the billing partner list, with its first paint.
+    std::function<void(bool keep)> timedPartnerList(std::function<void()> action, std::vector<double>& app,
+                                                    std::vector<double>& paint);
     void throwOnWindowFailure();
 
     const BenchServer& server_;

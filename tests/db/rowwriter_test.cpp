@@ -1,6 +1,8 @@
 #include "db/DbTestFixture.h"
 #include "db/Errors.h"
 
+#include "support/ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 using dbtest::ConnectedTest;
@@ -14,18 +16,6 @@ QStringList flat(const QList<QStringList>& rows)
     QStringList out;
     for (const QStringList& r : rows) out << r.join(u'|');
     return out;
-}
-
-template <typename F>
-QString refusal(F&& f)
-{
-    try {
-        f();
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "the write was not refused";
-    return {};
 }
 
 // A table, the list over it, and a row that another operator puts where the shown row was.
@@ -66,12 +56,12 @@ TEST_P(StaleRow, DeleteAndUpdateOfAReplacedRowAreRefused)
     replaceBehindTheGrid();
     const QStringList stored = flat(db.rows("SELECT * FROM " + c.table));
 
-    EXPECT_EQ(refusal([&] { q.DeleteCurrent(); }), kStale);
+    EXPECT_EQ(testsupport::errorOf<EDatabaseError>([&] { q.DeleteCurrent(); }), kStale);
     EXPECT_EQ(flat(db.rows("SELECT * FROM " + c.table)), stored);
     EXPECT_EQ(q.RecordCount(), 1) << "the refused row stays in the grid";
 
     q.SetField(c.field, QStringLiteral("átírva"));
-    EXPECT_EQ(refusal([&] { q.Post(); }), kStale);
+    EXPECT_EQ(testsupport::errorOf<EDatabaseError>([&] { q.Post(); }), kStale);
     EXPECT_EQ(flat(db.rows("SELECT * FROM " + c.table)), stored);
     EXPECT_FALSE(connection.inTransaction());
 }
