@@ -1,6 +1,7 @@
 #include "app/GridRowIndicator.h"
 
 #include "db/QueryModel.h"
+#include "db/TZQuery.h"
 
 #include <QItemSelectionModel>
 #include <QPainter>
