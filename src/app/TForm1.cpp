@@ -7,6 +7,7 @@
 #include "app/GridBinding.h"
 #include "app/InteractionGate.h"
 #include "app/SuggestionController.h"
+#include "app/SurePairsDialog.h"
 #include "app/UnsavedRowQuestion.h"
 #include "app/WindowReport.h"
 #include "db/Errors.h"
@@ -18,6 +19,7 @@
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/PairingProgress.h"
+#include "pairing/SurePairFinder.h"
 #include "pairing/UndoRefused.h"
 #include "pairing/Workspace.h"
 #include "pairing/WorkspaceTables.h"
@@ -104,9 +106,6 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(500);
     Timer1->start();
-
-    // Until the sure pairs window is there, its button waits.
-    control<QPushButton>(QStringLiteral("Button_biztos_parok"))->setEnabled(false);
 
     bindEvents();
     suggestions_ = new SuggestionController(*this);
@@ -202,6 +201,11 @@ void TForm1::bindEvents()
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     undo->setObjectName(QStringLiteral("Shortcut_visszavonas"));
     connect(undo, &QShortcut::activated, this, guardedSlot([this] { undoLastPairing(); }));
+    auto* sure = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this);
+    sure->setObjectName(QStringLiteral("Shortcut_biztos_parok"));
+    connect(sure, &QShortcut::activated, this, guardedSlot([this] { openSurePairs(); }));
+    connect(control<QPushButton>(QStringLiteral("Button_biztos_parok")), &QPushButton::clicked, this,
+            guardedSlot([this] { openSurePairs(); }));
     // Switching pages reads nothing: the figures counted last are shown.
     connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { showProgress(); });
     connect(control<QToolButton>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton1Click(); }));
@@ -317,9 +321,36 @@ void TForm1::undoLastPairing()
 
 // ---- sure pairs -----------------------------------------------------------------------
 
-void TForm1::openSurePairs() {}
+void TForm1::openSurePairs()
+{
+    if (SurePairsDialog* open = surePairsDialog()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    Workspace& workspace = visibleWorkspace();
+    TZQuery& mapping = *workspace.parts().mapping;
+    mapping.PingServerAndReconnect();
+    std::vector<SurePair> pairs = SurePairFinder::find(*mapping.Connection(), workspace.design());
+    auto* dialog = new SurePairsDialog(workspace, *history_, this);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setPairs(std::move(pairs));
+    // The lists read again once per write, not per batch.
+    connect(dialog, &SurePairsDialog::written, this, guardedSlot([this, &workspace] {
+                OnExit recount([this, &workspace] { updateProgress(workspace); });
+                workspace.reloadAll();
+            }));
+    dialog->show();
+}
 
-SurePairsDialog* TForm1::surePairsDialog() const { return nullptr; }
+SurePairsDialog* TForm1::surePairsDialog() const
+{
+    // A closed dialog may wait for its deletion a little longer.
+    for (SurePairsDialog* d : findChildren<SurePairsDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (d->isVisible()) return d;
+    return nullptr;
+}
 
 // ---- progress -------------------------------------------------------------------------
 

@@ -87,7 +87,7 @@ std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const Works
         events.push_back({PairingEvent::Action::Unpair, step.workspace, code3, code4, true});
     for (const auto& [code3, code4] : step.pairsDeleted)
         events.push_back({PairingEvent::Action::Pair, step.workspace, code3, code4, true});
-    for (const PairingEvent& e : events) PairingEvents::notify(connection, e);
+    PairingEvents::notifyAll(connection, events);
     transaction.Commit();
     return events;
 }

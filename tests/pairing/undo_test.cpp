@@ -4,6 +4,7 @@
 // table receives one row per pairing and per undo when it exists.
 
 #include "PairingWindow.h"
+#include "MappingDump.h"
 
 #include "pairing/PairingHistory.h"
 #include "pairing/PairingJournal.h"
@@ -17,22 +18,7 @@ using namespace pairingtest;
 
 namespace {
 
-// The whole mapping table, one JSON text per row, sorted: every column, every byte.
-QStringList dump(const TestDatabase& db, const Ws& ws)
-{
-    QStringList out;
-    for (const QStringList& row : db.rows(QStringLiteral("SELECT to_jsonb(t)::text FROM %1 t ORDER BY 1").arg(ws.mappingTable)))
-        out << row.first();
-    return out;
-}
 
-const char* kJournalTable =
-    "CREATE TABLE parositas_naplo ("
-    " id bigserial PRIMARY KEY, ido timestamptz NOT NULL DEFAULT now(),"
-    " db_felhasznalo text NOT NULL DEFAULT current_user, os_felhasznalo text,"
-    " munkater text NOT NULL CHECK (munkater IN ('partner', 'tetel')),"
-    " muvelet text NOT NULL CHECK (muvelet IN ('pair', 'unpair', 'undo')),"
-    " beszurt jsonb, torolt jsonb, koteg uuid)";
 
 void pressUndo(WindowFixture& w, const QString& onGrid)
 {
@@ -75,26 +61,26 @@ TEST_P(Undo, RestoresTheTableExactlyAndWalksBackTwoSteps)
     const Ws& ws = wsByKey(GetParam());
     TestDatabase db;
     seedCrossing(db, ws);
-    const QStringList start = dump(db, ws);
+    const QStringList start = mappingDump(db, ws);
 
     WindowFixture w(db);
     pairNames(w, ws, "Alfa", "Alfa L");
-    const QStringList afterFirst = dump(db, ws);
+    const QStringList afterFirst = mappingDump(db, ws);
     ASSERT_NE(afterFirst, start);
     pairNames(w, ws, QString::fromUtf8("Árvíztűrő 'tükör' "), "Bravo L");
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
-    ASSERT_NE(dump(db, ws), afterFirst);
+    ASSERT_NE(mappingDump(db, ws), afterFirst);
 
     pressUndo(w, ws.mappingGrid);
-    EXPECT_EQ(dump(db, ws), afterFirst);
+    EXPECT_EQ(mappingDump(db, ws), afterFirst);
     pressUndo(w, ws.billingGrid);
-    EXPECT_EQ(dump(db, ws), start);
+    EXPECT_EQ(mappingDump(db, ws), start);
     // The lists read again: Alfa and Alfa L are listed as before the pairing.
     EXPECT_TRUE(w.gridColumn(ws.billingGrid, "nev").contains("Alfa"));
     EXPECT_TRUE(w.gridColumn(ws.logisticsGrid, "nev").contains("Alfa L"));
     // Nothing more to take back.
     pressUndo(w, ws.logisticsGrid);
-    EXPECT_EQ(dump(db, ws), start);
+    EXPECT_EQ(mappingDump(db, ws), start);
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
@@ -138,10 +124,10 @@ TEST_P(UndoRefused, AfterAChangeUndoesNothingAndSaysWhatChanged)
 
     PlainSession other(db);
     other.exec(QString::fromUtf8(ws.types ? change.itemSql : change.partnerSql));
-    const QStringList changed = dump(db, ws);
+    const QStringList changed = mappingDump(db, ws);
 
     pressUndo(w, ws.mappingGrid);
-    EXPECT_EQ(dump(db, ws), changed);
+    EXPECT_EQ(mappingDump(db, ws), changed);
     ASSERT_EQ(w.failures().size(), 1);
     EXPECT_TRUE(w.failures().first().contains(QStringLiteral("visszavonás elmaradt"))) << w.failures().first().toStdString();
     EXPECT_TRUE(w.failures().first().contains(QString::fromUtf8(change.seen))) << w.failures().first().toStdString();
@@ -149,7 +135,7 @@ TEST_P(UndoRefused, AfterAChangeUndoesNothingAndSaysWhatChanged)
     // The step is gone: Ctrl+Z again changes nothing and says nothing.
     w.clearFailures();
     pressUndo(w, ws.mappingGrid);
-    EXPECT_EQ(dump(db, ws), changed);
+    EXPECT_EQ(mappingDump(db, ws), changed);
     EXPECT_TRUE(w.failures().isEmpty());
 }
 
@@ -164,14 +150,14 @@ TEST(UndoKeys, CtrlZInATextBoxUndoesTheTyping)
     seedCrossing(db, ws);
     WindowFixture w(db);
     pairNames(w, ws, "Alfa", "Alfa L");
-    const QStringList paired = dump(db, ws);
+    const QStringList paired = mappingDump(db, ws);
 
     w.form().activateWindow();
     w.type(ws.billingBox, "Br", false);
     QTest::keyClick(w.control<QLineEdit>(ws.billingBox), Qt::Key_Z, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_NE(boxText(w, ws.billingBox), "Br");
-    EXPECT_EQ(dump(db, ws), paired);
+    EXPECT_EQ(mappingDump(db, ws), paired);
     EXPECT_EQ(w.form().pairingHistory().size(), 1u);
 }
 
@@ -185,7 +171,7 @@ TEST_P(Journal, OneRowPerPairingAndPerUndoInsideTheirTransactions)
 {
     const Ws& ws = wsByKey(GetParam());
     TestDatabase db;
-    db.exec(kJournalTable);
+    db.exec(journalTableSql());
     seedCrossing(db, ws);
     WindowFixture w(db);
     pairNames(w, ws, "Alfa", "Alfa L");
@@ -227,14 +213,14 @@ TEST_P(Journal, AFailedPairingLeavesNoJournalRow)
 {
     const Ws& ws = wsByKey(GetParam());
     TestDatabase db;
-    db.exec(kJournalTable);
+    db.exec(journalTableSql());
     seedCrossing(db, ws);
     db.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_alfa_l CHECK (%2 <> 11) NOT VALID").arg(ws.mappingTable, ws.code4));
-    const QStringList start = dump(db, ws);
+    const QStringList start = mappingDump(db, ws);
     WindowFixture w(db);
     pairNames(w, ws, "Alfa", "Alfa L");
     EXPECT_EQ(w.failures().size(), 1);
-    EXPECT_EQ(dump(db, ws), start);
+    EXPECT_EQ(mappingDump(db, ws), start);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM parositas_naplo"), "0");
     EXPECT_EQ(w.form().pairingHistory().size(), 0u);
 }
