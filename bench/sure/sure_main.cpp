@@ -16,11 +16,15 @@
 #include "PgSession.h"
 
 #include "db/TZConnection.h"
+#include "db/Win1250.h"
 #include "pairing/BatchPairing.h"
 #include "pairing/MappingRows.h"
+#include "pairing/PairingAction.h"
+#include "pairing/PairingEvents.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/PairingUndo.h"
 #include "pairing/SurePairFinder.h"
+#include "pairing/QueryTemplates.h"
 #include "pairing/WorkspaceSpec.h"
 
 #include <QApplication>
@@ -49,42 +53,98 @@ QByteArray ints(const std::vector<SurePair>& pairs, bool billing)
     return mappingrows::intArrayParam(codes);
 }
 
-QByteArray texts(const std::vector<SurePair>& pairs, bool billing)
+// The stored names as a bytea[] value.
+QByteArray names(const std::vector<SurePair>& pairs, bool billing)
 {
     QByteArray out = "{";
     for (size_t i = 0; i < pairs.size(); ++i) {
         if (i) out += ',';
-        out += '"' + (billing ? pairs[i].name3 : pairs[i].name4).toLatin1() + '"';   // generated names: no quotes
+        out += "\"\\\\x" + (billing ? pairs[i].stored3 : pairs[i].stored4).toHex() + '"';
     }
     return out + '}';
 }
 
-// The statements one batch of the tool sends, run over raw libpq.
+QByteArray nulls(size_t count)
+{
+    QByteArray out = "{";
+    for (size_t i = 0; i < count; ++i) out += i ? ",NULL" : "NULL";
+    return out + '}';
+}
+
+QByteArray lockSql(const WorkspaceSpec& design, int side)
+{
+    return "SELECT count(pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + side) + ", k)) FROM unnest($1::int[]) AS k";
+}
+
+// The source list's statement narrowed to the codes, as the tool asks whether the records are still listed.
+QByteArray listedSql(const SourceListSpec& list, const QByteArray& codes)
+{
+    QStringList lines = list.makeTemplate();
+    lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = ANY('%2'::int[]))").arg(list.codeColumn, QString::fromLatin1(codes));
+    return QStringLiteral("SELECT DISTINCT listed.kod FROM (\n%1\n) AS listed").arg(lines.join(u'\n')).toLatin1();
+}
+
+QByteArray payloads(const std::vector<SurePair>& pairs, const char* action)
+{
+    QByteArray out = "{";
+    for (size_t i = 0; i < pairs.size(); ++i)
+        out += (i ? ",\"" : "\"") + QByteArray(action) + "|partner|" + QByteArray::number(pairs[i].code3) + '|' +
+               QByteArray::number(pairs[i].code4) + '"';
+    return out + '}';
+}
+
+// The statements one batch of the tool sends (no journal table), run over raw libpq.
 void rawBatch(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePair>& pairs)
 {
-    const QByteArray c3 = ints(pairs, true), c4 = ints(pairs, false), n3 = texts(pairs, true), n4 = texts(pairs, false);
-    QByteArray empty = "{";
-    for (size_t i = 0; i < pairs.size(); ++i) empty += i ? ",\"\"" : "\"\"";
-    empty += '}';
+    const QByteArray c3 = ints(pairs, true), c4 = ints(pairs, false), n3 = names(pairs, true), n4 = names(pairs, false);
+    const QByteArray none = nulls(pairs.size());
+    const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
+    const QByteArray whole = mappingrows::rowBytes(QStringLiteral("partner_kodok")).toLatin1();
+    const QByteArray naming = "SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
+                              " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid";
     s.command("BEGIN");
     s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    s.query("SELECT count(pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + 3) + ", k)) FROM unnest($1::int[]) AS k", {c3});
-    s.query("SELECT count(pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + 4) + ", k)) FROM unnest($1::int[]) AS k", {c4});
-    s.query("SELECT EXISTS (SELECT 1 FROM partner_3 s WHERE s.kod = p.k3 AND s.nev = p.n3), "
-            "EXISTS (SELECT 1 FROM partner_4 s WHERE s.kod = p.k4 AND s.nev = p.n4), "
+    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairingAction::kLockTimeoutMs));
+    s.query(lockSql(design, 3), {c3});
+    s.query(lockSql(design, 4), {c4});
+    s.query("SELECT EXISTS (SELECT 1 FROM partner_3 s WHERE s.kod = p.k3 AND convert_to(s.nev, getdatabaseencoding()) = p.n3), "
+            "EXISTS (SELECT 1 FROM partner_4 s WHERE s.kod = p.k4 AND convert_to(s.nev, getdatabaseencoding()) = p.n4), "
             "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = p.k3 AND m.partner_kod_4 <> 0), "
             "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = p.k4 AND m.partner_kod_3 <> 0) "
-            "FROM unnest($1::int[], $2::int[], $3::text[], $4::text[], $5::text[], $6::text[]) "
+            "FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[]) "
             "WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i",
-            {c3, c4, n3, n4, empty, empty});
-    const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
-    s.query("SELECT m.ctid, " + row + " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid FOR UPDATE", {c3, c4});
-    const QByteArray whole = mappingrows::rowBytes(QStringLiteral("partner_kodok")).toLatin1();
+            {c3, c4, n3, n4, none, none});
+    s.query(listedSql(design.billing, c3));
+    s.query(listedSql(design.logistics, c4));
+    s.query(naming + " FOR UPDATE", {c3, c4});
     s.query("DELETE FROM partner_kodok WHERE partner_kod_3 = ANY($1::int[]) OR partner_kod_4 = ANY($2::int[]) RETURNING partner_kod_3, partner_kod_4, " + whole, {c3, c4});
-    s.query("INSERT INTO partner_kodok (partner_kod_3,nev_3,partner_kod_4,nev_4) SELECT p.k3, p.n3, p.k4, p.n4 FROM unnest($1::int[], $2::int[], $3::text[], $4::text[], "
-            "$5::text[], $6::text[]) WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i RETURNING partner_kod_3, partner_kod_4, " + whole,
-            {c3, c4, n3, n4, empty, empty});
-    s.query("SELECT m.ctid, " + row + " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid", {c3, c4});
+    s.query("INSERT INTO partner_kodok (partner_kod_3,nev_3,partner_kod_4,nev_4) SELECT p.k3, convert_from(p.n3, getdatabaseencoding()), "
+            "p.k4, convert_from(p.n4, getdatabaseencoding()) FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], "
+            "$5::bytea[], $6::bytea[]) WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i RETURNING partner_kod_3, partner_kod_4, " + whole,
+            {c3, c4, n3, n4, none, none});
+    s.query(naming, {c3, c4});
+    s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p", {QByteArray(PairingEvents::kChannel), payloads(pairs, "pair")});
+    s.command("COMMIT");
+}
+
+// The statements of the tool's undo of such a batch, run over raw libpq.
+void rawUndo(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePair>& pairs)
+{
+    const QByteArray c3 = ints(pairs, true), c4 = ints(pairs, false);
+    const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
+    s.command("BEGIN");
+    s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairingAction::kLockTimeoutMs));
+    s.query(lockSql(design, 3), {c3});
+    s.query(lockSql(design, 4), {c4});
+    const PgRows now = s.query("SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
+                               " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) "
+                               "ORDER BY m.ctid FOR UPDATE", {c3, c4});
+    QByteArray ctids = "{";
+    for (int i = 0; i < now.rows(); ++i) ctids += (i ? ",\"" : "\"") + now.value(i, 0) + '"';
+    ctids += '}';
+    s.query("DELETE FROM partner_kodok WHERE ctid = ANY($1::tid[])", {ctids});
+    s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p", {QByteArray(PairingEvents::kChannel), payloads(pairs, "unpair")});
     s.command("COMMIT");
 }
 
@@ -115,11 +175,20 @@ int main(int argc, char** argv)
                           " OWNER " + quoted(QString::fromLatin1(BenchServer::kRole)));
         }
         PgSession raw(server.application(database));
-        const QByteArray size = QByteArray::number(n), matched = QByteArray::number(n - n / 10);
-        raw.command("INSERT INTO partner_3 SELECT g, 'Cég ' || g || ' Kft.' FROM generate_series(1, " + matched + ") g");
-        raw.command("INSERT INTO partner_3 SELECT g, 'Egyedi ' || g || ' Bt.' FROM generate_series(" + matched + " + 1, " + size + ") g");
-        raw.command("INSERT INTO partner_4 SELECT 5000000 + g, 'CEG ' || g || ' KFT' FROM generate_series(1, " + matched + ") g");
-        raw.command("INSERT INTO partner_4 SELECT 5000000 + g, 'Másik ' || g || ' Zrt.' FROM generate_series(" + matched + " + 1, " + size + ") g");
+        // The session speaks the tool's Windows-1250: the accented names go out in it.
+        const auto insertNames = [&raw](const char* table, int offset, int from, int to, const char* prefix, const char* suffix) {
+            raw.command(win1250::encode(QStringLiteral("INSERT INTO %1 SELECT %2 + g, '%3' || g || '%4' FROM generate_series(%5, %6) g")
+                                            .arg(QLatin1String(table))
+                                            .arg(offset)
+                                            .arg(QString::fromUtf8(prefix), QString::fromUtf8(suffix))
+                                            .arg(from)
+                                            .arg(to)));
+        };
+        const int matched = n - n / 10;
+        insertNames("partner_3", 0, 1, matched, "Cég ", " Kft.");
+        insertNames("partner_3", 0, matched + 1, n, "Egyedi ", " Bt.");
+        insertNames("partner_4", 5'000'000, 1, matched, "CEG ", " KFT");
+        insertNames("partner_4", 5'000'000, matched + 1, n, "Másik ", " Zrt.");
         raw.command("CREATE INDEX ON partner_kodok (partner_kod_3)");
         raw.command("CREATE INDEX ON partner_kodok (partner_kod_4)");
         raw.command("VACUUM ANALYZE");
@@ -136,12 +205,13 @@ int main(int argc, char** argv)
         auto t0 = Clock::now();
         const std::vector<SurePair> pairs = SurePairFinder::find(connection, design);
         const double findApp = msSince(t0);
-        if (pairs.size() != size_t(n - n / 10)) throw std::runtime_error("unexpected number of sure pairs");
+        if (pairs.size() != size_t(n - n / 10))
+            throw std::runtime_error("found " + std::to_string(pairs.size()) + " sure pairs instead of " + std::to_string(n - n / 10));
         t0 = Clock::now();
         {
-            const PgRows a = raw.query("SELECT s.kod, s.nev, NULL::text FROM partner_3 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
+            const PgRows a = raw.query("SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_3 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
                                        "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = s.kod AND m.partner_kod_4 <> 0)");
-            const PgRows b = raw.query("SELECT s.kod, s.nev, NULL::text FROM partner_4 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
+            const PgRows b = raw.query("SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_4 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
                                        "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = s.kod AND m.partner_kod_3 <> 0)");
         }
         line("find", n, findApp, msSince(t0), findApp <= 10'000 ? " within_10s=yes" : " within_10s=no");
@@ -170,20 +240,7 @@ int main(int argc, char** argv)
         const double undoApp = msSince(t0);
         const std::vector<SurePair> rawLast = chunk(2 * count - BatchPairing::kBatchSize, 2 * count);
         t0 = Clock::now();
-        {
-            const QByteArray c3 = ints(rawLast, true), c4 = ints(rawLast, false);
-            const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
-            raw.command("BEGIN");
-            raw.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-            raw.query("SELECT count(pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + 3) + ", k)) FROM unnest($1::int[]) AS k", {c3});
-            raw.query("SELECT count(pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + 4) + ", k)) FROM unnest($1::int[]) AS k", {c4});
-            const PgRows now = raw.query("SELECT m.ctid, " + row + " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid FOR UPDATE", {c3, c4});
-            QByteArray ctids = "{";
-            for (int i = 0; i < now.rows(); ++i) ctids += (i ? ",\"" : "\"") + now.value(i, 0) + '"';
-            ctids += '}';
-            raw.query("DELETE FROM partner_kodok WHERE ctid = ANY($1::tid[])", {ctids});
-            raw.command("COMMIT");
-        }
+        rawUndo(raw, design, rawLast);
         line("undo", n, undoApp, msSince(t0), undoApp <= 1000 ? " within_1s=yes" : " within_1s=no");
         connection.Disconnect();
     } catch (const std::exception& e) {
