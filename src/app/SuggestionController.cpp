@@ -142,10 +142,8 @@ void SuggestionController::toggle()
     if (!window_) {
         window_ = new SuggestionWindow(&form_);
         connect(window_, &SuggestionWindow::pairRequested, this, [this] { pairSelected(); });
-        // Ctrl+Z here as in the main window: this window's last pairing is taken back.
-        auto* undo = new QShortcut(QKeySequence::Undo, window_);
-        undo->setObjectName(QStringLiteral("Shortcut_javaslat_visszavonas"));
-        connect(undo, &QShortcut::activated, this, [this] { FailureReport::guarded([this] { form_.undoLastPairing(); }); });
+        connect(window_, &SuggestionWindow::undoRequested, this,
+                [this] { FailureReport::guarded([this] { form_.undoLastPairing(); }); });
     }
     if (window_->isVisible()) {
         window_->hide();

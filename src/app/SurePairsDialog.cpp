@@ -94,6 +94,11 @@ void SurePairsDialog::keyPressEvent(QKeyEvent* e)
         writeChecked();
         return;
     }
+    if (e->matches(QKeySequence::Undo)) {
+        e->accept();
+        emit undoRequested();
+        return;
+    }
     QDialog::keyPressEvent(e);
 }
 

@@ -33,6 +33,8 @@ public:
 signals:
     // After a write run in which at least one batch was stored.
     void written();
+    // Ctrl+Z: the main window takes its last pairing (a batch) back.
+    void undoRequested();
 
 protected:
     bool event(QEvent* e) override;

@@ -197,7 +197,8 @@ void TForm1::bindEvents()
     }
     for (const char* name : {"Edit_partner_3", "Edit_tetel_3", "Edit_partner_4", "Edit_tetel_4"})
         control<QLineEdit>(QLatin1String(name))->installEventFilter(this);
-    // A text box keeps Ctrl+Z for its own typing.
+    // A text box keeps Ctrl+Z for its own typing. The suggestion and sure pairs windows
+    // pass it on here.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     undo->setObjectName(QStringLiteral("Shortcut_visszavonas"));
     connect(undo, &QShortcut::activated, this, guardedSlot([this] { undoLastPairing(); }));
@@ -296,7 +297,8 @@ void TForm1::Timer1Timer()
 
 void TForm1::undoLastPairing()
 {
-    if (history_->empty()) return;
+    // Between two batches of a sure pairs write the lists are not read again: the undo waits.
+    if (history_->empty() || (surePairsDialog() && surePairsDialog()->isWriting())) return;
     // A copy: while a question is open, other work may add to the history.
     const PairingStep step = history_->last();
     Workspace& workspace = step.workspace == partner_->design().key ? *partner_ : *item_;
@@ -336,6 +338,7 @@ void TForm1::openSurePairs()
     dialog->setWindowFlag(Qt::Window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setPairs(std::move(pairs));
+    connect(dialog, &SurePairsDialog::undoRequested, this, guardedSlot([this] { undoLastPairing(); }));
     // The lists read again once per write, not per batch.
     connect(dialog, &SurePairsDialog::written, this, guardedSlot([this, &workspace] {
                 OnExit recount([this, &workspace] { updateProgress(workspace); });
