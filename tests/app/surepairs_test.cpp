@@ -89,7 +89,7 @@ TEST_P(SurePairs, WriteUndoAndWriteAgain)
 {
     const Ws& ws = wsByKey(GetParam());
     TestDatabase db;
-    db.exec(journalTableSql());
+    prepareJournal(db);
     seedSmall(db, ws);
     const QStringList start = mappingDump(db, ws);
     WindowFixture w(db);
@@ -183,7 +183,7 @@ void seedMany(const TestDatabase& db, int count)
 TEST(SurePairBatches, AFailingBatchLeavesEarlierBatchesWrittenAndJournaledAndItselfNotAtAll)
 {
     TestDatabase db;
-    db.exec(journalTableSql());
+    prepareJournal(db);
     seedMany(db, 450);
     // The database refuses one row of the second batch.
     db.exec("CREATE FUNCTION refuse_300() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "

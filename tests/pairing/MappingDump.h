@@ -1,8 +1,11 @@
 #pragma once
 // The whole mapping table as JSON texts, and the journal table as the prepare
-// script makes it, for the undo, journal and sure pair tests.
+// script makes it, for the undo, journal, suggestion and sure pair tests.
 
 #include "PairingWindow.h"
+#include "support/PrepareScript.h"
+
+#include <stdexcept>
 
 namespace pairingtest {
 
@@ -15,14 +18,12 @@ inline QStringList mappingDump(const testsupport::TestDatabase& db, const Ws& ws
     return out;
 }
 
-inline const char* journalTableSql()
+// The journal table as the database's preparation makes it (tools/prepare-database.sh, which
+// also builds the search indexes): the table the program writes is the one the script makes.
+inline void prepareJournal(const testsupport::TestDatabase& db)
 {
-    return "CREATE TABLE parositas_naplo ("
-           " id bigserial PRIMARY KEY, ido timestamptz NOT NULL DEFAULT now(),"
-           " db_felhasznalo text NOT NULL DEFAULT current_user, os_felhasznalo text,"
-           " munkater text NOT NULL CHECK (munkater IN ('partner', 'tetel')),"
-           " muvelet text NOT NULL CHECK (muvelet IN ('pair', 'unpair', 'undo')),"
-           " beszurt jsonb, torolt jsonb, koteg uuid)";
+    const testsupport::ScriptRun run = testsupport::runPrepareDatabase(db);
+    if (run.exitCode != 0) throw std::runtime_error("prepare-database.sh failed: " + run.output.toStdString());
 }
 
 } // namespace pairingtest

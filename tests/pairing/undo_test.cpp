@@ -171,7 +171,7 @@ TEST_P(Journal, OneRowPerPairingAndPerUndoInsideTheirTransactions)
 {
     const Ws& ws = wsByKey(GetParam());
     TestDatabase db;
-    db.exec(journalTableSql());
+    prepareJournal(db);
     seedCrossing(db, ws);
     WindowFixture w(db);
     pairNames(w, ws, "Alfa", "Alfa L");
@@ -213,7 +213,7 @@ TEST_P(Journal, AFailedPairingLeavesNoJournalRow)
 {
     const Ws& ws = wsByKey(GetParam());
     TestDatabase db;
-    db.exec(journalTableSql());
+    prepareJournal(db);
     seedCrossing(db, ws);
     db.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_alfa_l CHECK (%2 <> 11) NOT VALID").arg(ws.mappingTable, ws.code4));
     const QStringList start = mappingDump(db, ws);
