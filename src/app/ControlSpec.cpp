@@ -232,6 +232,9 @@ QVector<ControlSpec> frameControls()
         control("GroupBox1", K::GroupBox, "Panel1", 748, 0, 261, 33, L | T, " adatok használatának helye ", 0),
         control("RadioButton_data_local", K::RadioButton, "GroupBox1", 16, 11, 113, 17, L | T, "localhost", 0),
         control("RadioButton_data_tolmazin", K::RadioButton, "GroupBox1", 135, 11, 113, 17, L | T, "tolmazin", 1),
+        // The free left part of the top panel: the sure pairs button and the progress of the visible workspace.
+        control("Button_biztos_parok", K::Button, "Panel1", 436, 6, 85, 25, L | T, "biztos párok", -1),
+        control("Label_parositva", K::Label, "Panel1", 527, 12, 217, 13, L | T, "párosítva: ?", -1),
         // Fills the client area below Panel1.
         control("PageControl1", K::PageControl, "", 0, 38, 1013, 479, L | T | Rt | B, "", 0),
         // Pages: the size is the page's client area; the page control places them.

@@ -108,8 +108,12 @@ QWidget* FormBuilder::create(const ControlSpec& entry, QWidget* parent) const
     }
     case ControlKind::CheckBox:
         return new QCheckBox(entry.text, parent);
-    case ControlKind::Button:
-        return new QPushButton(entry.text, parent);
+    case ControlKind::Button: {
+        auto* button = new QPushButton(entry.text, parent);
+        // A button outside the tab order is reached by the mouse or its shortcut.
+        if (entry.tabOrder < 0) button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    }
     }
     throw EListError(QStringLiteral("Component %1 has an unknown kind").arg(entry.name));
 }

@@ -68,10 +68,10 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
         });
     }
 
-    // Pairs stored or taken back by other operators leave or rejoin the indexes as they are heard of.
+    // Pairs stored or taken back leave or rejoin the indexes as they are heard of: those of other
+    // operators, and this window's own (the pairs a pairing replaced, an undo, a batch).
     connect(form_.pairingEvents(), &PairingEvents::happened, this, [this](const PairingEvent& e) {
-        if (!e.own)
-            pairingChanged(e.action == PairingEvent::Action::Pair, e.workspace, e.billingCode, e.logisticsCode);
+        pairingChanged(e.action == PairingEvent::Action::Pair, e.workspace, e.billingCode, e.logisticsCode);
     });
 
     // The list the operator last moved in, and every change of its current row.
@@ -142,6 +142,8 @@ void SuggestionController::toggle()
     if (!window_) {
         window_ = new SuggestionWindow(&form_);
         connect(window_, &SuggestionWindow::pairRequested, this, [this] { pairSelected(); });
+        connect(window_, &SuggestionWindow::undoRequested, this,
+                [this] { FailureReport::guarded([this] { form_.undoLastPairing(); }); });
     }
     if (window_->isVisible()) {
         window_->hide();
@@ -206,6 +208,7 @@ void SuggestionController::pairSelected()
             if (codeAt(list, r) != code) following = codeAt(list, r);
 
         ws.pairWithCounterpart(other, candidate);   // the indexes hear of it through Workspace::Paired
+        form_.updateProgress(ws);
 
         // On to the record that followed the paired one, as if the operator had moved there.
         if (list.Active() && list.RecordCount() > 0) {

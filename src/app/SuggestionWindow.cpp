@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -41,6 +42,16 @@ SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
     layout->addWidget(record_);
     layout->addWidget(view_, 1);
     layout->addLayout(bottom);
+}
+
+void SuggestionWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Undo)) {
+        e->accept();
+        emit undoRequested();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void SuggestionWindow::showRecord(const QString& heading) { record_->setText(heading); }

@@ -33,6 +33,11 @@ public:
 
 signals:
     void pairRequested();
+    // Ctrl+Z: the main window takes its last pairing back.
+    void undoRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QLabel* record_ = nullptr;

@@ -2,11 +2,13 @@
 #include "app/TForm1.h"
 
 #include "app/DBGrid.h"
+#include "app/FailureDialog.h"
 #include "app/FormFont.h"
 #include "app/GridBinding.h"
 #include "app/InteractionGate.h"
 #include "app/StatementActivity.h"
 #include "app/SuggestionController.h"
+#include "app/SurePairsDialog.h"
 #include "app/UnsavedRowQuestion.h"
 #include "app/WindowReport.h"
 #include "db/Errors.h"
@@ -16,7 +18,12 @@
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/PairingEvents.h"
+#include "pairing/PairingHistory.h"
+#include "pairing/PairingProgress.h"
+#include "pairing/SurePairFinder.h"
+#include "pairing/UndoRefused.h"
 #include "pairing/Workspace.h"
+#include "pairing/WorkspaceTables.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,7 +34,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMessageBox>
 #include <QSettings>
+#include <QShortcut>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -43,9 +53,33 @@ auto guardedSlot(F f)
 {
     return [f] { FailureReport::guarded(f); };
 }
+
+// Runs an action on every way out of a scope; its own failure is dropped.
+template <class F>
+class OnExit {
+public:
+    explicit OnExit(F f) : f_(std::move(f)) {}
+    ~OnExit()
+    {
+        try {
+            f_();
+        } catch (...) {
+        }
+    }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    F f_;
+};
 } // namespace
 
-TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings)
+TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
+    : QWidget(parent),
+      settings_(settings),
+      history_(std::make_unique<PairingHistory>()),
+      partnerProgress_(std::make_unique<PairingProgress>()),
+      itemProgress_(std::make_unique<PairingProgress>())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VELTA adatbázis egyesítés előkészítés"));
@@ -115,7 +149,7 @@ std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& design, TZ
         return UnsavedRowQuestion::keep(this, failure.message());
     };
     parts.events = pairingEvents_;
-    return std::make_unique<Workspace>(design, parts, [this](const QString& sql) { return ExecSql(sql); });
+    return std::make_unique<Workspace>(design, parts, [this](const QString& sql) { return ExecSql(sql); }, history_.get());
 }
 
 QueryModel* TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)
@@ -171,6 +205,18 @@ void TForm1::bindEvents()
     }
     for (const char* name : {"Edit_partner_3", "Edit_tetel_3", "Edit_partner_4", "Edit_tetel_4"})
         control<QLineEdit>(QLatin1String(name))->installEventFilter(this);
+    // A text box keeps Ctrl+Z for its own typing. The suggestion and sure pairs windows
+    // pass it on here.
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setObjectName(QStringLiteral("Shortcut_visszavonas"));
+    connect(undo, &QShortcut::activated, this, guardedSlot([this] { undoLastPairing(); }));
+    auto* sure = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this);
+    sure->setObjectName(QStringLiteral("Shortcut_biztos_parok"));
+    connect(sure, &QShortcut::activated, this, guardedSlot([this] { openSurePairs(); }));
+    connect(control<QPushButton>(QStringLiteral("Button_biztos_parok")), &QPushButton::clicked, this,
+            guardedSlot([this] { openSurePairs(); }));
+    // Switching pages reads nothing: the figures counted last are shown.
+    connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { showProgress(); });
     connect(control<QToolButton>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton1Click(); }));
     connect(control<QToolButton>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton2Click(); }));
     connect(control<QPushButton>(QStringLiteral("Button1")), &QPushButton::clicked, this, guardedSlot([this] { Button1Click(); }));
@@ -250,7 +296,106 @@ void TForm1::Timer1Timer()
     ZConnection1->Disconnect();
     ZConnection1->Connect();
     CycleLoader::reloadAll({ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4});
+    updateProgress(*item_);
+    updateProgress(*partner_);
     WindowReport::writeIfAsked(*this);
+}
+
+// ---- undo -----------------------------------------------------------------------------
+
+void TForm1::undoLastPairing()
+{
+    // Between two batches of a sure pairs write the lists are not read again: the undo waits.
+    if (history_->empty() || (surePairsDialog() && surePairsDialog()->isWriting())) return;
+    // A copy: while a question is open, other work may add to the history.
+    const PairingStep step = history_->last();
+    Workspace& workspace = step.workspace == partner_->design().key ? *partner_ : *item_;
+    if (step.pairs > 1) {
+        // No refresh and no timer handler runs while the question is open.
+        const InteractionGate::Hold hold;
+        const auto answer = QMessageBox::question(
+            this, FailureDialog::applicationTitle(), QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(step.pairs),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+    }
+    OnExit recount([this, &workspace] { updateProgress(workspace); });
+    try {
+        workspace.undo(step, history_->journal());
+    } catch (const EUndoRefused&) {
+        // What changed since stays; this step can no longer be taken back.
+        history_->drop(step.batch);
+        throw;
+    }
+    history_->drop(step.batch);
+}
+
+// ---- sure pairs -----------------------------------------------------------------------
+
+void TForm1::openSurePairs()
+{
+    if (SurePairsDialog* open = surePairsDialog()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    Workspace& workspace = visibleWorkspace();
+    TZQuery& mapping = *workspace.parts().mapping;
+    mapping.PingServerAndReconnect();
+    std::vector<SurePair> pairs = SurePairFinder::find(*mapping.Connection(), workspace.design());
+    auto* dialog = new SurePairsDialog(workspace, *history_, this);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setPairs(std::move(pairs));
+    connect(dialog, &SurePairsDialog::undoRequested, this, guardedSlot([this] { undoLastPairing(); }));
+    // The lists read again once per write, not per batch.
+    connect(dialog, &SurePairsDialog::written, this, guardedSlot([this, &workspace] {
+                OnExit recount([this, &workspace] { updateProgress(workspace); });
+                workspace.reloadAll();
+            }));
+    dialog->show();
+}
+
+SurePairsDialog* TForm1::surePairsDialog() const
+{
+    // A closed dialog may wait for its deletion a little longer.
+    for (SurePairsDialog* d : findChildren<SurePairsDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (d->isVisible()) return d;
+    return nullptr;
+}
+
+// ---- progress -------------------------------------------------------------------------
+
+Workspace& TForm1::visibleWorkspace() const
+{
+    auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
+    QWidget* partnerGrid = control<DBGrid>(partner_->design().billing.grid);
+    return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? *partner_ : *item_;
+}
+
+const PairingProgress& TForm1::progressOf(const Workspace& workspace) const
+{
+    return &workspace == partner_.get() ? *partnerProgress_ : *itemProgress_;
+}
+
+void TForm1::updateProgress(Workspace& workspace)
+{
+    PairingProgress& progress = &workspace == partner_.get() ? *partnerProgress_ : *itemProgress_;
+    // The figure is a help, not a step of any operation: when it cannot be
+    // counted it shows as unknown and nothing else stops.
+    try {
+        progress = ZConnection1->Connected() && !ZConnection1->inTransaction()
+                       ? PairingProgress::count(*ZConnection1, tablesOf(workspace.design()))
+                       : PairingProgress{};
+    } catch (const Exception&) {
+        progress = PairingProgress{};
+    }
+    showProgress();
+}
+
+void TForm1::showProgress()
+{
+    auto* label = control<QLabel>(QStringLiteral("Label_parositva"));
+    label->setText(progressOf(visibleWorkspace()).caption());
 }
 
 void TForm1::ZConnection1BeforeConnect()
@@ -291,8 +436,17 @@ void TForm1::Edit_tetel_4KeyPress(int key) { item_->logisticsKeyPress(key); }
 void TForm1::SpeedButton1Click() { partner_->clearClick(); }
 void TForm1::SpeedButton2Click() { item_->clearClick(); }
 void TForm1::DBGrid3DblClick() { partner_->logisticsDoubleClick(); }
-void TForm1::Button1Click() { partner_->pairClick(); }
-void TForm1::Button2Click() { item_->pairClick(); }
+void TForm1::Button1Click()
+{
+    OnExit recount([this] { updateProgress(*partner_); });
+    partner_->pairClick();
+}
+
+void TForm1::Button2Click()
+{
+    OnExit recount([this] { updateProgress(*item_); });
+    item_->pairClick();
+}
 
 // ---- statement executor ---------------------------------------------------------------
 

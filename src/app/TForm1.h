@@ -8,9 +8,12 @@
 #include <memory>
 
 class PairingEvents;
+class PairingHistory;
 class QTimer;
 class QueryModel;
 class SuggestionController;
+class SurePairsDialog;
+struct PairingProgress;
 class TZConnection;
 class TZQuery;
 class Workspace;
@@ -44,6 +47,19 @@ public:
     PairingEvents* pairingEvents() const { return pairingEvents_; }
     ConnectionSettings& settings() { return settings_; }
     SuggestionController& suggestions() const { return *suggestions_; }
+
+    // The workspace whose page is in front.
+    Workspace& visibleWorkspace() const;
+    // Counts one workspace's progress again and shows it when its page is in front.
+    void updateProgress(Workspace& workspace);
+    const PairingProgress& progressOf(const Workspace& workspace) const;
+
+    // Ctrl+Z: takes this window's last pairing back (a batch after a question).
+    void undoLastPairing();
+    PairingHistory& pairingHistory() { return *history_; }
+    // Ctrl+B and "biztos párok": the sure pairs of the visible workspace.
+    void openSurePairs();
+    SurePairsDialog* surePairsDialog() const;
 
     // Handlers.
     void FormCreate();
@@ -88,6 +104,7 @@ private:
                                              TZQuery* mapping);
     void bindEvents();
     QueryModel* bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);
+    void showProgress();
 
     ConnectionSettings settings_;
     FormBuilder form_;
@@ -96,4 +113,7 @@ private:
     std::unique_ptr<Workspace> item_;
     std::vector<std::pair<QString, QueryModel*>> dataSources_;
     SuggestionController* suggestions_ = nullptr;
+    std::unique_ptr<PairingHistory> history_;
+    std::unique_ptr<PairingProgress> partnerProgress_;
+    std::unique_ptr<PairingProgress> itemProgress_;
 };

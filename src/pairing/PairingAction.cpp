@@ -5,18 +5,22 @@
 #include "db/TZQuery.h"
 #include "db/TransactionGuard.h"
 #include "db/Win1250.h"
+#include "pairing/MappingRows.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingEvents.h"
+#include "pairing/PairingHistory.h"
 #include "pairing/QueryTemplates.h"
 #include "pairing/WorkspaceSpec.h"
+#include "pairing/WorkspaceTables.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace {
 bool hasCurrentRow(const TZQuery& q) { return q.Active() && q.RecNo() >= 0; }
-}
+} // namespace
 
 PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
                              ExecSql exec)
@@ -216,12 +220,28 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         // once and in physical order. Two pairings whose old rows cross (one deletes
         // X with Z's row, the other Y with W's) then queue on the first shared row
         // instead of each holding one row the other one needs.
+        // They are also the rows the deletions take, kept as stored for undo.
+        const WorkspaceTables& tables = tablesOf(design_);
         const ResultSet oldRows =
-            connection.execute(QStringLiteral("SELECT %2, %4 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
+            connection.execute(QStringLiteral("SELECT %2, %4, %6 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
                                    .arg(design_.mapping.table, codeColumn(3))
                                    .arg(code3)
                                    .arg(codeColumn(4))
-                                   .arg(code4));
+                                   .arg(code4)
+                                   .arg(mappingrows::rowBytes(design_.mapping.table)));
+        PairingStep step;
+        step.workspace = design_.key;
+        step.batch = QUuid::createUuid();
+        step.pairs = 1;
+        std::vector<int> codes3{code3}, codes4{code4};
+        for (int i = 0; i < oldRows.rows(); ++i) {
+            step.deleted << mappingrows::bytesAt(oldRows, i, 2);
+            const int old3 = mappingrows::intAt(oldRows, i, 0), old4 = mappingrows::intAt(oldRows, i, 1);
+            codes3.push_back(old3);
+            codes4.push_back(old4);
+            if (old3 != 0 && old4 != 0) step.pairsDeleted.emplace_back(old3, old4);
+        }
+        std::sort(step.deleted.begin(), step.deleted.end());
         if (counterpart) {
             readCounterpart(connection, *counterpart, codes, texts);
             // The counterpart's name as stored, for a refusal's message.
@@ -248,11 +268,28 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
             else mapping_.SetFieldBytes(f.mappingField, texts[i]);
         }
         mapping_.Post();
+        if (history_) {
+            // Every row that names a code of the pair or of a row it deleted, as
+            // it is now: an undo first checks that nothing of it changed since.
+            step.codes3 = mappingrows::codeSet(codes3);
+            step.codes4 = mappingrows::codeSet(codes4);
+            const std::vector<mappingrows::Located> after =
+                mappingrows::rowsNaming(connection, tables, step.codes3, step.codes4, false);
+            step.after = mappingrows::rowsOf(after);
+            for (const mappingrows::Located& row : after)
+                if (row.code3 == code3 && row.code4 == code4) step.inserted << row.row;
+            if (code3 != 0 && code4 != 0)
+                for (qsizetype i = 0; i < step.inserted.size(); ++i) step.pairsInserted.emplace_back(code3, code4);
+            PairingJournal& journal = history_->journal();
+            if (journal.available(connection))
+                journal.write(connection, step.workspace, PairingJournal::Action::Pair, step.inserted, step.deleted, step.batch);
+        }
         // The other windows hear of the pairs removed and of the new one when this commits.
         events = removedPairs(oldRows, code3, code4);
         events.push_back({PairingEvent::Action::Pair, design_.key, code3, code4, true});
         for (const PairingEvent& e : events) PairingEvents::notify(connection, e);
         transaction.Commit();
+        if (history_) history_->record(std::move(step));
     } catch (const EPairingConflict&) {
         // Refused before anything changed: the view stays as the operator sees it.
         throw;

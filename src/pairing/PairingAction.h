@@ -9,6 +9,7 @@
 #include <vector>
 
 class Exception;
+class PairingHistory;
 class QVariant;
 class ResultSet;
 class TZConnection;
@@ -35,6 +36,8 @@ public:
     // The same pairing for the current row of one list and the record of the other side
     // (counterpartSide) with counterpartCode, whose values are read from its table by code.
     std::vector<PairingEvent> runWithCounterpart(int counterpartSide, int counterpartCode);
+    // Where the committed pairing is kept for undo and journaled; none: neither.
+    void setHistory(PairingHistory* history) { history_ = history; }
 
 private:
     struct Counterpart {
@@ -62,4 +65,5 @@ private:
     TZQuery& logistics_;
     TZQuery& mapping_;
     ExecSql exec_;
+    PairingHistory* history_ = nullptr;
 };

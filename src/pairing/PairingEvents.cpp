@@ -52,3 +52,17 @@ void PairingEvents::notify(TZConnection& connection, const PairingEvent& event)
     connection.execute(QStringLiteral("SELECT pg_notify($1, $2)"),
                        {QByteArray(kChannel), payload(event).toLatin1()});
 }
+
+void PairingEvents::notifyAll(TZConnection& connection, const std::vector<PairingEvent>& events)
+{
+    if (events.empty()) return;
+    // A text[] value; the payloads hold neither quotes nor backslashes.
+    QByteArray payloads = "{";
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (i) payloads += ',';
+        payloads += '"' + payload(events[i]).toLatin1() + '"';
+    }
+    payloads += '}';
+    connection.execute(QStringLiteral("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p"),
+                       {QByteArray(kChannel), payloads});
+}

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <optional>
+#include <vector>
 
 class TZConnection;
 
@@ -30,6 +31,8 @@ public:
     static std::optional<PairingEvent> parse(const QString& payload);
     // Queues the notification in the connection's current transaction.
     static void notify(TZConnection& connection, const PairingEvent& event);
+    // The same for many events, in one statement.
+    static void notifyAll(TZConnection& connection, const std::vector<PairingEvent>& events);
 
 signals:
     void happened(const PairingEvent& event);

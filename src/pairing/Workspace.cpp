@@ -1,6 +1,9 @@
 #include "pairing/Workspace.h"
 
+#include "db/Errors.h"
+#include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/PairingUndo.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/QueryTemplates.h"
 
@@ -22,8 +25,9 @@ void setUp(TZQuery& q, const QString& name, const QStringList& sql, const std::v
 }
 } // namespace
 
-Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec)
-    : design_(design), parts_(parts), exec_(std::move(exec)),
+Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec,
+                     PairingHistory* history)
+    : design_(design), parts_(parts), exec_(std::move(exec)), history_(history),
       billingMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.billing, parts_.billingModel)),
       logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel))
 {
@@ -148,7 +152,9 @@ void Workspace::pairClick()
 {
     const int code3 = parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    publish(PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_).run());
+    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_);
+    action.setHistory(history_);
+    publish(action.run());
     if (Paired) Paired(code3, code4);
 }
 
@@ -156,8 +162,9 @@ void Workspace::pairWithCounterpart(int counterpartSide, int counterpartCode)
 {
     const int code3 = counterpartSide == 3 ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = counterpartSide == 4 ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    publish(PairingAction(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_)
-                .runWithCounterpart(counterpartSide, counterpartCode));
+    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_);
+    action.setHistory(history_);
+    publish(action.runWithCounterpart(counterpartSide, counterpartCode));
     if (Paired) Paired(code3, code4);
 }
 
@@ -165,4 +172,44 @@ void Workspace::publish(const std::vector<PairingEvent>& events)
 {
     if (parts_.events)
         for (const PairingEvent& e : events) parts_.events->publish(e);
+}
+
+void Workspace::undo(const PairingStep& step, PairingJournal& journal)
+{
+    TZQuery& mapping = *parts_.mapping;
+    // The view is closed and read again below: a row typed into it is written first, or
+    // kept on the operator's word, and then nothing is undone.
+    mapping.CheckBrowseMode();
+    mapping.Close();
+    mapping.PingServerAndReconnect();
+    TZConnection& connection = *mapping.Connection();
+    std::vector<PairingEvent> events;
+    try {
+        events = PairingUndo::run(connection, design_, step, journal);
+    } catch (const Exception& e) {
+        // Rolled back: the view shows the rows as stored, when the session still works.
+        try {
+            if (connection.Connected() && !connection.inTransaction()) mapping.Open();
+        } catch (const Exception&) {
+            mapping.Close();
+        }
+        if (dynamic_cast<const EAbort*>(&e)) throw TZConnection::lostSessionError();
+        const auto* sql = dynamic_cast<const EZSQLException*>(&e);
+        if (sql && sql->sqlState() == QLatin1String("55P03"))
+            throw EZSQLException(QStringLiteral("Egy másik kezelő éppen ugyanezen a tételen dolgozik, ezért a visszavonás "
+                                                "nem történt meg; semmi sem változott. Próbálja újra egy kis idő múlva."),
+                                 sql->sqlState());
+        throw;
+    }
+    publish(events);
+    reloadAll();
+}
+
+void Workspace::reloadAll()
+{
+    reload(*parts_.mapping);
+    parts_.billing->Close();
+    parts_.logistics->Close();
+    parts_.billing->Open();
+    parts_.logistics->Open();
 }

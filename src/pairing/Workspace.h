@@ -2,12 +2,15 @@
 
 #include "pairing/PairedElsewhereMarks.h"
 #include "pairing/PairingAction.h"
+#include "pairing/PairingStep.h"
 #include "pairing/WorkspaceSpec.h"
 
 #include <QMetaObject>
 #include <functional>
 #include <memory>
 
+class PairingHistory;
+class PairingJournal;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -38,7 +41,8 @@ struct WorkspaceParts {
 // the clear button, the pairing action and the linked search.
 class Workspace {
 public:
-    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec);
+    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec,
+              PairingHistory* history = nullptr);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -71,6 +75,14 @@ public:
     void pairingHappened(const PairingEvent& event);
     const PairedElsewhereMarks& billingMarks() const { return *billingMarks_; }
     const PairedElsewhereMarks& logisticsMarks() const { return *logisticsMarks_; }
+    // Takes one pairing step of this workspace back (PairingUndo), tells this window and
+    // the others what came back and what went, and reads the lists again.
+    void undo(const PairingStep& step, PairingJournal& journal);
+    // After an undo or a batch: the mapping view and both lists read again.
+    void reloadAll();
+    // Pairs stored or taken back outside the pairing action (a batch, an undo), already
+    // announced to the other sessions: this window hears of them now.
+    void publish(const std::vector<PairingEvent>& events);
 
     static void reload(TZQuery& q);
 
@@ -84,7 +96,7 @@ private:
     const WorkspaceSpec& design_;
     WorkspaceParts parts_;
     PairingAction::ExecSql exec_;
-    void publish(const std::vector<PairingEvent>& events);
+    PairingHistory* history_ = nullptr;
 
     std::unique_ptr<PairedElsewhereMarks> billingMarks_;
     std::unique_ptr<PairedElsewhereMarks> logisticsMarks_;

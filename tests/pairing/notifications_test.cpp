@@ -172,6 +172,35 @@ TEST_P(PairingNotice, APairingAnnouncesTheRemovedPairAndTheNewOneARefusedOneNoth
               QStringList({"unpair|" + key + "|4|103", "pair|" + key + "|4|104", "sentinel 1"}));
 }
 
+// Ctrl+Z announces, in its transaction, the pair it takes away and the pair it puts back;
+// another window takes the grey off the record that is free again.
+TEST_P(PairingNotice, AnUndoAnnouncesThePairTakenAwayAndThePairPutBack)
+{
+    const Ws& ws = wsByKey(GetParam());
+    TestDatabase db;
+    seed(db, ws, {{"4", "Delta", "0", "<NULL>"}, {"4", "Delta", "103", "Charlie L"}});
+    Listener listener(db);
+    WindowFixture seen(db);
+    WindowFixture w(db);
+    pairIn(w, ws, QStringLiteral("Delta"), QStringLiteral("Delta L"));
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return greyed(seen, ws.logisticsGrid).contains(QStringLiteral("Delta L")); }));
+
+    DBGrid* mapping = grid(w, ws.mappingGrid);
+    w.form().activateWindow();
+    mapping->setFocus();
+    QTest::keyClick(mapping, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    PlainSession other(db);
+    other.exec(QStringLiteral("SELECT pg_notify('velta_parositas', 'sentinel')"));
+    const QString key = QString::fromLatin1(ws.key);
+    EXPECT_EQ(listener.heardUntil(QStringLiteral("sentinel")),
+              QStringList({"unpair|" + key + "|4|103", "pair|" + key + "|4|104", "unpair|" + key + "|4|104",
+                           "pair|" + key + "|4|103"}));
+    EXPECT_TRUE(waitUntil([&] { return !greyed(seen, ws.logisticsGrid).contains(QStringLiteral("Delta L")); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(, PairingNotice, testing::Values("partner", "tetel"),
                          [](const auto& info) { return info.param; });
 

@@ -2,6 +2,7 @@
 // on both pages and both sides, Ctrl+Return / keypad Ctrl+Enter store exactly the pair the
 // pairing action stores and move on, and an index being built never holds up a search.
 
+#include "MappingDump.h"
 #include "PairingWindow.h"
 
 #include "app/SuggestionController.h"
@@ -193,6 +194,37 @@ TEST_P(Suggestions, CtrlEnterStoresThePairAndMovesOn)
     expected << stored(ws(), 3, nameOf(kBilling, 3), 13, nameOf(kLogistics, 13));
     expected.sort();
     EXPECT_EQ(mappingTable(db, ws()), expected);
+}
+
+// A pair stored from the suggestion window is journaled and is one undo step: Ctrl+Z in
+// the suggestion window takes it back, and its candidate is suggested again.
+TEST_P(Suggestions, APairStoredHereIsJournaledAndCtrlZHereTakesItBack)
+{
+    TestDatabase db;
+    prepareJournal(db);
+    seed(db, ws());
+    const QStringList start = mappingDump(db, ws());
+    WindowFixture w(db);
+    SuggestionWindow* window = openOnFirstRecord(w);
+    ASSERT_NE(window, nullptr);
+
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window, 2000);
+    window->view()->setFocus();
+    QTest::keyClick(window->view(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT string_agg(muvelet || ' ' || (beszurt->>'%1') || '-' || (beszurt->>'%2'), ', ') "
+                                       "FROM parositas_naplo").arg(ws().code3, ws().code4)),
+              "pair 1-11");
+
+    QTest::keyClick(window->view(), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    EXPECT_EQ(mappingDump(db, ws()), start);
+    EXPECT_EQ(db.scalar("SELECT string_agg(muvelet, ' ' ORDER BY id) FROM parositas_naplo"), "pair undo");
+    clickName(w, ws().billingGrid, nameOf(kBilling, 1));
+    EXPECT_TRUE(eventually([&] { return firstCode(window) == 11; }));
 }
 
 TEST_P(Suggestions, APairStoredByTheMainButtonLeavesTheSuggestions)

@@ -1,0 +1,257 @@
+// Sure pairs against raw libpq:
+//
+//   velta_bench_sure [--size N] [--pgdir DIR]
+//
+// A database of its own holds N partners per side, every billing partner with
+// one logistics partner of the same name in other letters ("Cég 17 Kft." /
+// "CEG 17 KFT"), and a tenth of each side without a match. Figures:
+//   find   the tool reads both sides and finds the sure pairs; raw libpq reads
+//          the same two results (no matching: the bound is absolute, 10 s at 1,000,000)
+//   write  the tool writes min(N/2, 100,000) pairs in batches of 200 as the dialog
+//          does (the window's events handled between batches); raw libpq runs the
+//          same statements for as many other pairs
+//   undo   one 200-pair batch taken back by the tool; raw libpq the same statements
+// Each line: "bench-sure <figure> n=<N> app_ms=... libpq_ms=... ratio=...".
+#include "BenchServer.h"
+#include "PgSession.h"
+
+#include "db/TZConnection.h"
+#include "db/Win1250.h"
+#include "pairing/BatchPairing.h"
+#include "pairing/MappingRows.h"
+#include "pairing/PairingAction.h"
+#include "pairing/PairingEvents.h"
+#include "pairing/PairingJournal.h"
+#include "pairing/PairingUndo.h"
+#include "pairing/SurePairFinder.h"
+#include "pairing/QueryTemplates.h"
+#include "pairing/WorkspaceSpec.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+QByteArray quoted(const QString& name) { return '"' + name.toUtf8() + '"'; }
+
+void line(const char* figure, int n, double app, double raw, const char* extra = "")
+{
+    std::printf("bench-sure %s n=%d app_ms=%.1f libpq_ms=%.1f ratio=%.2f%s\n", figure, n, app, raw, app / raw, extra);
+    std::fflush(stdout);
+}
+
+QByteArray ints(const std::vector<SurePair>& pairs, bool billing)
+{
+    std::vector<int> codes;
+    for (const SurePair& p : pairs) codes.push_back(billing ? p.code3 : p.code4);
+    return mappingrows::intArrayParam(codes);
+}
+
+// The stored names as a bytea[] value.
+QByteArray names(const std::vector<SurePair>& pairs, bool billing)
+{
+    QByteArray out = "{";
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (i) out += ',';
+        out += "\"\\\\x" + (billing ? pairs[i].stored3 : pairs[i].stored4).toHex() + '"';
+    }
+    return out + '}';
+}
+
+QByteArray nulls(size_t count)
+{
+    QByteArray out = "{";
+    for (size_t i = 0; i < count; ++i) out += i ? ",NULL" : "NULL";
+    return out + '}';
+}
+
+QByteArray lockSql(const WorkspaceSpec& design, int side)
+{
+    return "SELECT count(pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + side) + ", k)) FROM unnest($1::int[]) AS k";
+}
+
+// The source list's statement narrowed to the codes, as the tool asks whether the records are still listed.
+QByteArray listedSql(const SourceListSpec& list, const QByteArray& codes)
+{
+    QStringList lines = list.makeTemplate();
+    lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = ANY('%2'::int[]))").arg(list.codeColumn, QString::fromLatin1(codes));
+    return QStringLiteral("SELECT DISTINCT listed.kod FROM (\n%1\n) AS listed").arg(lines.join(u'\n')).toLatin1();
+}
+
+QByteArray payloads(const std::vector<SurePair>& pairs, const char* action)
+{
+    QByteArray out = "{";
+    for (size_t i = 0; i < pairs.size(); ++i)
+        out += (i ? ",\"" : "\"") + QByteArray(action) + "|partner|" + QByteArray::number(pairs[i].code3) + '|' +
+               QByteArray::number(pairs[i].code4) + '"';
+    return out + '}';
+}
+
+// The statements one batch of the tool sends (no journal table), run over raw libpq.
+void rawBatch(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePair>& pairs)
+{
+    const QByteArray c3 = ints(pairs, true), c4 = ints(pairs, false), n3 = names(pairs, true), n4 = names(pairs, false);
+    const QByteArray none = nulls(pairs.size());
+    const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
+    const QByteArray whole = mappingrows::rowBytes(QStringLiteral("partner_kodok")).toLatin1();
+    const QByteArray naming = "SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
+                              " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid";
+    s.command("BEGIN");
+    s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairingAction::kLockTimeoutMs));
+    s.query(lockSql(design, 3), {c3});
+    s.query(lockSql(design, 4), {c4});
+    s.query("SELECT EXISTS (SELECT 1 FROM partner_3 s WHERE s.kod = p.k3 AND convert_to(s.nev, getdatabaseencoding()) = p.n3), "
+            "EXISTS (SELECT 1 FROM partner_4 s WHERE s.kod = p.k4 AND convert_to(s.nev, getdatabaseencoding()) = p.n4), "
+            "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = p.k3 AND m.partner_kod_4 <> 0), "
+            "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = p.k4 AND m.partner_kod_3 <> 0) "
+            "FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[]) "
+            "WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i",
+            {c3, c4, n3, n4, none, none});
+    s.query(listedSql(design.billing, c3));
+    s.query(listedSql(design.logistics, c4));
+    s.query(naming + " FOR UPDATE", {c3, c4});
+    s.query("DELETE FROM partner_kodok WHERE partner_kod_3 = ANY($1::int[]) OR partner_kod_4 = ANY($2::int[]) RETURNING partner_kod_3, partner_kod_4, " + whole, {c3, c4});
+    s.query("INSERT INTO partner_kodok (partner_kod_3,nev_3,partner_kod_4,nev_4) SELECT p.k3, convert_from(p.n3, getdatabaseencoding()), "
+            "p.k4, convert_from(p.n4, getdatabaseencoding()) FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], "
+            "$5::bytea[], $6::bytea[]) WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i RETURNING partner_kod_3, partner_kod_4, " + whole,
+            {c3, c4, n3, n4, none, none});
+    s.query(naming, {c3, c4});
+    s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p", {QByteArray(PairingEvents::kChannel), payloads(pairs, "pair")});
+    s.command("COMMIT");
+}
+
+// The statements of the tool's undo of such a batch, run over raw libpq.
+void rawUndo(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePair>& pairs)
+{
+    const QByteArray c3 = ints(pairs, true), c4 = ints(pairs, false);
+    const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
+    s.command("BEGIN");
+    s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairingAction::kLockTimeoutMs));
+    s.query(lockSql(design, 3), {c3});
+    s.query(lockSql(design, 4), {c4});
+    const PgRows now = s.query("SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
+                               " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) "
+                               "ORDER BY m.ctid FOR UPDATE", {c3, c4});
+    QByteArray ctids = "{";
+    for (int i = 0; i < now.rows(); ++i) ctids += (i ? ",\"" : "\"") + now.value(i, 0) + '"';
+    ctids += '}';
+    s.query("DELETE FROM partner_kodok WHERE ctid = ANY($1::tid[])", {ctids});
+    s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p", {QByteArray(PairingEvents::kChannel), payloads(pairs, "unpair")});
+    s.command("COMMIT");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int n = 10'000;
+    QString pgdir = qEnvironmentVariable("VELTA_TEST_PGDIR");
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--size") n = args[i + 1].toInt();
+        else if (args[i] == u"--pgdir") pgdir = args[i + 1];
+    }
+    if (n < 1000 || pgdir.isEmpty()) {
+        std::fprintf(stderr, "usage: velta_bench_sure [--size N >= 1000] [--pgdir DIR]\n");
+        return 2;
+    }
+    const QString database = QStringLiteral("velta_bench_sure_%1").arg(n);
+    try {
+        const BenchServer server = BenchServer::load(pgdir);
+        {
+            PgSession admin(server.superuser(QStringLiteral("postgres")));
+            admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
+            admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " + quoted(QString::fromLatin1(BenchServer::kTemplate)) +
+                          " OWNER " + quoted(QString::fromLatin1(BenchServer::kRole)));
+        }
+        PgSession raw(server.application(database));
+        // The session speaks the tool's Windows-1250: the accented names go out in it.
+        const auto insertNames = [&raw](const char* table, int offset, int from, int to, const char* prefix, const char* suffix) {
+            raw.command(win1250::encode(QStringLiteral("INSERT INTO %1 SELECT %2 + g, '%3' || g || '%4' FROM generate_series(%5, %6) g")
+                                            .arg(QLatin1String(table))
+                                            .arg(offset)
+                                            .arg(QString::fromUtf8(prefix), QString::fromUtf8(suffix))
+                                            .arg(from)
+                                            .arg(to)));
+        };
+        const int matched = n - n / 10;
+        insertNames("partner_3", 0, 1, matched, "Cég ", " Kft.");
+        insertNames("partner_3", 0, matched + 1, n, "Egyedi ", " Bt.");
+        insertNames("partner_4", 5'000'000, 1, matched, "CEG ", " KFT");
+        insertNames("partner_4", 5'000'000, matched + 1, n, "Másik ", " Zrt.");
+        raw.command("CREATE INDEX ON partner_kodok (partner_kod_3)");
+        raw.command("CREATE INDEX ON partner_kodok (partner_kod_4)");
+        raw.command("VACUUM ANALYZE");
+
+        TZConnection connection;
+        connection.HostName = QStringLiteral("127.0.0.1");
+        connection.Port = server.port;
+        connection.Database = database;
+        connection.PassFile = server.passFile;
+        connection.Connect();
+        const WorkspaceSpec& design = partnerWorkspace();
+
+        // find
+        auto t0 = Clock::now();
+        const std::vector<SurePair> pairs = SurePairFinder::find(connection, design);
+        const double findApp = msSince(t0);
+        if (pairs.size() != size_t(n - n / 10))
+            throw std::runtime_error("found " + std::to_string(pairs.size()) + " sure pairs instead of " + std::to_string(n - n / 10));
+        t0 = Clock::now();
+        {
+            const PgRows a = raw.query("SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_3 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
+                                       "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = s.kod AND m.partner_kod_4 <> 0)");
+            const PgRows b = raw.query("SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_4 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
+                                       "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = s.kod AND m.partner_kod_3 <> 0)");
+        }
+        line("find", n, findApp, msSince(t0), findApp <= 10'000 ? " within_10s=yes" : " within_10s=no");
+
+        // write: the tool on the first half of the pairs, raw libpq on the second half
+        const size_t count = std::min<size_t>(pairs.size() / 2, 100'000);
+        const auto chunk = [&](size_t from, size_t to) { return std::vector<SurePair>(pairs.begin() + qsizetype(from), pairs.begin() + qsizetype(to)); };
+        PairingJournal journal;
+        BatchPairing writer(connection, design, &journal);
+        PairingStep last;
+        t0 = Clock::now();
+        for (size_t at = 0; at < count; at += BatchPairing::kBatchSize) {
+            BatchPairing::Outcome o = writer.write(chunk(at, std::min(count, at + BatchPairing::kBatchSize)));
+            last = std::move(o.step);
+            QApplication::processEvents();
+        }
+        const double writeApp = msSince(t0);
+        t0 = Clock::now();
+        for (size_t at = count; at < 2 * count; at += BatchPairing::kBatchSize)
+            rawBatch(raw, design, chunk(at, std::min(2 * count, at + BatchPairing::kBatchSize)));
+        line("write", n, writeApp, msSince(t0), (QByteArray(" pairs=") + QByteArray::number(qulonglong(count))).constData());
+
+        // undo of the tool's last batch; raw libpq undoes one of its own batches with the same statements
+        t0 = Clock::now();
+        PairingUndo::run(connection, design, last, journal);
+        const double undoApp = msSince(t0);
+        const std::vector<SurePair> rawLast = chunk(2 * count - BatchPairing::kBatchSize, 2 * count);
+        t0 = Clock::now();
+        rawUndo(raw, design, rawLast);
+        line("undo", n, undoApp, msSince(t0), undoApp <= 1000 ? " within_1s=yes" : " within_1s=no");
+        connection.Disconnect();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench-sure: %s\n", e.what());
+        return 1;
+    }
+    try {
+        const BenchServer server = BenchServer::load(pgdir);
+        PgSession admin(server.superuser(QStringLiteral("postgres")));
+        admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
+    } catch (...) {
+    }
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include "app/SurePairsDialog.h"
+
+#include "app/InteractionGate.h"
+#include "app/SurePairsModel.h"
+#include "db/Errors.h"
+#include "pairing/BatchPairing.h"
+#include "db/TZConnection.h"
+#include "db/TZQuery.h"
+#include "pairing/PairingHistory.h"
+#include "pairing/Workspace.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, QWidget* parent)
+    : QDialog(parent), workspace_(workspace), history_(history)
+{
+    setObjectName(QStringLiteral("Form_biztos_parok"));
+    setWindowTitle(QStringLiteral("biztos párok"));
+    resize(760, 480);
+
+    model_ = new SurePairsModel(this);
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("Grid_biztos_parok"));
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setColumnWidth(1, 260);
+
+    counts_ = new QLabel(this);
+    counts_->setObjectName(QStringLiteral("Label_biztos_darab"));
+    report_ = new QLabel(this);
+    report_->setObjectName(QStringLiteral("Label_biztos_jelentes"));
+    report_->setWordWrap(true);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("ProgressBar_biztos"));
+    progress_->setValue(0);
+    writeButton_ = new QPushButton(QStringLiteral("párosítás"), this);
+    writeButton_->setObjectName(QStringLiteral("Button_biztos_parositas"));
+    cancelButton_ = new QPushButton(QStringLiteral("megszakítás"), this);
+    cancelButton_->setObjectName(QStringLiteral("Button_biztos_megszakitas"));
+    cancelButton_->setEnabled(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(counts_, 1);
+    buttons->addWidget(progress_, 1);
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(writeButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(report_);
+    layout->addLayout(buttons);
+
+    connect(model_, &SurePairsModel::checkedCountChanged, this, [this] { showCounts(); });
+    connect(writeButton_, &QPushButton::clicked, this, [this] { writeChecked(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelled_ = true; });
+    showCounts();
+}
+
+namespace {
+// Ctrl+Return, Ctrl+Enter and keypad Ctrl+Enter.
+bool isWriteKey(const QKeyEvent* e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier);
+}
+} // namespace
+
+bool SurePairsDialog::event(QEvent* e)
+{
+    // These keys write here; the suggestion window's shortcut for them (one of the whole
+    // program) does not see them while this window has the keyboard.
+    if (e->type() == QEvent::ShortcutOverride && isWriteKey(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void SurePairsDialog::keyPressEvent(QKeyEvent* e)
+{
+    if (isWriteKey(e)) {
+        e->accept();
+        writeChecked();
+        return;
+    }
+    if (e->matches(QKeySequence::Undo)) {
+        e->accept();
+        emit undoRequested();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void SurePairsDialog::setPairs(std::vector<SurePair> pairs)
+{
+    model_->setPairs(std::move(pairs));
+    grid_->resizeColumnToContents(0);
+}
+
+void SurePairsDialog::showCounts()
+{
+    counts_->setText(QStringLiteral("%1 biztos pár, ebből %2 kijelölve").arg(model_->rowCount()).arg(model_->checkedCount()));
+    writeButton_->setEnabled(!writing_ && model_->checkedCount() > 0);
+}
+
+void SurePairsDialog::reject()
+{
+    // Closing while writing stops after the batch in hand, like the cancel button.
+    if (writing_) {
+        cancelled_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void SurePairsDialog::writeChecked()
+{
+    if (writing_) return;
+    const std::vector<SurePair> pairs = model_->checkedPairs();
+    if (pairs.empty()) return;
+    writing_ = true;
+    cancelled_ = false;
+    writeButton_->setEnabled(false);
+    cancelButton_->setEnabled(true);
+    progress_->setRange(0, int(pairs.size()));
+    progress_->setValue(0);
+    report_->clear();
+
+    int stored = 0, batches = 0;
+    std::vector<BatchPairing::Skipped> skipped;
+    std::vector<int> done3;
+    QString failure;
+    size_t next = 0;
+    // No refresh cycle between the batches: it would read the lists again (and reconnect) under the writing.
+    const InteractionGate::Hold hold;
+    try {
+        // The mapping view is read again afterwards: a row typed into it is written first,
+        // or kept on the operator's word, and then nothing is written.
+        TZQuery& mapping = *workspace_.parts().mapping;
+        mapping.CheckBrowseMode();
+        mapping.Close();
+        mapping.PingServerAndReconnect();
+        BatchPairing writer(*mapping.Connection(), workspace_.design(), &history_.journal());
+        while (next < pairs.size() && !cancelled_) {
+            const size_t end = std::min(pairs.size(), next + size_t(BatchPairing::kBatchSize));
+            const std::vector<SurePair> batch(pairs.begin() + qsizetype(next), pairs.begin() + qsizetype(end));
+            BatchPairing::Outcome outcome = writer.write(batch);
+            for (const SurePair& p : batch) done3.push_back(p.code3);
+            stored += outcome.step.pairs;
+            skipped.insert(skipped.end(), outcome.skipped.begin(), outcome.skipped.end());
+            if (outcome.step.pairs > 0) {
+                history_.record(std::move(outcome.step));
+                ++batches;
+            }
+            // This window's marks and suggestion indexes follow each batch as it is stored.
+            workspace_.publish(outcome.events);
+            next = end;
+            progress_->setValue(int(next));
+            // The window repaints and the cancel button answers between batches.
+            QApplication::processEvents();
+        }
+    } catch (const EAbort&) {
+        // The operator kept a typed row of the mapping view for correction: nothing is written.
+        cancelled_ = true;
+    } catch (const EZSQLException& e) {
+        failure = e.sqlState() == QLatin1String("55P03")
+                      ? QStringLiteral("egy másik kezelő éppen ugyanezen tételek egyikén dolgozik, ez a köteg nem íródott be; "
+                                       "próbálja újra egy kis idő múlva")
+                      : e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (batches == 0) {
+        // Nothing to read again: the mapping view shows the stored rows, when the session still works.
+        TZQuery& mapping = *workspace_.parts().mapping;
+        try {
+            TZConnection* connection = mapping.Connection();
+            if (!mapping.Active() && connection && connection->Connected() && !connection->inTransaction()) mapping.Open();
+        } catch (const Exception&) {
+            mapping.Close();
+        }
+    }
+
+    QString text = QStringLiteral("%1 pár beírva").arg(stored);
+    if (next < pairs.size()) text += QStringLiteral(", %1 nem került sorra").arg(pairs.size() - next);
+    if (!skipped.empty()) {
+        QMap<QString, int> reasons;
+        for (const auto& s : skipped) ++reasons[s.reason];
+        QStringList parts;
+        for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) parts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+        text += QStringLiteral("; %1 kihagyva (%2)").arg(skipped.size()).arg(parts.join(QStringLiteral(", ")));
+    }
+    if (cancelled_ && next < pairs.size()) text += QStringLiteral("; megszakítva");
+    if (!failure.isEmpty()) text += QStringLiteral("; hiba: ") + failure;
+    report_->setText(text + u'.');
+
+    model_->removeCodes(done3);
+    writing_ = false;
+    cancelButton_->setEnabled(false);
+    showCounts();
+    if (batches > 0) emit written();
+}

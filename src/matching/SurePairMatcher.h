@@ -1,0 +1,29 @@
+#pragma once
+
+#include "matching/NameNormalizer.h"
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+// One record of either side as the sure pair rules see it.
+struct SureRecord {
+    int code = 0;
+    QString name;
+    QString type;   // items only
+};
+
+// Sure pairs: a billing record and a logistics record whose keys are equal,
+// where no other record of either side has that key. The key is the
+// normalised name, for items together with the normalised type. A code that
+// comes with two different keys is no sure record; the same code repeated
+// with one key is one record.
+class SurePairMatcher {
+public:
+    // Empty: the record takes part in no pair (a name with nothing comparable in it).
+    static QString keyOf(const SureRecord& record, NameKind kind);
+
+    // Pairs as (billing index, logistics index), in billing input order.
+    static std::vector<std::pair<size_t, size_t>> match(const std::vector<SureRecord>& billing,
+                                                        const std::vector<SureRecord>& logistics, NameKind kind);
+};

@@ -1,0 +1,26 @@
+#include "pairing/PairingProgress.h"
+
+#include "db/TZConnection.h"
+#include "pairing/WorkspaceTables.h"
+
+QString PairingProgress::caption() const
+{
+    if (!known) return QStringLiteral("párosítva: ?");
+    return QStringLiteral("párosítva: %1 / %2 (%3%)").arg(paired).arg(total).arg(percent());
+}
+
+PairingProgress PairingProgress::count(TZConnection& connection, const WorkspaceTables& t)
+{
+    // A record is in a complete pair when a mapping row names its code together
+    // with a present code of the other side (neither 0 nor NULL).
+    const QString sql = QStringLiteral(
+                            "SELECT count(*) FILTER (WHERE EXISTS (SELECT 1 FROM %2 m WHERE m.%3 = s.kod AND m.%4 <> 0)), "
+                            "count(*) FROM %1 s WHERE s.kod <> 0")
+                            .arg(t.billing, t.mapping, t.code3, t.code4);
+    const ResultSet r = connection.execute(sql);
+    PairingProgress p;
+    p.paired = QByteArray(r.rawValue(0, 0)).toLongLong();
+    p.total = QByteArray(r.rawValue(0, 1)).toLongLong();
+    p.known = true;
+    return p;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <utility>
+#include <vector>
+
+// One pairing of this window as it can be taken back: the mapping rows it
+// deleted and inserted, each as the row's JSON text (UTF-8) exactly as stored,
+// and every row that named one of its codes when it committed.
+struct PairingStep {
+    QString workspace;               // "partner" or "tetel"
+    QUuid batch;                     // the journal's batch id of the step
+    int pairs = 0;                   // 1 for a single pairing, more for a batch
+    std::vector<int> codes3;         // billing codes whose rows the step touched, ascending
+    std::vector<int> codes4;         // logistics codes, ascending
+    QList<QByteArray> deleted;
+    QList<QByteArray> inserted;
+    QList<QByteArray> after;         // sorted
+    // The complete pairs (both codes present) among the deleted and the inserted rows:
+    // an undo announces them as put back and as taken away.
+    std::vector<std::pair<int, int>> pairsDeleted;
+    std::vector<std::pair<int, int>> pairsInserted;
+};

@@ -1,0 +1,93 @@
+#include "pairing/PairingUndo.h"
+
+#include "db/TZConnection.h"
+#include "db/TransactionGuard.h"
+#include "pairing/MappingRows.h"
+#include "pairing/PairingAction.h"
+#include "pairing/PairingEvents.h"
+#include "pairing/PairingJournal.h"
+#include "pairing/PairingStep.h"
+#include "pairing/UndoRefused.h"
+#include "pairing/WorkspaceSpec.h"
+#include "pairing/WorkspaceTables.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+// Rows of `a` missing from `b`, counting repeats (both sorted).
+QList<QByteArray> minus(const QList<QByteArray>& a, const QList<QByteArray>& b)
+{
+    QList<QByteArray> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
+QString listed(const QList<QByteArray>& rows, const std::function<QString(const QByteArray&)>& readable)
+{
+    constexpr qsizetype kShown = 5;
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(rows.size(), kShown); ++i) lines << QStringLiteral("  ") + readable(rows[i]);
+    if (rows.size() > kShown) lines << QStringLiteral("  … és még %1 sor").arg(rows.size() - kShown);
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+QString PairingUndo::describeChange(const QList<QByteArray>& then, const QList<QByteArray>& now,
+                                   const std::function<QString(const QByteArray&)>& readable)
+{
+    const QList<QByteArray> gone = minus(then, now), added = minus(now, then);
+    QString text = QStringLiteral("A visszavonás elmaradt, semmi sem változott: a párosítás óta a sorai megváltoztak "
+                                  "(más felhasználó vagy a táblázat szerkesztése).");
+    if (!gone.isEmpty()) text += QStringLiteral("\nAzóta eltűnt (%1):\n").arg(gone.size()) + listed(gone, readable);
+    if (!added.isEmpty()) text += QStringLiteral("\nAzóta új (%1):\n").arg(added.size()) + listed(added, readable);
+    return text;
+}
+
+std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const WorkspaceSpec& design, const PairingStep& step,
+                                           PairingJournal& journal)
+{
+    const WorkspaceTables& t = tablesOf(design);
+    const bool ownTransaction = !connection.inTransaction();
+    TransactionGuard transaction(connection);
+    if (ownTransaction) connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    // As in a pairing: no endless wait for a lock that a dead copy of the tool still holds.
+    connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(PairingAction::kLockTimeoutMs));
+    mappingrows::lockCodes(connection, design.lockSpace, step.codes3, step.codes4);
+    const std::vector<mappingrows::Located> now = mappingrows::rowsNaming(connection, t, step.codes3, step.codes4, true);
+    const QList<QByteArray> nowRows = mappingrows::rowsOf(now);
+    if (nowRows != step.after)
+        throw EUndoRefused(describeChange(step.after, nowRows, [&connection](const QByteArray& row) {
+            return mappingrows::readable(connection, row);
+        }));
+
+    // The inserted rows, found among the locked ones (equal rows are interchangeable).
+    QList<QByteArray> toRemove = step.inserted;
+    QByteArray ctids = "{";
+    for (const mappingrows::Located& l : now) {
+        const qsizetype at = toRemove.indexOf(l.row);
+        if (at < 0) continue;
+        toRemove.removeAt(at);
+        if (ctids.size() > 1) ctids += ',';
+        ctids += '"' + l.ctid + '"';
+    }
+    ctids += '}';
+    connection.execute(QStringLiteral("DELETE FROM %1 WHERE ctid = ANY($1::tid[])").arg(t.mapping), {ctids});
+    if (!step.deleted.isEmpty())
+        connection.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM jsonb_populate_recordset(NULL::%1, %2)")
+                               .arg(t.mapping, mappingrows::rowsFromBytes(QStringLiteral("$1"))),
+                           {mappingrows::arrayParam(step.deleted)});
+    if (journal.available(connection))
+        journal.write(connection, step.workspace, PairingJournal::Action::Undo, step.deleted, step.inserted, step.batch);
+    // The other windows hear of the pairs taken away and of those put back when this commits.
+    std::vector<PairingEvent> events;
+    for (const auto& [code3, code4] : step.pairsInserted)
+        events.push_back({PairingEvent::Action::Unpair, step.workspace, code3, code4, true});
+    for (const auto& [code3, code4] : step.pairsDeleted)
+        events.push_back({PairingEvent::Action::Pair, step.workspace, code3, code4, true});
+    PairingEvents::notifyAll(connection, events);
+    transaction.Commit();
+    return events;
+}

@@ -1,0 +1,78 @@
+#include "pairing/SurePairFinder.h"
+
+#include "db/TZConnection.h"
+#include "db/Win1250.h"
+#include "matching/SurePairMatcher.h"
+#include "pairing/MappingRows.h"
+#include "pairing/WorkspaceSpec.h"
+#include "pairing/WorkspaceTables.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Read {
+    std::vector<SureRecord> records;
+    std::vector<QByteArray> names;
+    std::vector<std::optional<QByteArray>> types;
+};
+
+// A record is unpaired as the lists see it: a present code, a name, and no
+// mapping row that pairs its code with a present code of the other side. Names
+// and types come as the bytes stored (no character has to fit the connection's
+// code page); the matching reads them in the database's encoding.
+Read unpaired(TZConnection& connection, const WorkspaceTables& t, int side, bool utf8)
+{
+    const QString table = side == 3 ? t.billing : t.logistics;
+    const QString own = side == 3 ? t.code3 : t.code4, other = side == 3 ? t.code4 : t.code3;
+    const QString type = t.hasTypes() ? QStringLiteral("convert_to(s.%1, getdatabaseencoding())").arg(t.typeColumn)
+                                      : QStringLiteral("NULL::bytea");
+    const ResultSet r = connection.execute(
+        QStringLiteral("SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s WHERE s.kod <> 0 AND s.%2 IS NOT NULL "
+                       "AND NOT EXISTS (SELECT 1 FROM %4 m WHERE m.%5 = s.kod AND m.%6 <> 0)")
+            .arg(table, t.nameColumn, type, t.mapping, own, other));
+    const auto text = [utf8](const QByteArray& bytes) {
+        return utf8 ? QString::fromUtf8(bytes) : win1250::decodeLossy(bytes.constData(), bytes.size());
+    };
+    Read out;
+    out.records.reserve(size_t(r.rows()));
+    out.names.reserve(size_t(r.rows()));
+    out.types.reserve(size_t(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+        SureRecord rec;
+        rec.code = mappingrows::intAt(r, i, 0);
+        out.names.push_back(mappingrows::bytesAt(r, i, 1));
+        rec.name = text(out.names.back());
+        if (r.valueIsNull(i, 2)) {
+            out.types.emplace_back();
+        } else {
+            out.types.emplace_back(mappingrows::bytesAt(r, i, 2));
+            rec.type = text(*out.types.back());
+        }
+        out.records.push_back(std::move(rec));
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<SurePair> SurePairFinder::find(TZConnection& connection, const WorkspaceSpec& design)
+{
+    const WorkspaceTables& t = tablesOf(design);
+    const ResultSet encoding = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'"));
+    const bool utf8 = encoding.rawValue(0, 0)[0] == 't';
+    const Read billing = unpaired(connection, t, 3, utf8);
+    const Read logistics = unpaired(connection, t, 4, utf8);
+    const NameKind kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
+    std::vector<SurePair> pairs;
+    for (const auto& [i, j] : SurePairMatcher::match(billing.records, logistics.records, kind)) {
+        const SureRecord& b = billing.records[i];
+        const SureRecord& l = logistics.records[j];
+        pairs.push_back({b.code, b.name, b.type, l.code, l.name, l.type, billing.names[i], logistics.names[j],
+                         billing.types[i], logistics.types[j]});
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const SurePair& a, const SurePair& b) {
+        return a.name3 != b.name3 ? a.name3 < b.name3 : a.code3 < b.code3;
+    });
+    return pairs;
+}
