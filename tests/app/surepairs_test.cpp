@@ -158,7 +158,7 @@ TEST_P(SurePairs, SkipsWhatAnotherOperatorPairedMeanwhile)
     SurePairsDialog* d = openWithCtrlB(w, ws);
     ASSERT_NE(d, nullptr);
 
-    PlainSession other(db);
+    RawSession other(db);
     other.exec(QStringLiteral("INSERT INTO %1 (%2, nev_3, %3, nev_4) VALUES (2, 'Béta Bt.', 16, 'x')")
                    .arg(ws.mappingTable, ws.code3, ws.code4));
     pressCtrlReturn(d);
@@ -234,7 +234,7 @@ TEST(SurePairBatches, ASinglePairingBesideABatchOnTheSameCodeEndsWithOnePair)
     SurePairsDialog* d = openWithCtrlB(w, ws);
     ASSERT_NE(d, nullptr);
 
-    PlainSession other(db);
+    RawSession other(db);
     const int space = partnerWorkspace().lockSpace;
     other.exec("BEGIN");
     other.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 2)").arg(space + 3));

@@ -192,7 +192,7 @@ TEST_P(PairingNotice, AnUndoAnnouncesThePairTakenAwayAndThePairPutBack)
     QTest::keyClick(mapping, Qt::Key_Z, Qt::ControlModifier);
     QApplication::processEvents();
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
-    PlainSession other(db);
+    RawSession other(db);
     other.exec(QStringLiteral("SELECT pg_notify('velta_parositas', 'sentinel')"));
     const QString key = QString::fromLatin1(ws.key);
     EXPECT_EQ(listener.heardUntil(QStringLiteral("sentinel")),

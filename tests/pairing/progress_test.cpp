@@ -101,7 +101,7 @@ TEST(Progress, FollowsThePageAndUpdatesAfterPairingAndRefresh)
     EXPECT_EQ(progressText(w), "párosítva: 1 / 1 (100%)");
 
     // Another session pairs P2; the next refresh cycle shows it.
-    PlainSession other(db);
+    RawSession other(db);
     other.exec("INSERT INTO partner_kodok VALUES (2, 'P2', 12, 'P12 L')");
     clickTab(w, 1);
     EXPECT_EQ(progressText(w), "párosítva: 1 / 4 (25%)");

@@ -122,7 +122,7 @@ TEST_P(UndoRefused, AfterAChangeUndoesNothingAndSaysWhatChanged)
     pairNames(w, ws, "Alfa", "Alfa L");
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 
-    PlainSession other(db);
+    RawSession other(db);
     other.exec(QString::fromUtf8(ws.types ? change.itemSql : change.partnerSql));
     const QStringList changed = mappingDump(db, ws);
 

@@ -1,0 +1,119 @@
+// A new operator's first session on the demo data, on each page: the suggestion window opened
+// with F3, then nothing but arrow keys and Ctrl+Return. A billing record without a counterpart
+// is passed over with Down in the billing list; a counterpart that is not the first suggestion
+// is reached with Down in the suggestion window. Twenty pairs later the mapping table holds
+// exactly those twenty, each joining the two codes of one real partner or item.
+#include "PairingWindow.h"
+#include "app/SuggestionController.h"
+#include "app/SuggestionModel.h"
+#include "app/SuggestionWindow.h"
+#include "support/DemoData.h"
+#include "support/RawSession.h"
+
+#include <QLabel>
+#include <QTableView>
+
+#include <chrono>
+#include <thread>
+
+using namespace testsupport;
+using namespace pairingtest;
+
+namespace {
+
+// How the demo data name one real partner or item on both sides (tools/demo-data.sql): entity
+// i has billing code base3 + i and logistics code base4 + (i * step) % modulus; entities up to
+// 600 exist on the billing side only.
+struct DemoCodes {
+    int base3, base4, step, modulus;
+    int entityOf(int code3) const { return code3 - base3; }
+    bool hasCounterpart(int code3) const { return entityOf(code3) > 600; }
+    int counterpartOf(int code3) const { return base4 + (entityOf(code3) * step) % modulus; }
+};
+
+const DemoCodes& codesOf(const Ws& ws)
+{
+    static const DemoCodes partner{1000, 200000, 7919, 10007};
+    static const DemoCodes item{10000, 500000, 7723, 10009};
+    return ws.types ? item : partner;
+}
+
+// Gives up after a minute so that a fault fails the test instead of hanging it.
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+class DemoWalkthrough : public testing::TestWithParam<std::string> {};
+
+TEST_P(DemoWalkthrough, TwentyPairsWithArrowKeysAndCtrlReturnAlone)
+{
+    const Ws& ws = wsByKey(GetParam());
+    const DemoCodes& demo = codesOf(ws);
+    TestDatabase db;
+    loadDemoData(db);
+    RawSession psql(db);
+    const QString pairs = QStringLiteral("SELECT %1 || '-' || %2 FROM %3 WHERE %1 > 0 AND %2 > 0 ORDER BY 1")
+                              .arg(ws.code3, ws.code4, ws.mappingTable);
+    const QList<QStringList> before = psql.rows(pairs);
+
+    WindowFixture w(db);
+    TZQuery* billing = w.form().*ws.billingQuery;
+    pressKey(w, ws.billingGrid, Qt::Key_F3);
+    SuggestionWindow* window = w.form().suggestions().window();
+    ASSERT_TRUE(window && window->isVisible());
+
+    QStringList made;
+    int passedOver = 0, notFirst = 0;
+    for (int looked = 0; made.size() < 20; ++looked) {
+        ASSERT_LT(looked, 60) << "too many records without their counterpart among the suggestions";
+        const int code3 = billing->FieldAsInteger(QStringLiteral("kod"));
+        const QString shown = QStringLiteral(" %1: ").arg(code3);
+        ASSERT_TRUE(eventually([&] {
+            return window->recordLabel()->text().contains(shown) && window->statusLabel()->text().isEmpty() &&
+                !window->model()->candidates().empty();
+        })) << "no suggestions for " << code3;
+        const std::vector<MatchCandidate>& candidates = window->model()->candidates();
+        int at = -1;
+        if (demo.hasCounterpart(code3))
+            for (size_t i = 0; i < candidates.size(); ++i)
+                if (candidates[i].code == demo.counterpartOf(code3)) at = int(i);
+        if (at < 0) {
+            // Nothing to pair it with: on to the next record.
+            ++passedOver;
+            pressKey(w, ws.billingGrid, Qt::Key_Down);
+            continue;
+        }
+        window->view()->setFocus();
+        for (int i = 0; i < at; ++i) QTest::keyClick(window->view(), Qt::Key_Down);
+        notFirst += at > 0;
+        ASSERT_EQ(window->selectedCode(), demo.counterpartOf(code3));
+        QTest::keyClick(window->view(), Qt::Key_Return, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+        made << QStringLiteral("%1-%2").arg(code3).arg(demo.counterpartOf(code3));
+    }
+
+    QList<QStringList> expected = before;
+    for (const QString& pair : made) expected << QStringList{pair};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(psql.rows(pairs), expected);
+    // The counterparts are found: few records are passed over, and the first suggestion is
+    // nearly always the right one.
+    RecordProperty("passed_over", passedOver);
+    RecordProperty("not_first", notFirst);
+    EXPECT_LE(notFirst, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPages, DemoWalkthrough, testing::Values("partner", "tetel"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
