@@ -307,26 +307,33 @@ void TForm1::undoLastPairing()
 {
     // Between two batches of a sure pairs write the lists are not read again: the undo waits.
     if (history_->empty() || (surePairsDialog() && surePairsDialog()->isWriting())) return;
-    // A copy: while a question is open, other work may add to the history.
-    const PairingStep step = history_->last();
-    Workspace& workspace = step.workspace == partner_->design().key ? *partner_ : *item_;
-    if (step.pairs > 1) {
+    // Copies: while a question is open, other work may add to the history. Every batch of
+    // one sure pairs write goes back with one Ctrl+Z, newest first, each in its own transaction.
+    const std::vector<PairingStep> steps = history_->lastOperation();
+    const PairingStep& newest = steps.front();
+    Workspace& workspace = newest.workspace == partner_->design().key ? *partner_ : *item_;
+    int pairs = 0;
+    for (const PairingStep& step : steps) pairs += step.pairs;
+    if (pairs > 1) {
         // No refresh and no timer handler runs while the question is open.
         const InteractionGate::Hold hold;
         const auto answer = QMessageBox::question(
-            this, FailureDialog::applicationTitle(), QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(step.pairs),
+            this, FailureDialog::applicationTitle(), QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) return;
     }
     OnExit recount([this, &workspace] { updateProgress(workspace); });
-    try {
-        workspace.undo(step, history_->journal());
-    } catch (const EUndoRefused&) {
-        // What changed since stays; this step can no longer be taken back.
+    for (const PairingStep& step : steps) {
+        try {
+            workspace.undo(step, history_->journal());
+        } catch (const EUndoRefused&) {
+            // What changed since stays; this step can no longer be taken back. The batches
+            // taken back before it stay taken back, the older ones stay for the next Ctrl+Z.
+            history_->drop(step.batch);
+            throw;
+        }
         history_->drop(step.batch);
-        throw;
     }
-    history_->drop(step.batch);
 }
 
 // ---- sure pairs -----------------------------------------------------------------------

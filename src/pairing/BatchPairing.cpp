@@ -53,6 +53,7 @@ BatchPairing::Outcome BatchPairing::write(const std::vector<SurePair>& pairs)
     PairingStep& step = outcome.step;
     step.workspace = design_.key;
     step.batch = QUuid::createUuid();
+    step.operation = operation_;
     if (pairs.empty()) return outcome;
 
     std::vector<int> codes3, codes4;

@@ -5,6 +5,7 @@
 #include "pairing/SurePair.h"
 
 #include <QString>
+#include <QUuid>
 #include <vector>
 
 class PairingJournal;
@@ -35,7 +36,8 @@ public:
     BatchPairing(TZConnection& connection, const WorkspaceSpec& design, PairingJournal* journal)
         : connection_(connection), design_(design), journal_(journal) {}
 
-    // One transaction; raises (and writes nothing of this batch) on failure.
+    // One transaction; raises (and writes nothing of this batch) on failure. The batches of
+    // one writer are one write: a single Ctrl+Z takes them all back.
     Outcome write(const std::vector<SurePair>& pairs);
 
 private:
@@ -44,4 +46,5 @@ private:
     TZConnection& connection_;
     const WorkspaceSpec& design_;
     PairingJournal* journal_ = nullptr;
+    QUuid operation_ = QUuid::createUuid();
 };

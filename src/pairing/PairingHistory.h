@@ -13,6 +13,16 @@ public:
     bool empty() const { return steps_.empty(); }
     size_t size() const { return steps_.size(); }
     const PairingStep& last() const { return steps_.back(); }
+    // The newest step with the steps of the same write before it, newest first.
+    std::vector<PairingStep> lastOperation() const
+    {
+        std::vector<PairingStep> out;
+        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+            if (!out.empty() && (it->operation.isNull() || it->operation != out.front().operation)) break;
+            out.push_back(*it);
+        }
+        return out;
+    }
     // The step of this batch id, wherever it is now.
     void drop(const QUuid& batch)
     {

@@ -13,6 +13,8 @@
 struct PairingStep {
     QString workspace;               // "partner" or "tetel"
     QUuid batch;                     // the journal's batch id of the step
+    QUuid operation;                 // the steps of one write (every batch of one sure pairs
+                                     // write) go back together; null: this step alone
     int pairs = 0;                   // 1 for a single pairing, more for a batch
     std::vector<int> codes3;         // billing codes whose rows the step touched, ascending
     std::vector<int> codes4;         // logistics codes, ascending

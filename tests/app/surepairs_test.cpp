@@ -5,6 +5,7 @@
 // pairing running beside a batch on the same code.
 
 #include "../pairing/MappingDump.h"
+#include "SurePairsDriver.h"
 
 #include "app/SurePairsDialog.h"
 #include "app/SurePairsModel.h"
@@ -25,46 +26,6 @@ using namespace testsupport;
 using namespace pairingtest;
 
 namespace {
-
-void showPage(WindowFixture& w, const Ws& ws)
-{
-    auto* pages = w.control<QTabWidget>(QStringLiteral("PageControl1"));
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(ws.types ? 0 : 1).center());
-    QApplication::processEvents();
-}
-
-SurePairsDialog* openWithCtrlB(WindowFixture& w, const Ws& ws)
-{
-    showPage(w, ws);
-    w.form().activateWindow();
-    (void)QTest::qWaitForWindowActive(&w.form(), 2000);
-    grid(w, ws.billingGrid)->setFocus();
-    QTest::keyClick(grid(w, ws.billingGrid), Qt::Key_B, Qt::ControlModifier);
-    QApplication::processEvents();
-    return w.form().surePairsDialog();
-}
-
-void pressCtrlReturn(SurePairsDialog* d)
-{
-    d->activateWindow();
-    (void)QTest::qWaitForWindowActive(d, 2000);
-    auto* view = d->findChild<QTableView*>(QStringLiteral("Grid_biztos_parok"));
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
-    QApplication::processEvents();
-}
-
-QString reportOf(SurePairsDialog* d) { return d->findChild<QLabel*>(QStringLiteral("Label_biztos_jelentes"))->text(); }
-
-QStringList listed(SurePairsDialog* d)
-{
-    QStringList out;
-    const SurePairsModel& m = d->model();
-    for (int r = 0; r < m.rowCount(); ++r)
-        out << QStringLiteral("%1-%2").arg(m.index(r, 0).data().toInt()).arg(m.index(r, 2).data().toInt());
-    return out;
-}
 
 // Sure: Alfa, Béta, Gamma; not sure: Delta (twice on the logistics side), Epszilon
 // (no legal form on one side); Zéta already paired; Éta listed twice on the billing side.

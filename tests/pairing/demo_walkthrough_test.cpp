@@ -1,8 +1,13 @@
-// A new operator's first session on the demo data, on each page: the suggestion window opened
-// with F3, then nothing but arrow keys and Ctrl+Return. A billing record without a counterpart
-// is passed over with Down in the billing list; a counterpart that is not the first suggestion
-// is reached with Down in the suggestion window. Twenty pairs later the mapping table holds
-// exactly those twenty, each joining the two codes of one real partner or item.
+// A new operator's first session on the demo data, on each page.
+// The suggestion window opened with F3, then nothing but arrow keys and Ctrl+Return: a billing
+// record without a counterpart is passed over with Down in the billing list; a counterpart that
+// is not the first suggestion is reached with Down in the suggestion window. Twenty pairs later
+// the mapping table holds exactly those twenty, each joining the two codes of one real partner
+// or item.
+// The sure pairs: every one listed joins one real partner or item; written, taken back with
+// Ctrl+Z and written again, the table is at each step what it should be.
+#include "../app/SurePairsDriver.h"
+#include "MappingDump.h"
 #include "PairingWindow.h"
 #include "app/SuggestionController.h"
 #include "app/SuggestionModel.h"
@@ -111,6 +116,51 @@ TEST_P(DemoWalkthrough, TwentyPairsWithArrowKeysAndCtrlReturnAlone)
     RecordProperty("passed_over", passedOver);
     RecordProperty("not_first", notFirst);
     EXPECT_LE(notFirst, 4);
+}
+
+TEST_P(DemoWalkthrough, SurePairsWrittenTakenBackAndWrittenAgain)
+{
+    const Ws& ws = wsByKey(GetParam());
+    const DemoCodes& demo = codesOf(ws);
+    TestDatabase db;
+    loadDemoData(db);
+    prepareJournal(db);
+    const QStringList start = mappingDump(db, ws);
+    WindowFixture w(db);
+
+    SurePairsDialog* d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    const QStringList sure = listed(d);
+    ASSERT_GT(sure.size(), 100) << "the demo's unchanged spellings make sure pairs";
+    for (const QString& pair : sure) {
+        const int code3 = pair.section(u'-', 0, 0).toInt(), code4 = pair.section(u'-', 1, 1).toInt();
+        EXPECT_TRUE(demo.hasCounterpart(code3) && demo.counterpartOf(code3) == code4) << pair.toStdString();
+    }
+    pressCtrlReturn(d);
+    EXPECT_TRUE(reportOf(d).startsWith(QStringLiteral("%1 pár beírva").arg(sure.size()))) << reportOf(d).toStdString();
+    const QString pairsOfSure = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 || '-' || %3 = ANY ('{%4}'::text[])")
+                                    .arg(ws.mappingTable, ws.code3, ws.code4, sure.join(u','));
+    EXPECT_EQ(db.scalar(pairsOfSure), QString::number(sure.size()));
+    const QStringList written = mappingDump(db, ws);
+    d->close();
+    QApplication::processEvents();
+
+    auto question = WindowFixture::answerNextMessageBox(QMessageBox::Yes);
+    w.form().activateWindow();
+    (void)QTest::qWaitForWindowActive(&w.form(), 2000);
+    grid(w, ws.mappingGrid)->setFocus();
+    QTest::keyClick(grid(w, ws.mappingGrid), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(question->seen);
+    EXPECT_TRUE(question->text.contains(QString::number(sure.size()))) << question->text.toStdString();
+    EXPECT_EQ(mappingDump(db, ws), start);
+
+    d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(listed(d), sure);
+    pressCtrlReturn(d);
+    EXPECT_EQ(mappingDump(db, ws), written);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPages, DemoWalkthrough, testing::Values("partner", "tetel"),
