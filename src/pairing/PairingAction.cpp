@@ -296,17 +296,7 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
     } catch (const Exception& e) {
         // Rolled back by now: the view must not keep a row that a later move would store alone.
         showStoredRows(e);
-        // A reconnect in the middle stopped on the operator's word; the pairing went with the session.
-        if (dynamic_cast<const EAbort*>(&e)) throw TZConnection::lostSessionError();
-        // The lock was held past the limit: another operator is pairing the same
-        // record, or a copy whose computer died left it (the server frees it within
-        // about a minute).
-        const auto* sql = dynamic_cast<const EZSQLException*>(&e);
-        if (sql && sql->sqlState() == QLatin1String("55P03"))
-            throw EZSQLException(QStringLiteral("Egy másik kezelő éppen ugyanezen a tételen dolgozik, ezért a párosítás "
-                                                "nem történt meg; semmi sem változott. Próbálja újra egy kis idő múlva."),
-                                 sql->sqlState());
-        throw;
+        rethrowForOperator(e, QStringLiteral("párosítás"));
     }
 
     billing_.Close();

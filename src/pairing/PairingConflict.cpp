@@ -1,5 +1,7 @@
 #include "pairing/PairingConflict.h"
 
+#include "db/TZConnection.h"
+
 #include <QStringList>
 
 EPairingConflict::EPairingConflict(std::vector<Side> sides) : Exception(describe(sides)), sides_(std::move(sides)) {}
@@ -27,4 +29,16 @@ QString EPairingConflict::describe(const std::vector<Side>& sides)
     return QStringLiteral("Nem történt párosítás: egy másik kezelő közben módosított, %1. "
                           "Töltse újra a listákat, mielőtt újra párosít.")
         .arg(parts.join(QStringLiteral("; ")));
+}
+
+void rethrowForOperator(const Exception& failure, const QString& work)
+{
+    if (dynamic_cast<const EAbort*>(&failure)) throw TZConnection::lostSessionError();
+    const auto* sql = dynamic_cast<const EZSQLException*>(&failure);
+    if (sql && sql->sqlState() == QLatin1String("55P03"))
+        throw EZSQLException(QStringLiteral("Egy másik kezelő éppen ugyanezen a tételen dolgozik, ezért a %1 "
+                                            "nem történt meg; semmi sem változott. Próbálja újra egy kis idő múlva.")
+                                 .arg(work),
+                             sql->sqlState());
+    throw;
 }

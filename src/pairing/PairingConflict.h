@@ -26,3 +26,10 @@ private:
     static QString describe(const std::vector<Side>& sides);
     std::vector<Side> sides_;
 };
+
+// Called inside a handler of a failed pairing or undo (rolled back by then): raises what the
+// operator should read. A reconnect in the middle that was stopped on the operator's word took
+// the work with the session; a lock held past the limit means another operator is working on
+// the same record (or a copy whose computer died left it; the server frees it within about a
+// minute); anything else goes on as it is. `work` names what did not happen ("párosítás").
+[[noreturn]] void rethrowForOperator(const Exception& failure, const QString& work);

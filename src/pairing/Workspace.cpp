@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/PairingConflict.h"
 #include "pairing/PairingUndo.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/QueryTemplates.h"
@@ -193,13 +194,7 @@ void Workspace::undo(const PairingStep& step, PairingJournal& journal)
         } catch (const Exception&) {
             mapping.Close();
         }
-        if (dynamic_cast<const EAbort*>(&e)) throw TZConnection::lostSessionError();
-        const auto* sql = dynamic_cast<const EZSQLException*>(&e);
-        if (sql && sql->sqlState() == QLatin1String("55P03"))
-            throw EZSQLException(QStringLiteral("Egy másik kezelő éppen ugyanezen a tételen dolgozik, ezért a visszavonás "
-                                                "nem történt meg; semmi sem változott. Próbálja újra egy kis idő múlva."),
-                                 sql->sqlState());
-        throw;
+        rethrowForOperator(e, QStringLiteral("visszavonás"));
     }
     publish(events);
     reloadAll();

@@ -22,8 +22,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace pairingtest {
 
@@ -230,6 +232,21 @@ inline QString currentName(testsupport::WindowFixture& w, const QString& gridNam
 }
 
 inline QString boxText(testsupport::WindowFixture& w, const QString& box) { return w.control<QLineEdit>(box)->text(); }
+
+// Lets background work and the window catch up; gives up after a minute so that a fault fails
+// the test instead of hanging it (never a measure of speed).
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QApplication::processEvents();
+    return true;
+}
 
 // Counts the opens of a query that reached its after-open step; the query's own
 // step still runs.

@@ -43,19 +43,6 @@ const DemoCodes& codesOf(const Ws& ws)
     return ws.types ? item : partner;
 }
 
-// Gives up after a minute so that a fault fails the test instead of hanging it.
-template <class Condition>
-bool eventually(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    QApplication::processEvents();
-    return true;
-}
 
 class DemoWalkthrough : public testing::TestWithParam<std::string> {};
 

@@ -45,20 +45,6 @@ QString nameOf(const std::vector<Rec>& recs, int kod)
     return {};
 }
 
-// Lets the background build and the window catch up; gives up after a minute so that a
-// fault fails the test instead of hanging it (never a measure of speed).
-template <class Condition>
-bool eventually(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    QApplication::processEvents();
-    return true;
-}
 
 std::vector<int> shownCodes(SuggestionWindow* window)
 {
