@@ -26,6 +26,7 @@ QString title(const QString& name)
     if (name == u"auto_filter") return QStringLiteral("auto filter step");
     if (name == u"stall_refresh") return QStringLiteral("stall in refresh");
     if (name == u"stall_pairing") return QStringLiteral("stall in pairing");
+    if (name == u"cancel") return QStringLiteral("Escape to end");
     return name;
 }
 

@@ -6,6 +6,7 @@
 #include "app/DBGrid.h"
 #include "app/TForm1.h"
 #include "db/FailureReport.h"
+#include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/Workspace.h"
 #include "pairing/WorkspaceSpec.h"
@@ -94,7 +95,8 @@ QStringList BenchRun::allFigures()
 {
     return {QStringLiteral("list_open"), QStringLiteral("memory"), QStringLiteral("refresh"),
             QStringLiteral("pairing"), QStringLiteral("search3"), QStringLiteral("search8"),
-            QStringLiteral("auto_filter"), QStringLiteral("stall_refresh"), QStringLiteral("stall_pairing")};
+            QStringLiteral("auto_filter"), QStringLiteral("stall_refresh"), QStringLiteral("stall_pairing"),
+            QStringLiteral("cancel")};
 }
 
 int BenchRun::figureCount(const QStringList& figures)
@@ -196,6 +198,7 @@ void BenchRun::run()
         {QStringLiteral("auto_filter"), [this] { return autoFilter(); }},
         {QStringLiteral("stall_refresh"), [this] { return stall(false); }},
         {QStringLiteral("stall_pairing"), [this] { return stall(true); }},
+        {QStringLiteral("cancel"), [this] { return cancel(); }},
     };
     const auto measure = [&](bool again) {
         for (const auto& [name, step] : steps) {
@@ -599,5 +602,40 @@ Figure BenchRun::stall(bool pairingAction)
     f.app = Figure::median(stalls);
     f.total = Figure::median(totals);
     f.libpq = whole.libpq;
+    return f;
+}
+
+// Escape during a long statement: from the cancel request (what Escape asks of the connection)
+// to the statement's end in the window, beside raw libpq cancelling a blocking PQexec from a
+// second thread. The statement sleeps on the server, so the figure does not depend on N.
+Figure BenchRun::cancel()
+{
+    Figure f;
+    f.name = QStringLiteral("cancel");
+    f.n = data_.n();
+    const QByteArray sleep("SELECT pg_sleep(10)");
+    constexpr int kDelayMs = 300;
+    TZConnection& connection = *form_->ZConnection1;
+    PgSession session(server_.application(data_.database()));
+    std::vector<double> app, libpq;
+    for (int rep = 0; rep < reps_; ++rep) {
+        Clock::time_point asked;
+        QTimer::singleShot(kDelayMs, [&] {
+            asked = Clock::now();
+            connection.requestCancel();
+        });
+        try {
+            connection.execute(sleep);
+            throw std::runtime_error("the statement was not cancelled");
+        } catch (const EZSQLException& e) {
+            if (!TZConnection::isCancel(e)) throw;
+        }
+        app.push_back(msSince(asked));
+        libpq.push_back(session.cancelAfter(sleep, kDelayMs));
+    }
+    f.appRuns = app;
+    f.libpqRuns = libpq;
+    f.app = Figure::median(app);
+    f.libpq = Figure::median(libpq);
     return f;
 }

@@ -37,6 +37,7 @@ private:
     Figure search(int letters);
     Figure autoFilter();
     Figure stall(bool pairing);
+    Figure cancel();
     void makeIndexes();
     void openWindow();
     double paintPartnerList();

@@ -8,7 +8,7 @@
 // (and psql's, for the list open), each the median of its runs.
 struct Figure {
     QString name;              // list_open, refresh, pairing, memory, search3, search8, auto_filter,
-                               // stall_refresh, stall_pairing
+                               // stall_refresh, stall_pairing, cancel
     bool indexed = false;      // measured with the search indexes of tools/prepare-database.sh
     int n = 0;
     int rows = 0;              // rows of the measured source list (list_open, memory)

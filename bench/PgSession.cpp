@@ -2,8 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -82,6 +84,26 @@ void PgSession::command(const QByteArray& sql)
     const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(conn_, res, "statement");
     PQclear(res);
+}
+
+double PgSession::cancelAfter(const QByteArray& sql, int delayMs)
+{
+    using Clock = std::chrono::steady_clock;
+    PGcancel* cancel = PQgetCancel(conn_);
+    if (!cancel) throw std::runtime_error("no cancel handle");
+    Clock::time_point asked;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        asked = Clock::now();
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+    });
+    PGresult* res = PQexec(conn_, sql.constData());
+    const auto done = Clock::now();
+    canceller.join();
+    PQfreeCancel(cancel);
+    PQclear(res);
+    return std::chrono::duration<double, std::milli>(done - asked).count();
 }
 
 PgRows PgSession::query(const QByteArray& sql, const std::vector<PgParam>& params)

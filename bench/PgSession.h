@@ -48,6 +48,10 @@ public:
 
     // A statement without parameters whose result is dropped.
     void command(const QByteArray& sql);
+    // Sends a statement, asks the server to cancel it after delayMs (PQcancel from another
+    // thread, as a plain libpq program would) and returns the milliseconds from the cancel
+    // request to the blocking PQexec's return.
+    double cancelAfter(const QByteArray& sql, int delayMs);
     // A statement with text parameters; every value of the result is read.
     PgRows query(const QByteArray& sql, const std::vector<PgParam>& params = {});
 
