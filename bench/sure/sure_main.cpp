@@ -9,7 +9,7 @@
 //          the same two results (no matching: the bound is absolute, 10 s at 1,000,000)
 //   write  the tool writes min(N/2, 100,000) pairs in batches of 200 as the dialog
 //          does (the window's events handled between batches); raw libpq runs the
-//          same statements for as many other pairs
+//          same statements for as many other pairs, the two taking turns batch by batch
 //   undo   one 200-pair batch taken back by the tool; raw libpq the same statements
 // Each line: "bench-sure <figure> n=<N> app_ms=... libpq_ms=... ratio=...".
 #include "BenchServer.h"
@@ -216,23 +216,29 @@ int main(int argc, char** argv)
         }
         line("find", n, findApp, msSince(t0), findApp <= 10'000 ? " within_10s=yes" : " within_10s=no");
 
-        // write: the tool on the first half of the pairs, raw libpq on the second half
+        // write: the tool and raw libpq take turns, batch by batch, on pairs of their own (the
+        // tool the even batches, raw libpq the odd ones), so that neither always meets a table
+        // or a cache the other one has just warmed or grown.
         const size_t count = std::min<size_t>(pairs.size() / 2, 100'000);
         const auto chunk = [&](size_t from, size_t to) { return std::vector<SurePair>(pairs.begin() + qsizetype(from), pairs.begin() + qsizetype(to)); };
         PairingJournal journal;
         BatchPairing writer(connection, design, &journal);
         PairingStep last;
-        t0 = Clock::now();
-        for (size_t at = 0; at < count; at += BatchPairing::kBatchSize) {
-            BatchPairing::Outcome o = writer.write(chunk(at, std::min(count, at + BatchPairing::kBatchSize)));
+        double writeApp = 0, writeRaw = 0;
+        const size_t batch = BatchPairing::kBatchSize;
+        for (size_t at = 0; at < 2 * count; at += 2 * batch) {
+            const size_t mid = std::min(2 * count, at + batch), end = std::min(2 * count, at + 2 * batch);
+            t0 = Clock::now();
+            BatchPairing::Outcome o = writer.write(chunk(at, mid));
             last = std::move(o.step);
             QApplication::processEvents();
+            writeApp += msSince(t0);
+            if (mid == end) continue;
+            t0 = Clock::now();
+            rawBatch(raw, design, chunk(mid, end));
+            writeRaw += msSince(t0);
         }
-        const double writeApp = msSince(t0);
-        t0 = Clock::now();
-        for (size_t at = count; at < 2 * count; at += BatchPairing::kBatchSize)
-            rawBatch(raw, design, chunk(at, std::min(2 * count, at + BatchPairing::kBatchSize)));
-        line("write", n, writeApp, msSince(t0), (QByteArray(" pairs=") + QByteArray::number(qulonglong(count))).constData());
+        line("write", n, writeApp, writeRaw, (QByteArray(" pairs=") + QByteArray::number(qulonglong(count))).constData());
 
         // undo of the tool's last batch; raw libpq undoes one of its own batches with the same statements
         t0 = Clock::now();
