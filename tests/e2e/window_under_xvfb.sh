@@ -127,6 +127,12 @@ for pair in "partner_3 Label_t3" "partner_4 Label_t4" "tetel_3 Label_tetel3" "te
 done
 check_label Label_t3_t4 "$(mapping_count partner_kodok partner_kod_3 partner_kod_4)"
 check_label Label_tetel34 "$(mapping_count tetel_kodok kod_3 kod_4)"
+# The progress of the page in front (the items): billing records with a code, those of them in a
+# complete pair, and the whole percent.
+read -r paired total < <(pg -F ' ' -c "SELECT count(DISTINCT t.kod) FILTER (WHERE m.kod_4 <> 0), count(DISTINCT t.kod)
+                                        FROM tetel_3 t LEFT JOIN tetel_kodok m ON m.kod_3 = t.kod WHERE t.kod <> 0")
+((total > 0)) || fail "the demo data hold no item records"
+check_label Label_parositva "párosítva: $paired / $total ($((paired * 100 / total))%)"
 
 mkdir -p "$(dirname "$PNG")"
 rm -f "$PNG"
