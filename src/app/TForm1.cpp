@@ -149,7 +149,7 @@ std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& design, TZ
         return UnsavedRowQuestion::keep(this, failure.message());
     };
     parts.events = pairingEvents_;
-    return std::make_unique<Workspace>(design, parts, [this](const QString& sql) { return ExecSql(sql); }, history_.get());
+    return std::make_unique<Workspace>(design, parts, history_.get());
 }
 
 QueryModel* TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)

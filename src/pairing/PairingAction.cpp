@@ -1,6 +1,7 @@
 #include "pairing/PairingAction.h"
 
 #include "db/Errors.h"
+#include "db/StatementExecutor.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "db/TransactionGuard.h"
@@ -22,10 +23,14 @@ namespace {
 bool hasCurrentRow(const TZQuery& q) { return q.Active() && q.RecNo() >= 0; }
 } // namespace
 
-PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
-                             ExecSql exec)
-    : design_(design), billing_(billing), logistics_(logistics), mapping_(mapping), exec_(std::move(exec))
+PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping)
+    : design_(design), billing_(billing), logistics_(logistics), mapping_(mapping)
 {
+}
+
+void PairingAction::deleteRows(TZConnection& connection, const QString& text)
+{
+    StatementExecutor::ExecSqlLines(&mapping_, QStringList{text}, &connection);
 }
 
 QString PairingAction::codeColumn(int side) const
@@ -258,8 +263,8 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         requireStillListed(connection, code3, name3, code4, name4);
 
         mapping_.Close();
-        exec_(design_.deleteBillingText + QString::number(code3));
-        exec_(design_.deleteLogisticsText + QString::number(code4));
+        deleteRows(connection, design_.deleteBillingText + QString::number(code3));
+        deleteRows(connection, design_.deleteLogisticsText + QString::number(code4));
         mapping_.Open();
         mapping_.Insert();
         for (size_t i = 0; i < design_.pairFields.size(); ++i) {

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,11 +24,12 @@ struct WorkspaceSpec;
 // paired it) is not paired: nothing changes and EPairingConflict says why.
 class PairingAction {
 public:
-    using ExecSql = std::function<bool(const QString&)>;
     // The longest wait for a lock held by another session (SQLSTATE 55P03 after it).
     static constexpr int kLockTimeoutMs = 10000;
 
-    PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping, ExecSql exec);
+    // The deletions run on the mapping query's connection, each through the statement
+    // executor's short-lived query, owned by the mapping query while it runs.
+    PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping);
     // The pairs removed and the pair stored, each already announced to the other
     // sessions in the pairing's transaction; `own` is set.
     std::vector<PairingEvent> run();
@@ -58,12 +58,12 @@ private:
     void requireStillListed(TZConnection& connection, int code3, const QString& name3, int code4,
                             const QString& name4) const;
     std::vector<PairingEvent> removedPairs(const ResultSet& oldRows, int code3, int code4) const;
+    void deleteRows(TZConnection& connection, const QString& text);
     static bool stillListed(TZConnection& connection, const SourceListSpec& list, int code);
 
     const WorkspaceSpec& design_;
     TZQuery& billing_;
     TZQuery& logistics_;
     TZQuery& mapping_;
-    ExecSql exec_;
     PairingHistory* history_ = nullptr;
 };

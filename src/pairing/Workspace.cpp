@@ -26,9 +26,8 @@ void setUp(TZQuery& q, const QString& name, const QStringList& sql, const std::v
 }
 } // namespace
 
-Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec,
-                     PairingHistory* history)
-    : design_(design), parts_(parts), exec_(std::move(exec)), history_(history),
+Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingHistory* history)
+    : design_(design), parts_(parts), history_(history),
       billingMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.billing, parts_.billingModel)),
       logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel))
 {
@@ -153,7 +152,7 @@ void Workspace::pairClick()
 {
     const int code3 = parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_);
+    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
     action.setHistory(history_);
     publish(action.run());
     if (Paired) Paired(code3, code4);
@@ -163,7 +162,7 @@ void Workspace::pairWithCounterpart(int counterpartSide, int counterpartCode)
 {
     const int code3 = counterpartSide == 3 ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = counterpartSide == 4 ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_);
+    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
     action.setHistory(history_);
     publish(action.runWithCounterpart(counterpartSide, counterpartCode));
     if (Paired) Paired(code3, code4);

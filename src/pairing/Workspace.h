@@ -41,8 +41,7 @@ struct WorkspaceParts {
 // the clear button, the pairing action and the linked search.
 class Workspace {
 public:
-    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec,
-              PairingHistory* history = nullptr);
+    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingHistory* history = nullptr);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -95,7 +94,6 @@ private:
 
     const WorkspaceSpec& design_;
     WorkspaceParts parts_;
-    PairingAction::ExecSql exec_;
     PairingHistory* history_ = nullptr;
 
     std::unique_ptr<PairedElsewhereMarks> billingMarks_;
