@@ -23,7 +23,7 @@
 
 namespace {
 
-QString sideCaption(int side) { return side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztika"); }
+QString sideCaption(Side side) { return side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztika"); }
 
 int codeAt(const TZQuery& q, int row)
 {
@@ -80,8 +80,8 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
         ws->Paired = [this, key = ws->design().key](int billingCode, int logisticsCode) {
             pairingChanged(true, key, billingCode, logisticsCode);
         };
-        for (int side : {3, 4}) {
-            const SourceListSpec& list = side == 3 ? ws->design().billing : ws->design().logistics;
+        for (Side side : kBothSides) {
+            const SourceListSpec& list = ws->design().list(side);
             auto* grid = form_.control<DBGrid>(list.grid);
             for (QObject* part : {static_cast<QObject*>(grid), static_cast<QObject*>(grid->viewport()),
                                   static_cast<QObject*>(grid->verticalHeader()->viewport())})
@@ -109,12 +109,12 @@ Workspace& SuggestionController::visibleWorkspace() const
 
 int SuggestionController::workspaceSlot(const Workspace& ws) const { return &ws == &form_.partnerWorkspace() ? 0 : 1; }
 
-TZQuery& SuggestionController::listOf(Workspace& ws, int side) const
+TZQuery& SuggestionController::listOf(Workspace& ws, Side side) const
 {
-    return side == 3 ? *ws.parts().billing : *ws.parts().logistics;
+    return side == Side::Billing ? *ws.parts().billing : *ws.parts().logistics;
 }
 
-int SuggestionController::followedSide() const { return followed_[workspaceSlot(visibleWorkspace())]; }
+Side SuggestionController::followedSide() const { return followed_[workspaceSlot(visibleWorkspace())]; }
 
 bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
 {
@@ -122,8 +122,8 @@ bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::FocusIn ||
         type == QEvent::Wheel) {
         for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
-            for (int side : {3, 4}) {
-                const SourceListSpec& list = side == 3 ? ws->design().billing : ws->design().logistics;
+            for (Side side : kBothSides) {
+                const SourceListSpec& list = ws->design().list(side);
                 auto* grid = form_.control<DBGrid>(list.grid);
                 if (watched == grid || watched == grid->viewport() || watched == grid->verticalHeader()->viewport()) {
                     if (followed_[workspaceSlot(*ws)] != side) {
@@ -165,8 +165,8 @@ void SuggestionController::update()
     updatePending_ = false;
     if (!window_ || !window_->isVisible()) return;
     Workspace& ws = visibleWorkspace();
-    const int side = followed_[workspaceSlot(ws)];
-    const int other = side == 3 ? 4 : 3;
+    const Side side = followed_[workspaceSlot(ws)];
+    const Side other = otherSide(side);
     const bool items = ws.design().key == QLatin1String("tetel");
     TZQuery& list = listOf(ws, side);
     if (!list.Active() || list.RecNo() < 0) {
@@ -194,8 +194,8 @@ void SuggestionController::pairSelected()
     FailureReport::guarded([this] {
         if (!window_) return;
         Workspace& ws = visibleWorkspace();
-        const int side = followed_[workspaceSlot(ws)];
-        const int other = side == 3 ? 4 : 3;
+        const Side side = followed_[workspaceSlot(ws)];
+        const Side other = otherSide(side);
         TZQuery& list = listOf(ws, side);
         const int candidate = window_->selectedCode();
         if (candidate == 0) throw Exception(QStringLiteral("Nincs kiválasztott javaslat; nem történt párosítás"));

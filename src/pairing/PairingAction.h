@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pairing/PairingEvent.h"
+#include "pairing/Side.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,25 +36,25 @@ public:
     std::vector<PairingEvent> run();
     // The same pairing for the current row of one list and the record of the other side
     // (counterpartSide) with counterpartCode, whose values are read from its table by code.
-    std::vector<PairingEvent> runWithCounterpart(int counterpartSide, int counterpartCode);
+    std::vector<PairingEvent> runWithCounterpart(Side counterpartSide, int counterpartCode);
     // Where the committed pairing is kept for undo and journaled; none: neither.
     void setHistory(PairingHistory* history) { history_ = history; }
 
 private:
     struct Counterpart {
-        int side = 0;
+        Side side = Side::Billing;
         int code = 0;
     };
     std::vector<PairingEvent> perform(const Counterpart* counterpart);
     void requireCurrentRows() const;
-    void requireCurrentRow(int side) const;
+    void requireCurrentRow(Side side) const;
     // The counterpart's values in pairFields order (only its side's entries are set).
     void readCounterpart(TZConnection& connection, const Counterpart& counterpart, std::vector<QVariant>& codes,
                          std::vector<std::optional<QByteArray>>& texts) const;
     // After a failure: the mapping view reloaded as the database holds it, or closed.
     void showStoredRows(const Exception& failure);
-    QString codeColumn(int side) const;   // the mapping table's code column of one side
-    QString nameColumn(int side) const;   // the mapping table's name column of one side
+    QString codeColumn(Side side) const;   // the mapping table's code column of one side
+    QString nameColumn(Side side) const;   // the mapping table's name column of one side
     // Raises EPairingConflict when either record is no longer listed by its source list's rule.
     void requireStillListed(TZConnection& connection, int code3, const QString& name3, int code4,
                             const QString& name4) const;

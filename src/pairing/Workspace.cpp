@@ -102,9 +102,15 @@ void Workspace::logisticsBeforeOpen()
 void Workspace::mappingBeforeOpen()
 {
     TZQuery& q = *parts_.mapping;
-    q.setLine(templates::kMappingFilterSlot, design_.mapping.baseCondition);
-    if (parts_.unpairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, design_.mapping.unpairedCondition);
-    if (parts_.pairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, design_.mapping.pairedCondition);
+    q.setLine(templates::kMappingFilterSlot, design_.mapping.condition(viewMode()));
+}
+
+ViewMode Workspace::viewMode() const
+{
+    // No button checked shows every row, as "all" does.
+    if (parts_.pairedButton->isChecked()) return ViewMode::Paired;
+    if (parts_.unpairedButton->isChecked()) return ViewMode::Unpaired;
+    return ViewMode::All;
 }
 
 void Workspace::billingAfterOpen() { showCount(parts_.billingCount, *parts_.billing); }
@@ -158,10 +164,10 @@ void Workspace::pairClick()
     if (Paired) Paired(code3, code4);
 }
 
-void Workspace::pairWithCounterpart(int counterpartSide, int counterpartCode)
+void Workspace::pairWithCounterpart(Side counterpartSide, int counterpartCode)
 {
-    const int code3 = counterpartSide == 3 ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
-    const int code4 = counterpartSide == 4 ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
+    const int code3 = counterpartSide == Side::Billing ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
+    const int code4 = counterpartSide == Side::Logistics ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
     PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
     action.setHistory(history_);
     publish(action.runWithCounterpart(counterpartSide, counterpartCode));

@@ -62,6 +62,9 @@ public:
     void logisticsAfterOpen();
     void mappingAfterOpen();
 
+    // The mode the view's radio buttons choose.
+    ViewMode viewMode() const;
+
     void billingKeyPress(int key);       // Enter reloads the billing list
     void logisticsKeyPress(int key);     // Enter: logistics list, then the billing list for the same text
     void clearClick();
@@ -69,7 +72,7 @@ public:
     void logisticsAfterScroll();         // automatic filtering
     void pairClick();
     // Pairs the current row of the other side's list with the record counterpartCode of counterpartSide.
-    void pairWithCounterpart(int counterpartSide, int counterpartCode);
+    void pairWithCounterpart(Side counterpartSide, int counterpartCode);
     // Another session paired (greys both records) or unpaired (takes the grey away).
     void pairingHappened(const PairingEvent& event);
     const PairedElsewhereMarks& billingMarks() const { return *billingMarks_; }

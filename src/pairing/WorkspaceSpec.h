@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/FieldDef.h"
+#include "pairing/Side.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,25 +24,29 @@ struct SourceListSpec {
     QString codeColumn;            // the record's code, as the template names it
 };
 
+// What the mapping view shows: every row, the rows still missing a side, or the pairs.
+enum class ViewMode { All, Unpaired, Paired };
+
 struct MappingSpec {
     QString query;
     QString table;
     QStringList (*makeTemplate)();
-    QString baseCondition;
-    QString unpairedCondition;
-    QString pairedCondition;
+    QString code3, code4;          // the mapping table's code columns
     QString allButton, unpairedButton, pairedButton;
     QString countLabel;
     QString grid;
     std::vector<FieldDef> fields;
     QStringList gridColumns;
     QVector<int> gridWidths;
+
+    // The filter slot line of the view for a mode.
+    QString condition(ViewMode mode) const;
 };
 
 // One value of a new pair: the mapping field and where it comes from.
 struct PairField {
     QString mappingField;
-    int side;                      // 3: billing list, 4: logistics list
+    Side side;                     // the list the value is taken from
     QString sourceField;
     FieldKind kind;
 };
@@ -59,6 +64,8 @@ struct WorkspaceSpec {
     std::vector<PairField> pairFields;
     bool doubleClickSearch = false;
     int lockSpace = 0;             // advisory lock key space of this workspace's codes
+
+    const SourceListSpec& list(Side side) const { return side == Side::Billing ? billing : logistics; }
 };
 
 const WorkspaceSpec& partnerWorkspace();
