@@ -6,9 +6,13 @@
 #include "app/FormFont.h"
 #include "app/GridBinding.h"
 #include "app/InteractionGate.h"
+#include "app/LastPairingUndo.h"
+#include "app/OnExit.h"
+#include "app/ProgressDisplay.h"
 #include "app/StatementActivity.h"
 #include "app/SuggestionController.h"
 #include "app/SurePairsDialog.h"
+#include "app/SurePairsOpener.h"
 #include "app/UnsavedRowQuestion.h"
 #include "app/WindowReport.h"
 #include "db/Errors.h"
@@ -19,11 +23,7 @@
 #include "db/TZQuery.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
-#include "pairing/PairingProgress.h"
-#include "pairing/SurePairFinder.h"
-#include "pairing/UndoRefused.h"
 #include "pairing/Workspace.h"
-#include "pairing/WorkspaceTables.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,7 +34,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMessageBox>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
@@ -53,33 +52,12 @@ auto guardedSlot(F f)
 {
     return [f] { FailureReport::guarded(f); };
 }
-
-// Runs an action on every way out of a scope; its own failure is dropped.
-template <class F>
-class OnExit {
-public:
-    explicit OnExit(F f) : f_(std::move(f)) {}
-    ~OnExit()
-    {
-        try {
-            f_();
-        } catch (...) {
-        }
-    }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-
-private:
-    F f_;
-};
 } // namespace
 
 TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
-      history_(std::make_unique<PairingHistory>()),
-      partnerProgress_(std::make_unique<PairingProgress>()),
-      itemProgress_(std::make_unique<PairingProgress>())
+      history_(std::make_unique<PairingHistory>())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VELTA adatbázis egyesítés előkészítés"));
@@ -99,6 +77,15 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     pairingEvents_->listenOn(*ZConnection1);
     item_ = makeWorkspace(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
     partner_ = makeWorkspace(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
+    progress_ = std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")),
+                                                  *partner_, [this]() -> const Workspace& { return visibleWorkspace(); });
+    undo_ = std::make_unique<LastPairingUndo>(
+        *this, *history_,
+        [this](const QString& key) -> Workspace& { return key == partner_->design().key ? *partner_ : *item_; },
+        *progress_, [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });
+    surePairs_ = std::make_unique<SurePairsOpener>(*this, *history_, *progress_,
+                                                   [this]() -> Workspace& { return visibleWorkspace(); },
+                                                   [this] { undoLastPairing(); });
 
     // The refresh timer counts from creation; the cycle disables it. A precise
     // timer never ticks before its interval has passed.
@@ -171,20 +158,7 @@ QueryModel* TForm1::dataSource(const QString& queryName) const
 void TForm1::bindEvents()
 {
     ZConnection1->BeforeConnect = [this](TZConnection&) { ZConnection1BeforeConnect(); };
-    ZQuery_partner_3->BeforeOpen = [this](TZQuery&) { ZQuery_partner_3BeforeOpen(); };
-    ZQuery_partner_3->AfterOpen = [this](TZQuery&) { ZQuery_partner_3AfterOpen(); };
-    ZQuery_partner_4->BeforeOpen = [this](TZQuery&) { ZQuery_partner_4BeforeOpen(); };
-    ZQuery_partner_4->AfterOpen = [this](TZQuery&) { ZQuery_partner_4AfterOpen(); };
-    ZQuery_partner_4->AfterScroll = [this](TZQuery&) { ZQuery_partner_4AfterScroll(); };
-    ZQuery_tetel_3->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_3BeforeOpen(); };
-    ZQuery_tetel_3->AfterOpen = [this](TZQuery&) { ZQuery_tetel_3AfterOpen(); };
-    ZQuery_tetel_4->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_4BeforeOpen(); };
-    ZQuery_tetel_4->AfterOpen = [this](TZQuery&) { ZQuery_tetel_4AfterOpen(); };
-    ZQuery_tetel_4->AfterScroll = [this](TZQuery&) { ZQuery_tetel_4AfterScroll(); };
-    ZQuery_partner->BeforeOpen = [this](TZQuery&) { ZQuery_partnerBeforeOpen(); };
-    ZQuery_partner->AfterOpen = [this](TZQuery&) { ZQuery_partnerAfterOpen(); };
-    ZQuery_tetel_kodok->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_kodokBeforeOpen(); };
-    ZQuery_tetel_kodok->AfterOpen = [this](TZQuery&) { ZQuery_tetel_kodokAfterOpen(); };
+    // Each workspace has bound the open and scroll events of its three queries itself.
 
     // A tick that comes while a question, a message or a statement holds the gate waits for
     // it and then runs the cycle once.
@@ -216,7 +190,7 @@ void TForm1::bindEvents()
     connect(control<QPushButton>(QStringLiteral("Button_biztos_parok")), &QPushButton::clicked, this,
             guardedSlot([this] { openSurePairs(); }));
     // Switching pages reads nothing: the figures counted last are shown.
-    connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { showProgress(); });
+    connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { progress_->show(); });
     connect(control<QToolButton>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton1Click(); }));
     connect(control<QToolButton>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton2Click(); }));
     connect(control<QPushButton>(QStringLiteral("Button1")), &QPushButton::clicked, this, guardedSlot([this] { Button1Click(); }));
@@ -301,76 +275,11 @@ void TForm1::Timer1Timer()
     WindowReport::writeIfAsked(*this);
 }
 
-// ---- undo -----------------------------------------------------------------------------
+// ---- undo, sure pairs, progress ------------------------------------------------------
 
-void TForm1::undoLastPairing()
-{
-    // Between two batches of a sure pairs write the lists are not read again: the undo waits.
-    if (history_->empty() || (surePairsDialog() && surePairsDialog()->isWriting())) return;
-    // Copies: while a question is open, other work may add to the history. Every batch of
-    // one sure pairs write goes back with one Ctrl+Z, newest first, each in its own transaction.
-    const std::vector<PairingStep> steps = history_->lastOperation();
-    const PairingStep& newest = steps.front();
-    Workspace& workspace = newest.workspace == partner_->design().key ? *partner_ : *item_;
-    int pairs = 0;
-    for (const PairingStep& step : steps) pairs += step.pairs;
-    if (pairs > 1) {
-        // No refresh and no timer handler runs while the question is open.
-        const InteractionGate::Hold hold;
-        const auto answer = QMessageBox::question(
-            this, FailureDialog::applicationTitle(), QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
-    }
-    OnExit recount([this, &workspace] { updateProgress(workspace); });
-    for (const PairingStep& step : steps) {
-        try {
-            workspace.undo(step, history_->journal());
-        } catch (const EUndoRefused&) {
-            // What changed since stays; this step can no longer be taken back. The batches
-            // taken back before it stay taken back, the older ones stay for the next Ctrl+Z.
-            history_->drop(step.batch);
-            throw;
-        }
-        history_->drop(step.batch);
-    }
-}
-
-// ---- sure pairs -----------------------------------------------------------------------
-
-void TForm1::openSurePairs()
-{
-    if (SurePairsDialog* open = surePairsDialog()) {
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    Workspace& workspace = visibleWorkspace();
-    TZQuery& mapping = *workspace.parts().mapping;
-    mapping.PingServerAndReconnect();
-    std::vector<SurePair> pairs = SurePairFinder::find(*mapping.Connection(), workspace.design());
-    auto* dialog = new SurePairsDialog(workspace, *history_, this);
-    dialog->setWindowFlag(Qt::Window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setPairs(std::move(pairs));
-    connect(dialog, &SurePairsDialog::undoRequested, this, guardedSlot([this] { undoLastPairing(); }));
-    // The lists read again once per write, not per batch.
-    connect(dialog, &SurePairsDialog::written, this, guardedSlot([this, &workspace] {
-                OnExit recount([this, &workspace] { updateProgress(workspace); });
-                workspace.reloadAll();
-            }));
-    dialog->show();
-}
-
-SurePairsDialog* TForm1::surePairsDialog() const
-{
-    // A closed dialog may wait for its deletion a little longer.
-    for (SurePairsDialog* d : findChildren<SurePairsDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        if (d->isVisible()) return d;
-    return nullptr;
-}
-
-// ---- progress -------------------------------------------------------------------------
+void TForm1::undoLastPairing() { undo_->run(); }
+void TForm1::openSurePairs() { surePairs_->open(); }
+SurePairsDialog* TForm1::surePairsDialog() const { return surePairs_->dialog(); }
 
 Workspace& TForm1::visibleWorkspace() const
 {
@@ -379,31 +288,8 @@ Workspace& TForm1::visibleWorkspace() const
     return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? *partner_ : *item_;
 }
 
-const PairingProgress& TForm1::progressOf(const Workspace& workspace) const
-{
-    return &workspace == partner_.get() ? *partnerProgress_ : *itemProgress_;
-}
-
-void TForm1::updateProgress(Workspace& workspace)
-{
-    PairingProgress& progress = &workspace == partner_.get() ? *partnerProgress_ : *itemProgress_;
-    // The figure is a help, not a step of any operation: when it cannot be
-    // counted it shows as unknown and nothing else stops.
-    try {
-        progress = ZConnection1->Connected() && !ZConnection1->inTransaction()
-                       ? PairingProgress::count(*ZConnection1, tablesOf(workspace.design()))
-                       : PairingProgress{};
-    } catch (const Exception&) {
-        progress = PairingProgress{};
-    }
-    showProgress();
-}
-
-void TForm1::showProgress()
-{
-    auto* label = control<QLabel>(QStringLiteral("Label_parositva"));
-    label->setText(progressOf(visibleWorkspace()).caption());
-}
+const PairingProgress& TForm1::progressOf(const Workspace& workspace) const { return progress_->of(workspace); }
+void TForm1::updateProgress(const Workspace& workspace) { progress_->update(workspace); }
 
 void TForm1::ZConnection1BeforeConnect()
 {
@@ -420,7 +306,7 @@ void TForm1::ZConnection1BeforeConnect()
     ZConnection1->PassFile = settings_.passFile;
 }
 
-// ---- workspace events -----------------------------------------------------------------
+// ---- workspace events: each workspace handles its own; these name them ---------------
 
 void TForm1::ZQuery_partner_3BeforeOpen() { partner_->billingBeforeOpen(); }
 void TForm1::ZQuery_partner_3AfterOpen() { partner_->billingAfterOpen(); }

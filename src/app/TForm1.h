@@ -7,12 +7,15 @@
 #include <QWidget>
 #include <memory>
 
+class LastPairingUndo;
 class PairingEvents;
 class PairingHistory;
+class ProgressDisplay;
 class QTimer;
 class QueryModel;
 class SuggestionController;
 class SurePairsDialog;
+class SurePairsOpener;
 struct PairingProgress;
 class TZConnection;
 class TZQuery;
@@ -51,7 +54,7 @@ public:
     // The workspace whose page is in front.
     Workspace& visibleWorkspace() const;
     // Counts one workspace's progress again and shows it when its page is in front.
-    void updateProgress(Workspace& workspace);
+    void updateProgress(const Workspace& workspace);
     const PairingProgress& progressOf(const Workspace& workspace) const;
 
     // Ctrl+Z: takes this window's last pairing back (a batch after a question).
@@ -104,7 +107,6 @@ private:
                                              TZQuery* mapping);
     void bindEvents();
     QueryModel* bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);
-    void showProgress();
 
     ConnectionSettings settings_;
     FormBuilder form_;
@@ -114,6 +116,7 @@ private:
     std::vector<std::pair<QString, QueryModel*>> dataSources_;
     SuggestionController* suggestions_ = nullptr;
     std::unique_ptr<PairingHistory> history_;
-    std::unique_ptr<PairingProgress> partnerProgress_;
-    std::unique_ptr<PairingProgress> itemProgress_;
+    std::unique_ptr<ProgressDisplay> progress_;
+    std::unique_ptr<LastPairingUndo> undo_;
+    std::unique_ptr<SurePairsOpener> surePairs_;
 };

@@ -31,12 +31,27 @@ Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingH
       billingMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.billing, parts_.billingModel)),
       logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel))
 {
+    bindQueryEvents();
     if (parts_.events)
         events_ = QObject::connect(parts_.events, &PairingEvents::happened, parts_.events,
                                    [this](const PairingEvent& e) { pairingHappened(e); });
 }
 
 Workspace::~Workspace() { QObject::disconnect(events_); }
+
+void Workspace::bindQueryEvents()
+{
+    TZQuery& billing = *parts_.billing;
+    TZQuery& logistics = *parts_.logistics;
+    TZQuery& mapping = *parts_.mapping;
+    billing.BeforeOpen = [this](TZQuery&) { billingBeforeOpen(); };
+    billing.AfterOpen = [this](TZQuery&) { billingAfterOpen(); };
+    logistics.BeforeOpen = [this](TZQuery&) { logisticsBeforeOpen(); };
+    logistics.AfterOpen = [this](TZQuery&) { logisticsAfterOpen(); };
+    logistics.AfterScroll = [this](TZQuery&) { logisticsAfterScroll(); };
+    mapping.BeforeOpen = [this](TZQuery&) { mappingBeforeOpen(); };
+    mapping.AfterOpen = [this](TZQuery&) { mappingAfterOpen(); };
+}
 
 void Workspace::pairingHappened(const PairingEvent& event)
 {

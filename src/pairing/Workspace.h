@@ -38,7 +38,8 @@ struct WorkspaceParts {
 };
 
 // The behaviour of one pairing workspace: name filters, counts, view modes,
-// the clear button, the pairing action and the linked search.
+// the clear button, the pairing action and the linked search. It binds the open
+// and scroll events of its three queries to its own handlers.
 class Workspace {
 public:
     Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingHistory* history = nullptr);
@@ -92,6 +93,7 @@ public:
     std::function<void(int billingCode, int logisticsCode)> Paired;
 
 private:
+    void bindQueryEvents();
     static void writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text);
     static void showCount(QLabel* label, const TZQuery& q);
 
