@@ -1,5 +1,6 @@
 #include "app/SuggestionController.h"
 
+#include "app/ControlSpec.h"
 #include "app/DBGrid.h"
 #include "app/SuggestionWindow.h"
 #include "app/TForm1.h"
@@ -22,6 +23,12 @@
 #include <QTimer>
 
 namespace {
+
+DBGrid* gridOf(const TForm1& form, const Workspace& ws, Side side)
+{
+    const WorkspaceLayout& layout = workspaceLayout(ws.design().key);
+    return form.control<DBGrid>(layout.name(side == Side::Billing ? WorkspaceRole::BillingGrid : WorkspaceRole::LogisticsGrid));
+}
 
 QString sideCaption(Side side) { return side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztika"); }
 
@@ -81,8 +88,7 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
             pairingChanged(true, key, billingCode, logisticsCode);
         };
         for (Side side : kBothSides) {
-            const SourceListSpec& list = ws->design().list(side);
-            auto* grid = form_.control<DBGrid>(list.grid);
+            auto* grid = gridOf(form_, *ws, side);
             for (QObject* part : {static_cast<QObject*>(grid), static_cast<QObject*>(grid->viewport()),
                                   static_cast<QObject*>(grid->verticalHeader()->viewport())})
                 part->installEventFilter(this);
@@ -99,14 +105,6 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
 
 SuggestionController::~SuggestionController() = default;
 
-Workspace& SuggestionController::visibleWorkspace() const
-{
-    auto* pages = form_.control<QTabWidget>(QStringLiteral("PageControl1"));
-    Workspace& partner = form_.partnerWorkspace();
-    QWidget* partnerGrid = form_.control<DBGrid>(partner.design().billing.grid);
-    return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? partner : form_.itemWorkspace();
-}
-
 int SuggestionController::workspaceSlot(const Workspace& ws) const { return &ws == &form_.partnerWorkspace() ? 0 : 1; }
 
 TZQuery& SuggestionController::listOf(Workspace& ws, Side side) const
@@ -114,7 +112,7 @@ TZQuery& SuggestionController::listOf(Workspace& ws, Side side) const
     return side == Side::Billing ? *ws.parts().billing : *ws.parts().logistics;
 }
 
-Side SuggestionController::followedSide() const { return followed_[workspaceSlot(visibleWorkspace())]; }
+Side SuggestionController::followedSide() const { return followed_[workspaceSlot(form_.visibleWorkspace())]; }
 
 bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
 {
@@ -123,8 +121,7 @@ bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
         type == QEvent::Wheel) {
         for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
             for (Side side : kBothSides) {
-                const SourceListSpec& list = ws->design().list(side);
-                auto* grid = form_.control<DBGrid>(list.grid);
+                auto* grid = gridOf(form_, *ws, side);
                 if (watched == grid || watched == grid->viewport() || watched == grid->verticalHeader()->viewport()) {
                     if (followed_[workspaceSlot(*ws)] != side) {
                         followed_[workspaceSlot(*ws)] = side;
@@ -164,7 +161,7 @@ void SuggestionController::update()
 {
     updatePending_ = false;
     if (!window_ || !window_->isVisible()) return;
-    Workspace& ws = visibleWorkspace();
+    Workspace& ws = form_.visibleWorkspace();
     const Side side = followed_[workspaceSlot(ws)];
     const Side other = otherSide(side);
     const bool items = ws.design().key == QLatin1String("tetel");
@@ -193,7 +190,7 @@ void SuggestionController::pairSelected()
 {
     FailureReport::guarded([this] {
         if (!window_) return;
-        Workspace& ws = visibleWorkspace();
+        Workspace& ws = form_.visibleWorkspace();
         const Side side = followed_[workspaceSlot(ws)];
         const Side other = otherSide(side);
         TZQuery& list = listOf(ws, side);

@@ -38,7 +38,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Workspace& visibleWorkspace() const;
     int workspaceSlot(const Workspace& ws) const;
     TZQuery& listOf(Workspace& ws, Side side) const;
     void scheduleUpdate();

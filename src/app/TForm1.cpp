@@ -1,6 +1,7 @@
 #include "app/CycleLoader.h"
 #include "app/TForm1.h"
 
+#include "app/ControlSpec.h"
 #include "app/DBGrid.h"
 #include "app/FailureDialog.h"
 #include "app/FormFont.h"
@@ -51,6 +52,25 @@ template <class F>
 auto guardedSlot(F f)
 {
     return [f] { FailureReport::guarded(f); };
+}
+
+using R = WorkspaceRole;
+
+// The window's named handlers of one workspace's controls.
+struct WorkspaceHandlers {
+    void (TForm1::*billingKeyPress)(int);
+    void (TForm1::*logisticsKeyPress)(int);
+    void (TForm1::*clearClick)();
+    void (TForm1::*pairClick)();
+};
+
+const WorkspaceHandlers& handlersOf(const WorkspaceLayout& layout)
+{
+    static const WorkspaceHandlers partner{&TForm1::Edit_partner_3KeyPress, &TForm1::Edit_partner_4KeyPress,
+                                           &TForm1::SpeedButton1Click, &TForm1::Button1Click};
+    static const WorkspaceHandlers item{&TForm1::Edit_tetel_3KeyPress, &TForm1::Edit_tetel_4KeyPress,
+                                        &TForm1::SpeedButton2Click, &TForm1::Button2Click};
+    return layout.key == partnerWorkspace().key ? partner : item;
 }
 } // namespace
 
@@ -121,17 +141,18 @@ std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& design, TZ
     parts.billing = billing;
     parts.logistics = logistics;
     parts.mapping = mapping;
-    parts.billingBox = control<QLineEdit>(design.billing.searchBox);
-    parts.logisticsBox = control<QLineEdit>(design.logistics.searchBox);
-    parts.billingCount = control<QLabel>(design.billing.countLabel);
-    parts.logisticsCount = control<QLabel>(design.logistics.countLabel);
-    parts.mappingCount = control<QLabel>(design.mapping.countLabel);
-    parts.unpairedButton = control<QRadioButton>(design.mapping.unpairedButton);
-    parts.pairedButton = control<QRadioButton>(design.mapping.pairedButton);
-    parts.autoFilter = control<QCheckBox>(design.autoFilterBox);
-    parts.billingModel = bindGrid(design.billing.grid, billing, design.billing.gridColumns, false);
-    parts.logisticsModel = bindGrid(design.logistics.grid, logistics, design.logistics.gridColumns, false);
-    bindGrid(design.mapping.grid, mapping, design.mapping.gridColumns, true);
+    const WorkspaceLayout& layout = workspaceLayout(design.key);
+    parts.billingBox = control<QLineEdit>(layout.name(R::BillingEdit));
+    parts.logisticsBox = control<QLineEdit>(layout.name(R::LogisticsEdit));
+    parts.billingCount = control<QLabel>(layout.name(R::BillingCount));
+    parts.logisticsCount = control<QLabel>(layout.name(R::LogisticsCount));
+    parts.mappingCount = control<QLabel>(layout.name(R::MappingCount));
+    parts.unpairedButton = control<QRadioButton>(layout.name(R::ViewUnpaired));
+    parts.pairedButton = control<QRadioButton>(layout.name(R::ViewPaired));
+    parts.autoFilter = control<QCheckBox>(layout.name(R::AutoFilter));
+    parts.billingModel = bindGrid(layout.name(R::BillingGrid), billing, design.billing.gridColumns, false);
+    parts.logisticsModel = bindGrid(layout.name(R::LogisticsGrid), logistics, design.logistics.gridColumns, false);
+    bindGrid(layout.name(R::MappingGrid), mapping, design.mapping.gridColumns, true);
     mapping->KeepUnsavedRow = [this](TZQuery&, const Exception& failure) {
         return UnsavedRowQuestion::keep(this, failure.message());
     };
@@ -146,6 +167,16 @@ QueryModel* TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringL
     dataSources_.emplace_back(query->objectName(), model);
     new GridBinding(control<DBGrid>(grid), model, editable);
     return model;
+}
+
+std::array<const WorkspaceLayout*, 2> TForm1::partnerAndItemLayouts() const
+{
+    return {&workspaceLayout(::partnerWorkspace().key), &workspaceLayout(::itemWorkspace().key)};
+}
+
+DBGrid* TForm1::doubleClickGrid() const
+{
+    return control<DBGrid>(workspaceLayout(::partnerWorkspace().key).name(R::LogisticsGrid));
 }
 
 QueryModel* TForm1::dataSource(const QString& queryName) const
@@ -169,16 +200,24 @@ void TForm1::bindEvents()
             if (self) FailureReport::guarded([&] { self->Timer1Timer(); });
         });
     });
-    for (const char* name : {"RadioButton_data_local", "RadioButton_data_tolmazin", "RadioButton_mindentetel",
-                             "RadioButton_csak_parnelkuliek", "RadioButton_csak_paroztatott", "RadioButton_m",
-                             "RadioButton_cspn", "RadioButton_csp"}) {
+    QStringList radioButtons{QStringLiteral("RadioButton_data_local"), QStringLiteral("RadioButton_data_tolmazin")};
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts())
+        radioButtons << layout->name(R::ViewAll) << layout->name(R::ViewUnpaired) << layout->name(R::ViewPaired);
+    for (const QString& name : radioButtons) {
         // Fires whenever a button turns checked, by the operator or by the program.
-        connect(control<QRadioButton>(QLatin1String(name)), &QRadioButton::toggled, this, [this](bool checked) {
+        connect(control<QRadioButton>(name), &QRadioButton::toggled, this, [this](bool checked) {
             if (checked) FailureReport::guarded([this] { RadioButton_data(); });
         });
     }
-    for (const char* name : {"Edit_partner_3", "Edit_tetel_3", "Edit_partner_4", "Edit_tetel_4"})
-        control<QLineEdit>(QLatin1String(name))->installEventFilter(this);
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts()) {
+        const WorkspaceHandlers& handlers = handlersOf(*layout);
+        control<QLineEdit>(layout->name(R::BillingEdit))->installEventFilter(this);
+        control<QLineEdit>(layout->name(R::LogisticsEdit))->installEventFilter(this);
+        connect(control<QToolButton>(layout->name(R::ClearButton)), &QToolButton::clicked, this,
+                guardedSlot([this, clear = handlers.clearClick] { (this->*clear)(); }));
+        connect(control<QPushButton>(layout->name(R::PairButton)), &QPushButton::clicked, this,
+                guardedSlot([this, pair = handlers.pairClick] { (this->*pair)(); }));
+    }
     // A text box keeps Ctrl+Z for its own typing. The suggestion and sure pairs windows
     // pass it on here.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
@@ -191,12 +230,8 @@ void TForm1::bindEvents()
             guardedSlot([this] { openSurePairs(); }));
     // Switching pages reads nothing: the figures counted last are shown.
     connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { progress_->show(); });
-    connect(control<QToolButton>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton1Click(); }));
-    connect(control<QToolButton>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton2Click(); }));
-    connect(control<QPushButton>(QStringLiteral("Button1")), &QPushButton::clicked, this, guardedSlot([this] { Button1Click(); }));
-    connect(control<QPushButton>(QStringLiteral("Button2")), &QPushButton::clicked, this, guardedSlot([this] { Button2Click(); }));
-    // A double click anywhere in the grid: its cells, its titles and its row indicator.
-    auto* logisticsGrid = control<DBGrid>(QStringLiteral("DBGrid3"));
+    // A double click anywhere in the partners' logistics grid: its cells, its titles and its row indicator.
+    auto* logisticsGrid = doubleClickGrid();
     for (QWidget* part : {logisticsGrid->viewport(), logisticsGrid->horizontalHeader()->viewport(),
                           logisticsGrid->verticalHeader()->viewport()})
         part->installEventFilter(this);
@@ -224,13 +259,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         const int code = enter ? 13 : (key->text().isEmpty() ? 0 : key->text().at(0).unicode());
         const QString name = watched->objectName();
         // The key goes on to the box unchanged in every case.
-        if (name == QLatin1String("Edit_partner_3")) FailureReport::guarded([&] { Edit_partner_3KeyPress(code); });
-        else if (name == QLatin1String("Edit_tetel_3")) FailureReport::guarded([&] { Edit_tetel_3KeyPress(code); });
-        else if (name == QLatin1String("Edit_partner_4")) FailureReport::guarded([&] { Edit_partner_4KeyPress(code); });
-        else if (name == QLatin1String("Edit_tetel_4")) FailureReport::guarded([&] { Edit_tetel_4KeyPress(code); });
+        for (const WorkspaceLayout* layout : partnerAndItemLayouts()) {
+            const WorkspaceHandlers& handlers = handlersOf(*layout);
+            if (name == layout->name(R::BillingEdit))
+                FailureReport::guarded([&] { (this->*handlers.billingKeyPress)(code); });
+            else if (name == layout->name(R::LogisticsEdit))
+                FailureReport::guarded([&] { (this->*handlers.logisticsKeyPress)(code); });
+        }
         return false;
     }
-    if (event->type() == QEvent::MouseButtonDblClick && isPartOf(watched, control<DBGrid>(QStringLiteral("DBGrid3")))) {
+    if (event->type() == QEvent::MouseButtonDblClick && isPartOf(watched, doubleClickGrid())) {
         // The first click has already made the row under the mouse current.
         QTimer::singleShot(0, this, guardedSlot([this] { DBGrid3DblClick(); }));
         return false;
@@ -243,10 +281,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::FormCreate()
 {
     control<QRadioButton>(QStringLiteral("RadioButton_data_tolmazin"))->setChecked(true);
-    control<QRadioButton>(QStringLiteral("RadioButton_csak_parnelkuliek"))->setChecked(true);
-    control<QRadioButton>(QStringLiteral("RadioButton_cspn"))->setChecked(true);
-    control<QCheckBox>(QStringLiteral("CheckBox_aut"))->setChecked(false);
-    control<QCheckBox>(QStringLiteral("CheckBox_aut_tetel"))->setChecked(false);
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts())
+        control<QRadioButton>(layout->name(R::ViewUnpaired))->setChecked(true);
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts())
+        control<QCheckBox>(layout->name(R::AutoFilter))->setChecked(false);
 }
 
 void TForm1::RadioButton_data()
@@ -263,10 +301,10 @@ void TForm1::Timer1Timer()
     // The cycle closes every list: a typed mapping row is written first, or the cycle waits.
     ZQuery_partner->CheckBrowseMode();
     ZQuery_tetel_kodok->CheckBrowseMode();
-    control<QLineEdit>(QStringLiteral("Edit_partner_4"))->setText(QString());
-    control<QLineEdit>(QStringLiteral("Edit_partner_3"))->setText(QString());
-    control<QLineEdit>(QStringLiteral("Edit_tetel_4"))->setText(QString());
-    control<QLineEdit>(QStringLiteral("Edit_tetel_3"))->setText(QString());
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts()) {
+        control<QLineEdit>(layout->name(R::LogisticsEdit))->setText(QString());
+        control<QLineEdit>(layout->name(R::BillingEdit))->setText(QString());
+    }
     ZConnection1->Disconnect();
     ZConnection1->Connect();
     CycleLoader::reloadAll({ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4});
@@ -284,7 +322,7 @@ SurePairsDialog* TForm1::surePairsDialog() const { return surePairs_->dialog(); 
 Workspace& TForm1::visibleWorkspace() const
 {
     auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
-    QWidget* partnerGrid = control<DBGrid>(partner_->design().billing.grid);
+    QWidget* partnerGrid = control<DBGrid>(workspaceLayout(partner_->design().key).name(R::BillingGrid));
     return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? *partner_ : *item_;
 }
 

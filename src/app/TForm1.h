@@ -5,8 +5,10 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <memory>
 
+class DBGrid;
 class LastPairingUndo;
 class PairingEvents;
 class PairingHistory;
@@ -20,6 +22,7 @@ struct PairingProgress;
 class TZConnection;
 class TZQuery;
 class Workspace;
+struct WorkspaceLayout;
 struct WorkspaceSpec;
 
 // The main window. It owns the connection, the six queries, their grid models
@@ -106,6 +109,10 @@ private:
     std::unique_ptr<Workspace> makeWorkspace(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
                                              TZQuery* mapping);
     void bindEvents();
+    // The layouts of the partner and of the item workspace, in that order.
+    std::array<const WorkspaceLayout*, 2> partnerAndItemLayouts() const;
+    // The grid whose double click searches (the partners' logistics list).
+    DBGrid* doubleClickGrid() const;
     QueryModel* bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);
 
     ConnectionSettings settings_;

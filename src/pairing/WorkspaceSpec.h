@@ -5,22 +5,18 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVector>
 #include <vector>
 
 // One pairing workspace described as data. The partner and the item
-// workspaces are two instances of the same design.
+// workspaces are two instances of the same design. The names of their
+// widgets belong to the window's layout.
 
 struct SourceListSpec {
     QString query;                 // component name of the query
     QStringList (*makeTemplate)();
     QString nameColumn;            // table column the name filter upper-cases
-    QString searchBox;
-    QString countLabel;
-    QString grid;
     std::vector<FieldDef> fields;  // fixed field definitions; empty: made from the result
     QStringList gridColumns;       // empty: every field
-    QVector<int> gridWidths;       // -1: default width
     QString codeColumn;            // the record's code, as the template names it
 };
 
@@ -32,12 +28,8 @@ struct MappingSpec {
     QString table;
     QStringList (*makeTemplate)();
     QString code3, code4;          // the mapping table's code columns
-    QString allButton, unpairedButton, pairedButton;
-    QString countLabel;
-    QString grid;
     std::vector<FieldDef> fields;
     QStringList gridColumns;
-    QVector<int> gridWidths;
 
     // The filter slot line of the view for a mode.
     QString condition(ViewMode mode) const;
@@ -56,9 +48,6 @@ struct WorkspaceSpec {
     SourceListSpec billing;
     SourceListSpec logistics;
     MappingSpec mapping;
-    QString autoFilterBox;
-    QString clearButton;
-    QString pairButton;
     QString deleteBillingText;     // followed by the billing code
     QString deleteLogisticsText;   // followed by the logistics code
     std::vector<PairField> pairFields;
