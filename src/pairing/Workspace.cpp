@@ -32,12 +32,28 @@ Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingH
       logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel))
 {
     bindQueryEvents();
+    followSearchBoxes();
     if (parts_.events)
         events_ = QObject::connect(parts_.events, &PairingEvents::happened, parts_.events,
                                    [this](const PairingEvent& e) { pairingHappened(e); });
 }
 
-Workspace::~Workspace() { QObject::disconnect(events_); }
+Workspace::~Workspace()
+{
+    QObject::disconnect(events_);
+    QObject::disconnect(billingBoxChanged_);
+    QObject::disconnect(logisticsBoxChanged_);
+}
+
+void Workspace::followSearchBoxes()
+{
+    billingSearch_ = parts_.billingBox->text();
+    logisticsSearch_ = parts_.logisticsBox->text();
+    billingBoxChanged_ = QObject::connect(parts_.billingBox, &QLineEdit::textChanged, parts_.billingBox,
+                                          [this](const QString& text) { billingSearch_ = text; });
+    logisticsBoxChanged_ = QObject::connect(parts_.logisticsBox, &QLineEdit::textChanged, parts_.logisticsBox,
+                                            [this](const QString& text) { logisticsSearch_ = text; });
+}
 
 void Workspace::bindQueryEvents()
 {
@@ -106,12 +122,12 @@ void Workspace::reload(TZQuery& q)
 
 void Workspace::billingBeforeOpen()
 {
-    writeNameFilter(*parts_.billing, design_.billing.nameColumn, parts_.billingBox->text());
+    writeNameFilter(*parts_.billing, design_.billing.nameColumn, billingSearch_);
 }
 
 void Workspace::logisticsBeforeOpen()
 {
-    writeNameFilter(*parts_.logistics, design_.logistics.nameColumn, parts_.logisticsBox->text());
+    writeNameFilter(*parts_.logistics, design_.logistics.nameColumn, logisticsSearch_);
 }
 
 void Workspace::mappingBeforeOpen()
@@ -141,7 +157,7 @@ void Workspace::logisticsKeyPress(int key)
 {
     if (key != kEnter) return;
     reload(*parts_.logistics);
-    parts_.billingBox->setText(parts_.logisticsBox->text());
+    parts_.billingBox->setText(logisticsSearch_);
     reload(*parts_.billing);
 }
 
@@ -158,7 +174,7 @@ void Workspace::logisticsDoubleClick()
     if (!design_.doubleClickSearch) return;
     parts_.logisticsBox->setText(parts_.logistics->FieldAsString(QStringLiteral("nev")));
     reload(*parts_.logistics);
-    parts_.billingBox->setText(parts_.logisticsBox->text());
+    parts_.billingBox->setText(logisticsSearch_);
     reload(*parts_.billing);
 }
 

@@ -94,6 +94,8 @@ public:
 
 private:
     void bindQueryEvents();
+    // The search texts follow the boxes as they change, typed or set.
+    void followSearchBoxes();
     static void writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text);
     static void showCount(QLabel* label, const TZQuery& q);
 
@@ -101,7 +103,13 @@ private:
     WorkspaceParts parts_;
     PairingHistory* history_ = nullptr;
 
+    // What each list is searched for: the text of its box.
+    QString billingSearch_;
+    QString logisticsSearch_;
+
     std::unique_ptr<PairedElsewhereMarks> billingMarks_;
     std::unique_ptr<PairedElsewhereMarks> logisticsMarks_;
     QMetaObject::Connection events_;
+    QMetaObject::Connection billingBoxChanged_;
+    QMetaObject::Connection logisticsBoxChanged_;
 };
