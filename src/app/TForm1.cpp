@@ -5,7 +5,6 @@
 #include "app/DBGrid.h"
 #include "app/FailureDialog.h"
 #include "app/FormFont.h"
-#include "app/GridBinding.h"
 #include "app/InteractionGate.h"
 #include "app/LastPairingUndo.h"
 #include "app/OnExit.h"
@@ -14,8 +13,8 @@
 #include "app/SuggestionController.h"
 #include "app/SurePairsDialog.h"
 #include "app/SurePairsOpener.h"
-#include "app/UnsavedRowQuestion.h"
 #include "app/WindowReport.h"
+#include "app/WorkspaceAssembly.h"
 #include "db/Errors.h"
 #include "db/FailureReport.h"
 #include "db/QueryModel.h"
@@ -95,8 +94,9 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     ZQuery_partner_4 = makeQuery();
     pairingEvents_ = new PairingEvents(this);
     pairingEvents_->listenOn(*ZConnection1);
-    item_ = makeWorkspace(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
-    partner_ = makeWorkspace(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
+    assembly_ = std::make_unique<WorkspaceAssembly>(*this, form_, *ZConnection1, pairingEvents_, history_.get());
+    item_ = assembly_->make(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
+    partner_ = assembly_->make(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
     progress_ = std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")),
                                                   *partner_, [this]() -> const Workspace& { return visibleWorkspace(); });
     undo_ = std::make_unique<LastPairingUndo>(
@@ -133,42 +133,6 @@ TForm1::~TForm1()
     ZConnection1->Disconnect();
 }
 
-std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
-                                                 TZQuery* mapping)
-{
-    Workspace::setUpQueries(design, *billing, *logistics, *mapping, ZConnection1);
-    WorkspaceParts parts;
-    parts.billing = billing;
-    parts.logistics = logistics;
-    parts.mapping = mapping;
-    const WorkspaceLayout& layout = workspaceLayout(design.key);
-    parts.billingBox = control<QLineEdit>(layout.name(R::BillingEdit));
-    parts.logisticsBox = control<QLineEdit>(layout.name(R::LogisticsEdit));
-    parts.billingCount = control<QLabel>(layout.name(R::BillingCount));
-    parts.logisticsCount = control<QLabel>(layout.name(R::LogisticsCount));
-    parts.mappingCount = control<QLabel>(layout.name(R::MappingCount));
-    parts.unpairedButton = control<QRadioButton>(layout.name(R::ViewUnpaired));
-    parts.pairedButton = control<QRadioButton>(layout.name(R::ViewPaired));
-    parts.autoFilter = control<QCheckBox>(layout.name(R::AutoFilter));
-    parts.billingModel = bindGrid(layout.name(R::BillingGrid), billing, design.billing.gridColumns, false);
-    parts.logisticsModel = bindGrid(layout.name(R::LogisticsGrid), logistics, design.logistics.gridColumns, false);
-    bindGrid(layout.name(R::MappingGrid), mapping, design.mapping.gridColumns, true);
-    mapping->KeepUnsavedRow = [this](TZQuery&, const Exception& failure) {
-        return UnsavedRowQuestion::keep(this, failure.message());
-    };
-    parts.events = pairingEvents_;
-    return std::make_unique<Workspace>(design, parts, history_.get());
-}
-
-QueryModel* TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)
-{
-    auto* model = new QueryModel(query, columns, this);
-    model->setObjectName(QStringLiteral("DataSource_") + query->objectName().mid(int(qstrlen("ZQuery_"))));
-    dataSources_.emplace_back(query->objectName(), model);
-    new GridBinding(control<DBGrid>(grid), model, editable);
-    return model;
-}
-
 std::array<const WorkspaceLayout*, 2> TForm1::partnerAndItemLayouts() const
 {
     return {&workspaceLayout(::partnerWorkspace().key), &workspaceLayout(::itemWorkspace().key)};
@@ -179,12 +143,7 @@ DBGrid* TForm1::doubleClickGrid() const
     return control<DBGrid>(workspaceLayout(::partnerWorkspace().key).name(R::LogisticsGrid));
 }
 
-QueryModel* TForm1::dataSource(const QString& queryName) const
-{
-    for (const auto& [name, model] : dataSources_)
-        if (name == queryName) return model;
-    return nullptr;
-}
+QueryModel* TForm1::dataSource(const QString& queryName) const { return assembly_->dataSource(queryName); }
 
 void TForm1::bindEvents()
 {

@@ -22,8 +22,8 @@ struct PairingProgress;
 class TZConnection;
 class TZQuery;
 class Workspace;
+class WorkspaceAssembly;
 struct WorkspaceLayout;
-struct WorkspaceSpec;
 
 // The main window. It owns the connection, the six queries, their grid models
 // and the refresh timer, and binds each event to its handler; the workspace
@@ -106,21 +106,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<Workspace> makeWorkspace(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
-                                             TZQuery* mapping);
     void bindEvents();
     // The layouts of the partner and of the item workspace, in that order.
     std::array<const WorkspaceLayout*, 2> partnerAndItemLayouts() const;
     // The grid whose double click searches (the partners' logistics list).
     DBGrid* doubleClickGrid() const;
-    QueryModel* bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);
 
     ConnectionSettings settings_;
     FormBuilder form_;
     PairingEvents* pairingEvents_ = nullptr;
+    std::unique_ptr<WorkspaceAssembly> assembly_;
     std::unique_ptr<Workspace> partner_;
     std::unique_ptr<Workspace> item_;
-    std::vector<std::pair<QString, QueryModel*>> dataSources_;
     SuggestionController* suggestions_ = nullptr;
     std::unique_ptr<PairingHistory> history_;
     std::unique_ptr<ProgressDisplay> progress_;
