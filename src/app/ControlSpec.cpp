@@ -84,6 +84,7 @@ RoleDetail sized(WorkspaceRole role, int width, int height, QVector<GridColumn> 
 WorkspaceLayout itemLayout()
 {
     WorkspaceLayout w;
+    w.key = QStringLiteral("tetel");
     w.names = roleNames({
         {R::Page, "TabSheet1"},
         {R::BillingCaption, "Label3"},
@@ -124,6 +125,7 @@ WorkspaceLayout itemLayout()
 WorkspaceLayout partnerLayout()
 {
     WorkspaceLayout w;
+    w.key = QStringLiteral("partner");
     w.names = roleNames({
         {R::Page, "TabSheet2"},
         {R::BillingCaption, "Label1"},
@@ -167,6 +169,12 @@ const std::array<WorkspaceLayout, 2>& workspaceLayouts()
 {
     static const std::array<WorkspaceLayout, 2> layouts{itemLayout(), partnerLayout()};
     return layouts;
+}
+
+const WorkspaceLayout& workspaceLayout(const QString& key)
+{
+    const auto& layouts = workspaceLayouts();
+    return key == layouts[1].key ? layouts[1] : layouts[0];
 }
 
 QVector<ControlSpec> workspaceControls(const WorkspaceLayout& workspace)

@@ -1,5 +1,6 @@
 #include "app/SuggestionController.h"
 
+#include "app/ControlSpec.h"
 #include "app/DBGrid.h"
 #include "app/SuggestionWindow.h"
 #include "app/TForm1.h"
@@ -23,7 +24,13 @@
 
 namespace {
 
-QString sideCaption(int side) { return side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztika"); }
+DBGrid* gridOf(const TForm1& form, const Workspace& ws, Side side)
+{
+    const WorkspaceLayout& layout = workspaceLayout(ws.design().key);
+    return form.control<DBGrid>(layout.name(side == Side::Billing ? WorkspaceRole::BillingGrid : WorkspaceRole::LogisticsGrid));
+}
+
+QString sideCaption(Side side) { return side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztika"); }
 
 int codeAt(const TZQuery& q, int row)
 {
@@ -80,9 +87,8 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
         ws->Paired = [this, key = ws->design().key](int billingCode, int logisticsCode) {
             pairingChanged(true, key, billingCode, logisticsCode);
         };
-        for (int side : {3, 4}) {
-            const SourceListSpec& list = side == 3 ? ws->design().billing : ws->design().logistics;
-            auto* grid = form_.control<DBGrid>(list.grid);
+        for (Side side : kBothSides) {
+            auto* grid = gridOf(form_, *ws, side);
             for (QObject* part : {static_cast<QObject*>(grid), static_cast<QObject*>(grid->viewport()),
                                   static_cast<QObject*>(grid->verticalHeader()->viewport())})
                 part->installEventFilter(this);
@@ -99,22 +105,14 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
 
 SuggestionController::~SuggestionController() = default;
 
-Workspace& SuggestionController::visibleWorkspace() const
-{
-    auto* pages = form_.control<QTabWidget>(QStringLiteral("PageControl1"));
-    Workspace& partner = form_.partnerWorkspace();
-    QWidget* partnerGrid = form_.control<DBGrid>(partner.design().billing.grid);
-    return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? partner : form_.itemWorkspace();
-}
-
 int SuggestionController::workspaceSlot(const Workspace& ws) const { return &ws == &form_.partnerWorkspace() ? 0 : 1; }
 
-TZQuery& SuggestionController::listOf(Workspace& ws, int side) const
+TZQuery& SuggestionController::listOf(Workspace& ws, Side side) const
 {
-    return side == 3 ? *ws.parts().billing : *ws.parts().logistics;
+    return side == Side::Billing ? *ws.parts().billing : *ws.parts().logistics;
 }
 
-int SuggestionController::followedSide() const { return followed_[workspaceSlot(visibleWorkspace())]; }
+Side SuggestionController::followedSide() const { return followed_[workspaceSlot(form_.visibleWorkspace())]; }
 
 bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
 {
@@ -122,9 +120,8 @@ bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::FocusIn ||
         type == QEvent::Wheel) {
         for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
-            for (int side : {3, 4}) {
-                const SourceListSpec& list = side == 3 ? ws->design().billing : ws->design().logistics;
-                auto* grid = form_.control<DBGrid>(list.grid);
+            for (Side side : kBothSides) {
+                auto* grid = gridOf(form_, *ws, side);
                 if (watched == grid || watched == grid->viewport() || watched == grid->verticalHeader()->viewport()) {
                     if (followed_[workspaceSlot(*ws)] != side) {
                         followed_[workspaceSlot(*ws)] = side;
@@ -164,9 +161,9 @@ void SuggestionController::update()
 {
     updatePending_ = false;
     if (!window_ || !window_->isVisible()) return;
-    Workspace& ws = visibleWorkspace();
-    const int side = followed_[workspaceSlot(ws)];
-    const int other = side == 3 ? 4 : 3;
+    Workspace& ws = form_.visibleWorkspace();
+    const Side side = followed_[workspaceSlot(ws)];
+    const Side other = otherSide(side);
     const bool items = ws.design().key == QLatin1String("tetel");
     TZQuery& list = listOf(ws, side);
     if (!list.Active() || list.RecNo() < 0) {
@@ -193,9 +190,9 @@ void SuggestionController::pairSelected()
 {
     FailureReport::guarded([this] {
         if (!window_) return;
-        Workspace& ws = visibleWorkspace();
-        const int side = followed_[workspaceSlot(ws)];
-        const int other = side == 3 ? 4 : 3;
+        Workspace& ws = form_.visibleWorkspace();
+        const Side side = followed_[workspaceSlot(ws)];
+        const Side other = otherSide(side);
         TZQuery& list = listOf(ws, side);
         const int candidate = window_->selectedCode();
         if (candidate == 0) throw Exception(QStringLiteral("Nincs kiválasztott javaslat; nem történt párosítás"));

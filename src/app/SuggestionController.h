@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "pairing/Side.h"
+
 class QPushButton;
 class SuggestionIndexes;
 class SuggestionWindow;
@@ -29,16 +31,15 @@ public:
     SuggestionWindow* window() const { return window_; }   // nullptr until first opened
     SuggestionIndexes& indexes() const { return *indexes_; }
     QPushButton* button() const { return button_; }
-    // The side (3 or 4) whose current row the window follows on the visible page.
-    int followedSide() const;
+    // The side whose current row the window follows on the visible page.
+    Side followedSide() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Workspace& visibleWorkspace() const;
     int workspaceSlot(const Workspace& ws) const;
-    TZQuery& listOf(Workspace& ws, int side) const;
+    TZQuery& listOf(Workspace& ws, Side side) const;
     void scheduleUpdate();
     void update();
 
@@ -46,6 +47,6 @@ private:
     SuggestionIndexes* indexes_ = nullptr;
     SuggestionWindow* window_ = nullptr;
     QPushButton* button_ = nullptr;
-    int followed_[2] = {3, 3};   // partner, item
+    Side followed_[2] = {Side::Billing, Side::Billing};   // partner, item
     bool updatePending_ = false;
 };

@@ -1,16 +1,20 @@
 #include "app/CycleLoader.h"
 #include "app/TForm1.h"
 
+#include "app/ControlSpec.h"
 #include "app/DBGrid.h"
 #include "app/FailureDialog.h"
 #include "app/FormFont.h"
-#include "app/GridBinding.h"
 #include "app/InteractionGate.h"
+#include "app/LastPairingUndo.h"
+#include "app/OnExit.h"
+#include "app/ProgressDisplay.h"
 #include "app/StatementActivity.h"
 #include "app/SuggestionController.h"
 #include "app/SurePairsDialog.h"
-#include "app/UnsavedRowQuestion.h"
+#include "app/SurePairsOpener.h"
 #include "app/WindowReport.h"
+#include "app/WorkspaceAssembly.h"
 #include "db/Errors.h"
 #include "db/FailureReport.h"
 #include "db/QueryModel.h"
@@ -19,11 +23,7 @@
 #include "db/TZQuery.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
-#include "pairing/PairingProgress.h"
-#include "pairing/SurePairFinder.h"
-#include "pairing/UndoRefused.h"
 #include "pairing/Workspace.h"
-#include "pairing/WorkspaceTables.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,7 +34,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMessageBox>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
@@ -54,32 +53,30 @@ auto guardedSlot(F f)
     return [f] { FailureReport::guarded(f); };
 }
 
-// Runs an action on every way out of a scope; its own failure is dropped.
-template <class F>
-class OnExit {
-public:
-    explicit OnExit(F f) : f_(std::move(f)) {}
-    ~OnExit()
-    {
-        try {
-            f_();
-        } catch (...) {
-        }
-    }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
+using R = WorkspaceRole;
 
-private:
-    F f_;
+// The window's named handlers of one workspace's controls.
+struct WorkspaceHandlers {
+    void (TForm1::*billingKeyPress)(int);
+    void (TForm1::*logisticsKeyPress)(int);
+    void (TForm1::*clearClick)();
+    void (TForm1::*pairClick)();
 };
+
+const WorkspaceHandlers& handlersOf(const WorkspaceLayout& layout)
+{
+    static const WorkspaceHandlers partner{&TForm1::Edit_partner_3KeyPress, &TForm1::Edit_partner_4KeyPress,
+                                           &TForm1::SpeedButton1Click, &TForm1::Button1Click};
+    static const WorkspaceHandlers item{&TForm1::Edit_tetel_3KeyPress, &TForm1::Edit_tetel_4KeyPress,
+                                        &TForm1::SpeedButton2Click, &TForm1::Button2Click};
+    return layout.key == partnerWorkspace().key ? partner : item;
+}
 } // namespace
 
 TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
-      history_(std::make_unique<PairingHistory>()),
-      partnerProgress_(std::make_unique<PairingProgress>()),
-      itemProgress_(std::make_unique<PairingProgress>())
+      history_(std::make_unique<PairingHistory>())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VELTA adatbázis egyesítés előkészítés"));
@@ -97,8 +94,18 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     ZQuery_partner_4 = makeQuery();
     pairingEvents_ = new PairingEvents(this);
     pairingEvents_->listenOn(*ZConnection1);
-    item_ = makeWorkspace(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
-    partner_ = makeWorkspace(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
+    assembly_ = std::make_unique<WorkspaceAssembly>(*this, form_, *ZConnection1, pairingEvents_, history_.get());
+    item_ = assembly_->make(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
+    partner_ = assembly_->make(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
+    progress_ = std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")),
+                                                  *partner_, [this]() -> const Workspace& { return visibleWorkspace(); });
+    undo_ = std::make_unique<LastPairingUndo>(
+        *this, *history_,
+        [this](const QString& key) -> Workspace& { return key == partner_->design().key ? *partner_ : *item_; },
+        *progress_, [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });
+    surePairs_ = std::make_unique<SurePairsOpener>(*this, *history_, *progress_,
+                                                   [this]() -> Workspace& { return visibleWorkspace(); },
+                                                   [this] { undoLastPairing(); });
 
     // The refresh timer counts from creation; the cycle disables it. A precise
     // timer never ticks before its interval has passed.
@@ -126,65 +133,22 @@ TForm1::~TForm1()
     ZConnection1->Disconnect();
 }
 
-std::unique_ptr<Workspace> TForm1::makeWorkspace(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
-                                                 TZQuery* mapping)
+std::array<const WorkspaceLayout*, 2> TForm1::partnerAndItemLayouts() const
 {
-    Workspace::setUpQueries(design, *billing, *logistics, *mapping, ZConnection1);
-    WorkspaceParts parts;
-    parts.billing = billing;
-    parts.logistics = logistics;
-    parts.mapping = mapping;
-    parts.billingBox = control<QLineEdit>(design.billing.searchBox);
-    parts.logisticsBox = control<QLineEdit>(design.logistics.searchBox);
-    parts.billingCount = control<QLabel>(design.billing.countLabel);
-    parts.logisticsCount = control<QLabel>(design.logistics.countLabel);
-    parts.mappingCount = control<QLabel>(design.mapping.countLabel);
-    parts.unpairedButton = control<QRadioButton>(design.mapping.unpairedButton);
-    parts.pairedButton = control<QRadioButton>(design.mapping.pairedButton);
-    parts.autoFilter = control<QCheckBox>(design.autoFilterBox);
-    parts.billingModel = bindGrid(design.billing.grid, billing, design.billing.gridColumns, false);
-    parts.logisticsModel = bindGrid(design.logistics.grid, logistics, design.logistics.gridColumns, false);
-    bindGrid(design.mapping.grid, mapping, design.mapping.gridColumns, true);
-    mapping->KeepUnsavedRow = [this](TZQuery&, const Exception& failure) {
-        return UnsavedRowQuestion::keep(this, failure.message());
-    };
-    parts.events = pairingEvents_;
-    return std::make_unique<Workspace>(design, parts, [this](const QString& sql) { return ExecSql(sql); }, history_.get());
+    return {&workspaceLayout(::partnerWorkspace().key), &workspaceLayout(::itemWorkspace().key)};
 }
 
-QueryModel* TForm1::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)
+DBGrid* TForm1::doubleClickGrid() const
 {
-    auto* model = new QueryModel(query, columns, this);
-    model->setObjectName(QStringLiteral("DataSource_") + query->objectName().mid(int(qstrlen("ZQuery_"))));
-    dataSources_.emplace_back(query->objectName(), model);
-    new GridBinding(control<DBGrid>(grid), model, editable);
-    return model;
+    return control<DBGrid>(workspaceLayout(::partnerWorkspace().key).name(R::LogisticsGrid));
 }
 
-QueryModel* TForm1::dataSource(const QString& queryName) const
-{
-    for (const auto& [name, model] : dataSources_)
-        if (name == queryName) return model;
-    return nullptr;
-}
+QueryModel* TForm1::dataSource(const QString& queryName) const { return assembly_->dataSource(queryName); }
 
 void TForm1::bindEvents()
 {
     ZConnection1->BeforeConnect = [this](TZConnection&) { ZConnection1BeforeConnect(); };
-    ZQuery_partner_3->BeforeOpen = [this](TZQuery&) { ZQuery_partner_3BeforeOpen(); };
-    ZQuery_partner_3->AfterOpen = [this](TZQuery&) { ZQuery_partner_3AfterOpen(); };
-    ZQuery_partner_4->BeforeOpen = [this](TZQuery&) { ZQuery_partner_4BeforeOpen(); };
-    ZQuery_partner_4->AfterOpen = [this](TZQuery&) { ZQuery_partner_4AfterOpen(); };
-    ZQuery_partner_4->AfterScroll = [this](TZQuery&) { ZQuery_partner_4AfterScroll(); };
-    ZQuery_tetel_3->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_3BeforeOpen(); };
-    ZQuery_tetel_3->AfterOpen = [this](TZQuery&) { ZQuery_tetel_3AfterOpen(); };
-    ZQuery_tetel_4->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_4BeforeOpen(); };
-    ZQuery_tetel_4->AfterOpen = [this](TZQuery&) { ZQuery_tetel_4AfterOpen(); };
-    ZQuery_tetel_4->AfterScroll = [this](TZQuery&) { ZQuery_tetel_4AfterScroll(); };
-    ZQuery_partner->BeforeOpen = [this](TZQuery&) { ZQuery_partnerBeforeOpen(); };
-    ZQuery_partner->AfterOpen = [this](TZQuery&) { ZQuery_partnerAfterOpen(); };
-    ZQuery_tetel_kodok->BeforeOpen = [this](TZQuery&) { ZQuery_tetel_kodokBeforeOpen(); };
-    ZQuery_tetel_kodok->AfterOpen = [this](TZQuery&) { ZQuery_tetel_kodokAfterOpen(); };
+    // Each workspace has bound the open and scroll events of its three queries itself.
 
     // A tick that comes while a question, a message or a statement holds the gate waits for
     // it and then runs the cycle once.
@@ -195,16 +159,24 @@ void TForm1::bindEvents()
             if (self) FailureReport::guarded([&] { self->Timer1Timer(); });
         });
     });
-    for (const char* name : {"RadioButton_data_local", "RadioButton_data_tolmazin", "RadioButton_mindentetel",
-                             "RadioButton_csak_parnelkuliek", "RadioButton_csak_paroztatott", "RadioButton_m",
-                             "RadioButton_cspn", "RadioButton_csp"}) {
+    QStringList radioButtons{QStringLiteral("RadioButton_data_local"), QStringLiteral("RadioButton_data_tolmazin")};
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts())
+        radioButtons << layout->name(R::ViewAll) << layout->name(R::ViewUnpaired) << layout->name(R::ViewPaired);
+    for (const QString& name : radioButtons) {
         // Fires whenever a button turns checked, by the operator or by the program.
-        connect(control<QRadioButton>(QLatin1String(name)), &QRadioButton::toggled, this, [this](bool checked) {
+        connect(control<QRadioButton>(name), &QRadioButton::toggled, this, [this](bool checked) {
             if (checked) FailureReport::guarded([this] { RadioButton_data(); });
         });
     }
-    for (const char* name : {"Edit_partner_3", "Edit_tetel_3", "Edit_partner_4", "Edit_tetel_4"})
-        control<QLineEdit>(QLatin1String(name))->installEventFilter(this);
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts()) {
+        const WorkspaceHandlers& handlers = handlersOf(*layout);
+        control<QLineEdit>(layout->name(R::BillingEdit))->installEventFilter(this);
+        control<QLineEdit>(layout->name(R::LogisticsEdit))->installEventFilter(this);
+        connect(control<QToolButton>(layout->name(R::ClearButton)), &QToolButton::clicked, this,
+                guardedSlot([this, clear = handlers.clearClick] { (this->*clear)(); }));
+        connect(control<QPushButton>(layout->name(R::PairButton)), &QPushButton::clicked, this,
+                guardedSlot([this, pair = handlers.pairClick] { (this->*pair)(); }));
+    }
     // A text box keeps Ctrl+Z for its own typing. The suggestion and sure pairs windows
     // pass it on here.
     auto* undo = new QShortcut(QKeySequence::Undo, this);
@@ -216,13 +188,9 @@ void TForm1::bindEvents()
     connect(control<QPushButton>(QStringLiteral("Button_biztos_parok")), &QPushButton::clicked, this,
             guardedSlot([this] { openSurePairs(); }));
     // Switching pages reads nothing: the figures counted last are shown.
-    connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { showProgress(); });
-    connect(control<QToolButton>(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton1Click(); }));
-    connect(control<QToolButton>(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, guardedSlot([this] { SpeedButton2Click(); }));
-    connect(control<QPushButton>(QStringLiteral("Button1")), &QPushButton::clicked, this, guardedSlot([this] { Button1Click(); }));
-    connect(control<QPushButton>(QStringLiteral("Button2")), &QPushButton::clicked, this, guardedSlot([this] { Button2Click(); }));
-    // A double click anywhere in the grid: its cells, its titles and its row indicator.
-    auto* logisticsGrid = control<DBGrid>(QStringLiteral("DBGrid3"));
+    connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { progress_->show(); });
+    // A double click anywhere in the partners' logistics grid: its cells, its titles and its row indicator.
+    auto* logisticsGrid = doubleClickGrid();
     for (QWidget* part : {logisticsGrid->viewport(), logisticsGrid->horizontalHeader()->viewport(),
                           logisticsGrid->verticalHeader()->viewport()})
         part->installEventFilter(this);
@@ -250,13 +218,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         const int code = enter ? 13 : (key->text().isEmpty() ? 0 : key->text().at(0).unicode());
         const QString name = watched->objectName();
         // The key goes on to the box unchanged in every case.
-        if (name == QLatin1String("Edit_partner_3")) FailureReport::guarded([&] { Edit_partner_3KeyPress(code); });
-        else if (name == QLatin1String("Edit_tetel_3")) FailureReport::guarded([&] { Edit_tetel_3KeyPress(code); });
-        else if (name == QLatin1String("Edit_partner_4")) FailureReport::guarded([&] { Edit_partner_4KeyPress(code); });
-        else if (name == QLatin1String("Edit_tetel_4")) FailureReport::guarded([&] { Edit_tetel_4KeyPress(code); });
+        for (const WorkspaceLayout* layout : partnerAndItemLayouts()) {
+            const WorkspaceHandlers& handlers = handlersOf(*layout);
+            if (name == layout->name(R::BillingEdit))
+                FailureReport::guarded([&] { (this->*handlers.billingKeyPress)(code); });
+            else if (name == layout->name(R::LogisticsEdit))
+                FailureReport::guarded([&] { (this->*handlers.logisticsKeyPress)(code); });
+        }
         return false;
     }
-    if (event->type() == QEvent::MouseButtonDblClick && isPartOf(watched, control<DBGrid>(QStringLiteral("DBGrid3")))) {
+    if (event->type() == QEvent::MouseButtonDblClick && isPartOf(watched, doubleClickGrid())) {
         // The first click has already made the row under the mouse current.
         QTimer::singleShot(0, this, guardedSlot([this] { DBGrid3DblClick(); }));
         return false;
@@ -269,10 +240,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::FormCreate()
 {
     control<QRadioButton>(QStringLiteral("RadioButton_data_tolmazin"))->setChecked(true);
-    control<QRadioButton>(QStringLiteral("RadioButton_csak_parnelkuliek"))->setChecked(true);
-    control<QRadioButton>(QStringLiteral("RadioButton_cspn"))->setChecked(true);
-    control<QCheckBox>(QStringLiteral("CheckBox_aut"))->setChecked(false);
-    control<QCheckBox>(QStringLiteral("CheckBox_aut_tetel"))->setChecked(false);
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts())
+        control<QRadioButton>(layout->name(R::ViewUnpaired))->setChecked(true);
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts())
+        control<QCheckBox>(layout->name(R::AutoFilter))->setChecked(false);
 }
 
 void TForm1::RadioButton_data()
@@ -289,10 +260,10 @@ void TForm1::Timer1Timer()
     // The cycle closes every list: a typed mapping row is written first, or the cycle waits.
     ZQuery_partner->CheckBrowseMode();
     ZQuery_tetel_kodok->CheckBrowseMode();
-    control<QLineEdit>(QStringLiteral("Edit_partner_4"))->setText(QString());
-    control<QLineEdit>(QStringLiteral("Edit_partner_3"))->setText(QString());
-    control<QLineEdit>(QStringLiteral("Edit_tetel_4"))->setText(QString());
-    control<QLineEdit>(QStringLiteral("Edit_tetel_3"))->setText(QString());
+    for (const WorkspaceLayout* layout : partnerAndItemLayouts()) {
+        control<QLineEdit>(layout->name(R::LogisticsEdit))->setText(QString());
+        control<QLineEdit>(layout->name(R::BillingEdit))->setText(QString());
+    }
     ZConnection1->Disconnect();
     ZConnection1->Connect();
     CycleLoader::reloadAll({ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4});
@@ -301,109 +272,21 @@ void TForm1::Timer1Timer()
     WindowReport::writeIfAsked(*this);
 }
 
-// ---- undo -----------------------------------------------------------------------------
+// ---- undo, sure pairs, progress ------------------------------------------------------
 
-void TForm1::undoLastPairing()
-{
-    // Between two batches of a sure pairs write the lists are not read again: the undo waits.
-    if (history_->empty() || (surePairsDialog() && surePairsDialog()->isWriting())) return;
-    // Copies: while a question is open, other work may add to the history. Every batch of
-    // one sure pairs write goes back with one Ctrl+Z, newest first, each in its own transaction.
-    const std::vector<PairingStep> steps = history_->lastOperation();
-    const PairingStep& newest = steps.front();
-    Workspace& workspace = newest.workspace == partner_->design().key ? *partner_ : *item_;
-    int pairs = 0;
-    for (const PairingStep& step : steps) pairs += step.pairs;
-    if (pairs > 1) {
-        // No refresh and no timer handler runs while the question is open.
-        const InteractionGate::Hold hold;
-        const auto answer = QMessageBox::question(
-            this, FailureDialog::applicationTitle(), QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
-    }
-    OnExit recount([this, &workspace] { updateProgress(workspace); });
-    for (const PairingStep& step : steps) {
-        try {
-            workspace.undo(step, history_->journal());
-        } catch (const EUndoRefused&) {
-            // What changed since stays; this step can no longer be taken back. The batches
-            // taken back before it stay taken back, the older ones stay for the next Ctrl+Z.
-            history_->drop(step.batch);
-            throw;
-        }
-        history_->drop(step.batch);
-    }
-}
-
-// ---- sure pairs -----------------------------------------------------------------------
-
-void TForm1::openSurePairs()
-{
-    if (SurePairsDialog* open = surePairsDialog()) {
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    Workspace& workspace = visibleWorkspace();
-    TZQuery& mapping = *workspace.parts().mapping;
-    mapping.PingServerAndReconnect();
-    std::vector<SurePair> pairs = SurePairFinder::find(*mapping.Connection(), workspace.design());
-    auto* dialog = new SurePairsDialog(workspace, *history_, this);
-    dialog->setWindowFlag(Qt::Window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setPairs(std::move(pairs));
-    connect(dialog, &SurePairsDialog::undoRequested, this, guardedSlot([this] { undoLastPairing(); }));
-    // The lists read again once per write, not per batch.
-    connect(dialog, &SurePairsDialog::written, this, guardedSlot([this, &workspace] {
-                OnExit recount([this, &workspace] { updateProgress(workspace); });
-                workspace.reloadAll();
-            }));
-    dialog->show();
-}
-
-SurePairsDialog* TForm1::surePairsDialog() const
-{
-    // A closed dialog may wait for its deletion a little longer.
-    for (SurePairsDialog* d : findChildren<SurePairsDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        if (d->isVisible()) return d;
-    return nullptr;
-}
-
-// ---- progress -------------------------------------------------------------------------
+void TForm1::undoLastPairing() { undo_->run(); }
+void TForm1::openSurePairs() { surePairs_->open(); }
+SurePairsDialog* TForm1::surePairsDialog() const { return surePairs_->dialog(); }
 
 Workspace& TForm1::visibleWorkspace() const
 {
     auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
-    QWidget* partnerGrid = control<DBGrid>(partner_->design().billing.grid);
+    QWidget* partnerGrid = control<DBGrid>(workspaceLayout(partner_->design().key).name(R::BillingGrid));
     return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? *partner_ : *item_;
 }
 
-const PairingProgress& TForm1::progressOf(const Workspace& workspace) const
-{
-    return &workspace == partner_.get() ? *partnerProgress_ : *itemProgress_;
-}
-
-void TForm1::updateProgress(Workspace& workspace)
-{
-    PairingProgress& progress = &workspace == partner_.get() ? *partnerProgress_ : *itemProgress_;
-    // The figure is a help, not a step of any operation: when it cannot be
-    // counted it shows as unknown and nothing else stops.
-    try {
-        progress = ZConnection1->Connected() && !ZConnection1->inTransaction()
-                       ? PairingProgress::count(*ZConnection1, tablesOf(workspace.design()))
-                       : PairingProgress{};
-    } catch (const Exception&) {
-        progress = PairingProgress{};
-    }
-    showProgress();
-}
-
-void TForm1::showProgress()
-{
-    auto* label = control<QLabel>(QStringLiteral("Label_parositva"));
-    label->setText(progressOf(visibleWorkspace()).caption());
-}
+const PairingProgress& TForm1::progressOf(const Workspace& workspace) const { return progress_->of(workspace); }
+void TForm1::updateProgress(const Workspace& workspace) { progress_->update(workspace); }
 
 void TForm1::ZConnection1BeforeConnect()
 {
@@ -420,7 +303,7 @@ void TForm1::ZConnection1BeforeConnect()
     ZConnection1->PassFile = settings_.passFile;
 }
 
-// ---- workspace events -----------------------------------------------------------------
+// ---- workspace events: each workspace handles its own; these name them ---------------
 
 void TForm1::ZQuery_partner_3BeforeOpen() { partner_->billingBeforeOpen(); }
 void TForm1::ZQuery_partner_3AfterOpen() { partner_->billingAfterOpen(); }

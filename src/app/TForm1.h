@@ -5,19 +5,25 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <memory>
 
+class DBGrid;
+class LastPairingUndo;
 class PairingEvents;
 class PairingHistory;
+class ProgressDisplay;
 class QTimer;
 class QueryModel;
 class SuggestionController;
 class SurePairsDialog;
+class SurePairsOpener;
 struct PairingProgress;
 class TZConnection;
 class TZQuery;
 class Workspace;
-struct WorkspaceSpec;
+class WorkspaceAssembly;
+struct WorkspaceLayout;
 
 // The main window. It owns the connection, the six queries, their grid models
 // and the refresh timer, and binds each event to its handler; the workspace
@@ -51,7 +57,7 @@ public:
     // The workspace whose page is in front.
     Workspace& visibleWorkspace() const;
     // Counts one workspace's progress again and shows it when its page is in front.
-    void updateProgress(Workspace& workspace);
+    void updateProgress(const Workspace& workspace);
     const PairingProgress& progressOf(const Workspace& workspace) const;
 
     // Ctrl+Z: takes this window's last pairing back (a batch after a question).
@@ -100,20 +106,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<Workspace> makeWorkspace(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
-                                             TZQuery* mapping);
     void bindEvents();
-    QueryModel* bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable);
-    void showProgress();
+    // The layouts of the partner and of the item workspace, in that order.
+    std::array<const WorkspaceLayout*, 2> partnerAndItemLayouts() const;
+    // The grid whose double click searches (the partners' logistics list).
+    DBGrid* doubleClickGrid() const;
 
     ConnectionSettings settings_;
     FormBuilder form_;
     PairingEvents* pairingEvents_ = nullptr;
+    std::unique_ptr<WorkspaceAssembly> assembly_;
     std::unique_ptr<Workspace> partner_;
     std::unique_ptr<Workspace> item_;
-    std::vector<std::pair<QString, QueryModel*>> dataSources_;
     SuggestionController* suggestions_ = nullptr;
     std::unique_ptr<PairingHistory> history_;
-    std::unique_ptr<PairingProgress> partnerProgress_;
-    std::unique_ptr<PairingProgress> itemProgress_;
+    std::unique_ptr<ProgressDisplay> progress_;
+    std::unique_ptr<LastPairingUndo> undo_;
+    std::unique_ptr<SurePairsOpener> surePairs_;
 };

@@ -30,10 +30,10 @@ bool boolAt(const ResultSet& r, int row, int col) { return r.rawValue(row, col)[
 
 } // namespace
 
-std::vector<bool> BatchPairing::listed(int side, const std::vector<int>& codes) const
+std::vector<bool> BatchPairing::listed(Side side, const std::vector<int>& codes) const
 {
     // The source list's own statement, narrowed to these records, as a single pairing asks it.
-    const SourceListSpec& list = side == 3 ? design_.billing : design_.logistics;
+    const SourceListSpec& list = design_.list(side);
     QStringList lines = list.makeTemplate();
     lines[templates::kSourceFilterSlot] =
         QStringLiteral("    AND (%1 = ANY('%2'::int[]))").arg(list.codeColumn, QString::fromLatin1(mappingrows::intArrayParam(codes)));
@@ -90,7 +90,7 @@ BatchPairing::Outcome BatchPairing::write(const std::vector<SurePair>& pairs)
             .arg(t.billing, t.logistics, t.nameColumn, t.mapping, t.code3, t.code4, typeCheck3, typeCheck4),
         {mappingrows::intArrayParam(codes3), mappingrows::intArrayParam(codes4), byteaArrayParam(names3),
          byteaArrayParam(names4), byteaArrayParam(types3), byteaArrayParam(types4)});
-    const std::vector<bool> listed3 = listed(3, codes3), listed4 = listed(4, codes4);
+    const std::vector<bool> listed3 = listed(Side::Billing, codes3), listed4 = listed(Side::Logistics, codes4);
 
     std::vector<size_t> good;
     for (int i = 0; i < check.rows(); ++i) {

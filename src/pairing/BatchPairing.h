@@ -2,6 +2,7 @@
 
 #include "pairing/PairingEvent.h"
 #include "pairing/PairingStep.h"
+#include "pairing/Side.h"
 #include "pairing/SurePair.h"
 
 #include <QString>
@@ -41,7 +42,7 @@ public:
     Outcome write(const std::vector<SurePair>& pairs);
 
 private:
-    std::vector<bool> listed(int side, const std::vector<int>& codes) const;
+    std::vector<bool> listed(Side side, const std::vector<int>& codes) const;
 
     TZConnection& connection_;
     const WorkspaceSpec& design_;

@@ -1,6 +1,7 @@
 #include "pairing/PairingAction.h"
 
 #include "db/Errors.h"
+#include "db/StatementExecutor.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "db/TransactionGuard.h"
@@ -22,24 +23,28 @@ namespace {
 bool hasCurrentRow(const TZQuery& q) { return q.Active() && q.RecNo() >= 0; }
 } // namespace
 
-PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
-                             ExecSql exec)
-    : design_(design), billing_(billing), logistics_(logistics), mapping_(mapping), exec_(std::move(exec))
+PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping)
+    : design_(design), billing_(billing), logistics_(logistics), mapping_(mapping)
 {
 }
 
-QString PairingAction::codeColumn(int side) const
+void PairingAction::deleteRows(TZConnection& connection, const QString& text)
+{
+    StatementExecutor::ExecSqlLines(&mapping_, QStringList{text}, &connection);
+}
+
+QString PairingAction::codeColumn(Side side) const
 {
     for (const PairField& f : design_.pairFields)
         if (f.side == side && f.kind == FieldKind::Integer) return f.mappingField;
-    throw EDatabaseError(QStringLiteral("The mapping table has no code column of side %1").arg(side));
+    throw EDatabaseError(QStringLiteral("The mapping table has no code column of side %1").arg(sideNumber(side)));
 }
 
-QString PairingAction::nameColumn(int side) const
+QString PairingAction::nameColumn(Side side) const
 {
     for (const PairField& f : design_.pairFields)
         if (f.side == side && f.sourceField == QLatin1String("nev")) return f.mappingField;
-    throw EDatabaseError(QStringLiteral("The mapping table has no name column of side %1").arg(side));
+    throw EDatabaseError(QStringLiteral("The mapping table has no name column of side %1").arg(sideNumber(side)));
 }
 
 bool PairingAction::stillListed(TZConnection& connection, const SourceListSpec& list, int code)
@@ -54,21 +59,21 @@ bool PairingAction::stillListed(TZConnection& connection, const SourceListSpec& 
 void PairingAction::requireStillListed(TZConnection& connection, int code3, const QString& name3, int code4,
                                        const QString& name4) const
 {
-    std::vector<EPairingConflict::Side> gone;
+    std::vector<EPairingConflict::Record> gone;
     const struct {
-        int side;
+        Side side;
         const SourceListSpec& list;
         int code;
         QString name;
-    } records[] = {{3, design_.billing, code3, name3}, {4, design_.logistics, code4, name4}};
+    } records[] = {{Side::Billing, design_.billing, code3, name3}, {Side::Logistics, design_.logistics, code4, name4}};
     for (const auto& r : records) {
         if (stillListed(connection, r.list, r.code)) continue;
-        EPairingConflict::Side s;
+        EPairingConflict::Record s;
         s.side = r.side;
         s.code = r.code;
         s.name = r.name;
         // With whom the record is paired now.
-        const int other = r.side == 3 ? 4 : 3;
+        const Side other = otherSide(r.side);
         const ResultSet partners = connection.execute(
             QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = %5 AND %1 IS NOT NULL AND %1 <> 0 ORDER BY %1")
                 .arg(codeColumn(other), nameColumn(other), design_.mapping.table, codeColumn(r.side))
@@ -92,10 +97,10 @@ void PairingAction::requireCurrentRows() const
     throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
 }
 
-void PairingAction::requireCurrentRow(int side) const
+void PairingAction::requireCurrentRow(Side side) const
 {
-    if (hasCurrentRow(side == 3 ? billing_ : logistics_)) return;
-    if (side == 3) throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
+    if (hasCurrentRow(side == Side::Billing ? billing_ : logistics_)) return;
+    if (side == Side::Billing) throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
     throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
 }
 
@@ -135,11 +140,11 @@ std::vector<PairingEvent> PairingAction::run()
     return perform(nullptr);
 }
 
-std::vector<PairingEvent> PairingAction::runWithCounterpart(int counterpartSide, int counterpartCode)
+std::vector<PairingEvent> PairingAction::runWithCounterpart(Side counterpartSide, int counterpartCode)
 {
-    if (counterpartSide != 3 && counterpartSide != 4)
-        throw Exception(QStringLiteral("Unknown side %1; nothing was paired").arg(counterpartSide));
-    requireCurrentRow(counterpartSide == 3 ? 4 : 3);
+    if (counterpartSide != Side::Billing && counterpartSide != Side::Logistics)
+        throw Exception(QStringLiteral("Unknown side %1; nothing was paired").arg(sideNumber(counterpartSide)));
+    requireCurrentRow(otherSide(counterpartSide));
     const Counterpart counterpart{counterpartSide, counterpartCode};
     return perform(&counterpart);
 }
@@ -148,7 +153,7 @@ void PairingAction::readCounterpart(TZConnection& connection, const Counterpart&
                                     std::vector<std::optional<QByteArray>>& texts) const
 {
     // The source list's own select and table, narrowed to the one code.
-    const SourceListSpec& list = counterpart.side == 3 ? design_.billing : design_.logistics;
+    const SourceListSpec& list = design_.list(counterpart.side);
     const QStringList lines = list.makeTemplate();
     const QString table = list.nameColumn.section(u'.', 0, 0);
     const QString sql = lines.value(0) + u'\n' + lines.value(1) + u'\n'
@@ -188,15 +193,15 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
             texts.emplace_back();
             continue;
         }
-        const TZQuery& src = f.side == 3 ? billing_ : logistics_;
+        const TZQuery& src = f.side == Side::Billing ? billing_ : logistics_;
         codes.push_back(f.kind == FieldKind::Integer ? QVariant(src.FieldAsInteger(f.sourceField)) : QVariant());
         texts.push_back(f.kind == FieldKind::Integer ? std::nullopt : src.FieldAsBytes(f.sourceField));
     }
-    const int code3 = counterpart && counterpart->side == 3 ? counterpart->code : billing_.FieldAsInteger(QStringLiteral("kod"));
-    const int code4 = counterpart && counterpart->side == 4 ? counterpart->code : logistics_.FieldAsInteger(QStringLiteral("kod"));
+    const int code3 = counterpart && counterpart->side == Side::Billing ? counterpart->code : billing_.FieldAsInteger(QStringLiteral("kod"));
+    const int code4 = counterpart && counterpart->side == Side::Logistics ? counterpart->code : logistics_.FieldAsInteger(QStringLiteral("kod"));
 
-    QString name3 = counterpart && counterpart->side == 3 ? QString() : billing_.FieldAsString(QStringLiteral("nev"));
-    QString name4 = counterpart && counterpart->side == 4 ? QString() : logistics_.FieldAsString(QStringLiteral("nev"));
+    QString name3 = counterpart && counterpart->side == Side::Billing ? QString() : billing_.FieldAsString(QStringLiteral("nev"));
+    QString name4 = counterpart && counterpart->side == Side::Logistics ? QString() : logistics_.FieldAsString(QStringLiteral("nev"));
 
     mapping_.PingServerAndReconnect();
     TZConnection& connection = *mapping_.Connection();
@@ -214,8 +219,8 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kLockTimeoutMs));
         // Pairings of the same codes wait for each other. Every pairing takes the
         // billing key before the logistics key (ascending keys), so none deadlocks.
-        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + 3).arg(code3));
-        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + 4).arg(code4));
+        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + sideNumber(Side::Billing)).arg(code3));
+        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + sideNumber(Side::Logistics)).arg(code4));
         // The old rows of either code are locked before the first deletion, all at
         // once and in physical order. Two pairings whose old rows cross (one deletes
         // X with Z's row, the other Y with W's) then queue on the first shared row
@@ -224,9 +229,9 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         const WorkspaceTables& tables = tablesOf(design_);
         const ResultSet oldRows =
             connection.execute(QStringLiteral("SELECT %2, %4, %6 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
-                                   .arg(design_.mapping.table, codeColumn(3))
+                                   .arg(design_.mapping.table, codeColumn(Side::Billing))
                                    .arg(code3)
-                                   .arg(codeColumn(4))
+                                   .arg(codeColumn(Side::Logistics))
                                    .arg(code4)
                                    .arg(mappingrows::rowBytes(design_.mapping.table)));
         PairingStep step;
@@ -249,7 +254,7 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
                 const PairField& f = design_.pairFields[i];
                 if (f.side != counterpart->side || f.sourceField != QLatin1String("nev")) continue;
                 const QString stored = texts[i] ? win1250::decodeLossy(texts[i]->constData(), texts[i]->size()) : QString();
-                (counterpart->side == 3 ? name3 : name4) = stored;
+                (counterpart->side == Side::Billing ? name3 : name4) = stored;
             }
         }
         // Each list was loaded before; another operator may have paired either
@@ -258,8 +263,8 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         requireStillListed(connection, code3, name3, code4, name4);
 
         mapping_.Close();
-        exec_(design_.deleteBillingText + QString::number(code3));
-        exec_(design_.deleteLogisticsText + QString::number(code4));
+        deleteRows(connection, design_.deleteBillingText + QString::number(code3));
+        deleteRows(connection, design_.deleteLogisticsText + QString::number(code4));
         mapping_.Open();
         mapping_.Insert();
         for (size_t i = 0; i < design_.pairFields.size(); ++i) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "pairing/PairingEvent.h"
+#include "pairing/Side.h"
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,45 +25,46 @@ struct WorkspaceSpec;
 // paired it) is not paired: nothing changes and EPairingConflict says why.
 class PairingAction {
 public:
-    using ExecSql = std::function<bool(const QString&)>;
     // The longest wait for a lock held by another session (SQLSTATE 55P03 after it).
     static constexpr int kLockTimeoutMs = 10000;
 
-    PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping, ExecSql exec);
+    // The deletions run on the mapping query's connection, each through the statement
+    // executor's short-lived query, owned by the mapping query while it runs.
+    PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping);
     // The pairs removed and the pair stored, each already announced to the other
     // sessions in the pairing's transaction; `own` is set.
     std::vector<PairingEvent> run();
     // The same pairing for the current row of one list and the record of the other side
     // (counterpartSide) with counterpartCode, whose values are read from its table by code.
-    std::vector<PairingEvent> runWithCounterpart(int counterpartSide, int counterpartCode);
+    std::vector<PairingEvent> runWithCounterpart(Side counterpartSide, int counterpartCode);
     // Where the committed pairing is kept for undo and journaled; none: neither.
     void setHistory(PairingHistory* history) { history_ = history; }
 
 private:
     struct Counterpart {
-        int side = 0;
+        Side side = Side::Billing;
         int code = 0;
     };
     std::vector<PairingEvent> perform(const Counterpart* counterpart);
     void requireCurrentRows() const;
-    void requireCurrentRow(int side) const;
+    void requireCurrentRow(Side side) const;
     // The counterpart's values in pairFields order (only its side's entries are set).
     void readCounterpart(TZConnection& connection, const Counterpart& counterpart, std::vector<QVariant>& codes,
                          std::vector<std::optional<QByteArray>>& texts) const;
     // After a failure: the mapping view reloaded as the database holds it, or closed.
     void showStoredRows(const Exception& failure);
-    QString codeColumn(int side) const;   // the mapping table's code column of one side
-    QString nameColumn(int side) const;   // the mapping table's name column of one side
+    QString codeColumn(Side side) const;   // the mapping table's code column of one side
+    QString nameColumn(Side side) const;   // the mapping table's name column of one side
     // Raises EPairingConflict when either record is no longer listed by its source list's rule.
     void requireStillListed(TZConnection& connection, int code3, const QString& name3, int code4,
                             const QString& name4) const;
     std::vector<PairingEvent> removedPairs(const ResultSet& oldRows, int code3, int code4) const;
+    void deleteRows(TZConnection& connection, const QString& text);
     static bool stillListed(TZConnection& connection, const SourceListSpec& list, int code);
 
     const WorkspaceSpec& design_;
     TZQuery& billing_;
     TZQuery& logistics_;
     TZQuery& mapping_;
-    ExecSql exec_;
     PairingHistory* history_ = nullptr;
 };

@@ -4,14 +4,14 @@
 
 #include <QStringList>
 
-EPairingConflict::EPairingConflict(std::vector<Side> sides) : Exception(describe(sides)), sides_(std::move(sides)) {}
+EPairingConflict::EPairingConflict(std::vector<Record> records) : Exception(describe(records)), records_(std::move(records)) {}
 
-QString EPairingConflict::describe(const std::vector<Side>& sides)
+QString EPairingConflict::describe(const std::vector<Record>& records)
 {
     QStringList parts;
-    for (const Side& s : sides) {
+    for (const Record& s : records) {
         const QString record = QStringLiteral("a %1 „%2” (%3)")
-                                   .arg(s.side == 3 ? QStringLiteral("számlázó oldali") : QStringLiteral("logisztikai oldali"),
+                                   .arg(s.side == Side::Billing ? QStringLiteral("számlázó oldali") : QStringLiteral("logisztikai oldali"),
                                         s.name)
                                    .arg(s.code);
         if (s.pairedWith.empty()) {

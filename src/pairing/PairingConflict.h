@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Errors.h"
+#include "pairing/Side.h"
 
 #include <QStringList>
 
@@ -11,20 +12,20 @@
 // was changed; the operator should reload the lists.
 class EPairingConflict : public Exception {
 public:
-    struct Side {
-        int side = 0;                 // 3: billing, 4: logistics
+    struct Record {
+        Side side = Side::Billing;
         int code = 0;
         QString name;
         std::vector<int> pairedWith;  // the other side's codes it is paired with now; empty: gone
         QStringList pairedNames;
     };
 
-    explicit EPairingConflict(std::vector<Side> sides);
-    const std::vector<Side>& sides() const { return sides_; }
+    explicit EPairingConflict(std::vector<Record> records);
+    const std::vector<Record>& records() const { return records_; }
 
 private:
-    static QString describe(const std::vector<Side>& sides);
-    std::vector<Side> sides_;
+    static QString describe(const std::vector<Record>& records);
+    std::vector<Record> records_;
 };
 
 // Called inside a handler of a failed pairing or undo (rolled back by then): raises what the

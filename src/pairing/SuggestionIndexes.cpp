@@ -9,7 +9,7 @@ SuggestionIndexes::SuggestionIndexes(SourceSettings settings, QObject* parent)
 
 SuggestionIndexes::~SuggestionIndexes() = default;
 
-const MatchIndex* SuggestionIndexes::index(const WorkspaceSpec& design, int side)
+const MatchIndex* SuggestionIndexes::index(const WorkspaceSpec& design, Side side)
 {
     Entry& entry = entries_[{design.key, side}];
     entry.design = &design;
@@ -18,22 +18,22 @@ const MatchIndex* SuggestionIndexes::index(const WorkspaceSpec& design, int side
     return entry.index.get();   // during a rebuild the last index keeps serving
 }
 
-int SuggestionIndexes::progress(const WorkspaceSpec& design, int side) const
+int SuggestionIndexes::progress(const WorkspaceSpec& design, Side side) const
 {
     const auto it = entries_.find({design.key, side});
     return it == entries_.end() || !it->second.loader ? -1 : it->second.progress;
 }
 
-QString SuggestionIndexes::failure(const WorkspaceSpec& design, int side) const
+QString SuggestionIndexes::failure(const WorkspaceSpec& design, Side side) const
 {
     const auto it = entries_.find({design.key, side});
     return it == entries_.end() ? QString() : it->second.failure;
 }
 
-void SuggestionIndexes::startBuild(Entry& entry, int side)
+void SuggestionIndexes::startBuild(Entry& entry, Side side)
 {
     SuggestionSource source = settings_();
-    const SourceListSpec& list = side == 3 ? entry.design->billing : entry.design->logistics;
+    const SourceListSpec& list = entry.design->list(side);
     source.statement = list.makeTemplate().join(u'\n');
     source.kind = entry.design->key == QLatin1String("tetel") ? NameKind::Item : NameKind::Partner;
     entry.failure.clear();
@@ -71,7 +71,7 @@ void SuggestionIndexes::paired(const QString& workspace, int billingCode, int lo
 {
     for (auto& [key, entry] : entries_) {
         if (key.first != workspace || !entry.index) continue;
-        entry.index->hide(key.second == 3 ? billingCode : logisticsCode);
+        entry.index->hide(key.second == Side::Billing ? billingCode : logisticsCode);
     }
     emit changed();
 }
@@ -80,7 +80,7 @@ void SuggestionIndexes::unpaired(const QString& workspace, int billingCode, int 
 {
     for (auto& [key, entry] : entries_) {
         if (key.first != workspace || !entry.index) continue;
-        const int code = key.second == 3 ? billingCode : logisticsCode;
+        const int code = key.second == Side::Billing ? billingCode : logisticsCode;
         // A record paired before the index was built is not in it: read the side again.
         if (code != 0 && !entry.index->show(code) && !entry.loader)
             startBuild(entry, key.second);

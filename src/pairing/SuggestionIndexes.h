@@ -1,6 +1,7 @@
 #pragma once
 
 #include "matching/MatchIndex.h"
+#include "pairing/Side.h"
 #include "pairing/SuggestionLoader.h"
 
 #include <QObject>
@@ -28,11 +29,11 @@ public:
 
     // The index over side's records of the workspace; nullptr until its first build is done
     // (the build starts on the first call). While a rebuild runs the last index serves.
-    const MatchIndex* index(const WorkspaceSpec& design, int side);
+    const MatchIndex* index(const WorkspaceSpec& design, Side side);
     // 0-100 while a build runs, -1 otherwise.
-    int progress(const WorkspaceSpec& design, int side) const;
+    int progress(const WorkspaceSpec& design, Side side) const;
     // The last build's failure, empty when it worked.
-    QString failure(const WorkspaceSpec& design, int side) const;
+    QString failure(const WorkspaceSpec& design, Side side) const;
 
     // A pair stored or removed (by this window or another session).
     void paired(const QString& workspace, int billingCode, int logisticsCode);
@@ -51,9 +52,9 @@ private:
         int progress = -1;
         QString failure;
     };
-    using Key = std::pair<QString, int>;
+    using Key = std::pair<QString, Side>;
 
-    void startBuild(Entry& entry, int side);
+    void startBuild(Entry& entry, Side side);
 
     SourceSettings settings_;
     std::map<Key, Entry> entries_;

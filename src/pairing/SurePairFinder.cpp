@@ -21,10 +21,10 @@ struct Read {
 // mapping row that pairs its code with a present code of the other side. Names
 // and types come as the bytes stored (no character has to fit the connection's
 // code page); the matching reads them in the database's encoding.
-Read unpaired(TZConnection& connection, const WorkspaceTables& t, int side, bool utf8)
+Read unpaired(TZConnection& connection, const WorkspaceTables& t, Side side, bool utf8)
 {
-    const QString table = side == 3 ? t.billing : t.logistics;
-    const QString own = side == 3 ? t.code3 : t.code4, other = side == 3 ? t.code4 : t.code3;
+    const QString table = side == Side::Billing ? t.billing : t.logistics;
+    const QString own = side == Side::Billing ? t.code3 : t.code4, other = side == Side::Billing ? t.code4 : t.code3;
     const QString type = t.hasTypes() ? QStringLiteral("convert_to(s.%1, getdatabaseencoding())").arg(t.typeColumn)
                                       : QStringLiteral("NULL::bytea");
     const ResultSet r = connection.execute(
@@ -61,8 +61,8 @@ std::vector<SurePair> SurePairFinder::find(TZConnection& connection, const Works
     const WorkspaceTables& t = tablesOf(design);
     const ResultSet encoding = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'"));
     const bool utf8 = encoding.rawValue(0, 0)[0] == 't';
-    const Read billing = unpaired(connection, t, 3, utf8);
-    const Read logistics = unpaired(connection, t, 4, utf8);
+    const Read billing = unpaired(connection, t, Side::Billing, utf8);
+    const Read logistics = unpaired(connection, t, Side::Logistics, utf8);
     const NameKind kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
     std::vector<SurePair> pairs;
     for (const auto& [i, j] : SurePairMatcher::match(billing.records, logistics.records, kind)) {

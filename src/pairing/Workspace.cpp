@@ -26,18 +26,48 @@ void setUp(TZQuery& q, const QString& name, const QStringList& sql, const std::v
 }
 } // namespace
 
-Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec,
-                     PairingHistory* history)
-    : design_(design), parts_(parts), exec_(std::move(exec)), history_(history),
+Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingHistory* history)
+    : design_(design), parts_(parts), history_(history),
       billingMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.billing, parts_.billingModel)),
       logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel))
 {
+    bindQueryEvents();
+    followSearchBoxes();
     if (parts_.events)
         events_ = QObject::connect(parts_.events, &PairingEvents::happened, parts_.events,
                                    [this](const PairingEvent& e) { pairingHappened(e); });
 }
 
-Workspace::~Workspace() { QObject::disconnect(events_); }
+Workspace::~Workspace()
+{
+    QObject::disconnect(events_);
+    QObject::disconnect(billingBoxChanged_);
+    QObject::disconnect(logisticsBoxChanged_);
+}
+
+void Workspace::followSearchBoxes()
+{
+    billingSearch_ = parts_.billingBox->text();
+    logisticsSearch_ = parts_.logisticsBox->text();
+    billingBoxChanged_ = QObject::connect(parts_.billingBox, &QLineEdit::textChanged, parts_.billingBox,
+                                          [this](const QString& text) { billingSearch_ = text; });
+    logisticsBoxChanged_ = QObject::connect(parts_.logisticsBox, &QLineEdit::textChanged, parts_.logisticsBox,
+                                            [this](const QString& text) { logisticsSearch_ = text; });
+}
+
+void Workspace::bindQueryEvents()
+{
+    TZQuery& billing = *parts_.billing;
+    TZQuery& logistics = *parts_.logistics;
+    TZQuery& mapping = *parts_.mapping;
+    billing.BeforeOpen = [this](TZQuery&) { billingBeforeOpen(); };
+    billing.AfterOpen = [this](TZQuery&) { billingAfterOpen(); };
+    logistics.BeforeOpen = [this](TZQuery&) { logisticsBeforeOpen(); };
+    logistics.AfterOpen = [this](TZQuery&) { logisticsAfterOpen(); };
+    logistics.AfterScroll = [this](TZQuery&) { logisticsAfterScroll(); };
+    mapping.BeforeOpen = [this](TZQuery&) { mappingBeforeOpen(); };
+    mapping.AfterOpen = [this](TZQuery&) { mappingAfterOpen(); };
+}
 
 void Workspace::pairingHappened(const PairingEvent& event)
 {
@@ -92,20 +122,26 @@ void Workspace::reload(TZQuery& q)
 
 void Workspace::billingBeforeOpen()
 {
-    writeNameFilter(*parts_.billing, design_.billing.nameColumn, parts_.billingBox->text());
+    writeNameFilter(*parts_.billing, design_.billing.nameColumn, billingSearch_);
 }
 
 void Workspace::logisticsBeforeOpen()
 {
-    writeNameFilter(*parts_.logistics, design_.logistics.nameColumn, parts_.logisticsBox->text());
+    writeNameFilter(*parts_.logistics, design_.logistics.nameColumn, logisticsSearch_);
 }
 
 void Workspace::mappingBeforeOpen()
 {
     TZQuery& q = *parts_.mapping;
-    q.setLine(templates::kMappingFilterSlot, design_.mapping.baseCondition);
-    if (parts_.unpairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, design_.mapping.unpairedCondition);
-    if (parts_.pairedButton->isChecked()) q.setLine(templates::kMappingFilterSlot, design_.mapping.pairedCondition);
+    q.setLine(templates::kMappingFilterSlot, design_.mapping.condition(viewMode()));
+}
+
+ViewMode Workspace::viewMode() const
+{
+    // No button checked shows every row, as "all" does.
+    if (parts_.pairedButton->isChecked()) return ViewMode::Paired;
+    if (parts_.unpairedButton->isChecked()) return ViewMode::Unpaired;
+    return ViewMode::All;
 }
 
 void Workspace::billingAfterOpen() { showCount(parts_.billingCount, *parts_.billing); }
@@ -121,7 +157,7 @@ void Workspace::logisticsKeyPress(int key)
 {
     if (key != kEnter) return;
     reload(*parts_.logistics);
-    parts_.billingBox->setText(parts_.logisticsBox->text());
+    parts_.billingBox->setText(logisticsSearch_);
     reload(*parts_.billing);
 }
 
@@ -138,7 +174,7 @@ void Workspace::logisticsDoubleClick()
     if (!design_.doubleClickSearch) return;
     parts_.logisticsBox->setText(parts_.logistics->FieldAsString(QStringLiteral("nev")));
     reload(*parts_.logistics);
-    parts_.billingBox->setText(parts_.logisticsBox->text());
+    parts_.billingBox->setText(logisticsSearch_);
     reload(*parts_.billing);
 }
 
@@ -153,17 +189,17 @@ void Workspace::pairClick()
 {
     const int code3 = parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_);
+    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
     action.setHistory(history_);
     publish(action.run());
     if (Paired) Paired(code3, code4);
 }
 
-void Workspace::pairWithCounterpart(int counterpartSide, int counterpartCode)
+void Workspace::pairWithCounterpart(Side counterpartSide, int counterpartCode)
 {
-    const int code3 = counterpartSide == 3 ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
-    const int code4 = counterpartSide == 4 ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping, exec_);
+    const int code3 = counterpartSide == Side::Billing ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
+    const int code4 = counterpartSide == Side::Logistics ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
+    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
     action.setHistory(history_);
     publish(action.runWithCounterpart(counterpartSide, counterpartCode));
     if (Paired) Paired(code3, code4);

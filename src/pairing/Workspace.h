@@ -38,11 +38,11 @@ struct WorkspaceParts {
 };
 
 // The behaviour of one pairing workspace: name filters, counts, view modes,
-// the clear button, the pairing action and the linked search.
+// the clear button, the pairing action and the linked search. It binds the open
+// and scroll events of its three queries to its own handlers.
 class Workspace {
 public:
-    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingAction::ExecSql exec,
-              PairingHistory* history = nullptr);
+    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingHistory* history = nullptr);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -63,6 +63,9 @@ public:
     void logisticsAfterOpen();
     void mappingAfterOpen();
 
+    // The mode the view's radio buttons choose.
+    ViewMode viewMode() const;
+
     void billingKeyPress(int key);       // Enter reloads the billing list
     void logisticsKeyPress(int key);     // Enter: logistics list, then the billing list for the same text
     void clearClick();
@@ -70,7 +73,7 @@ public:
     void logisticsAfterScroll();         // automatic filtering
     void pairClick();
     // Pairs the current row of the other side's list with the record counterpartCode of counterpartSide.
-    void pairWithCounterpart(int counterpartSide, int counterpartCode);
+    void pairWithCounterpart(Side counterpartSide, int counterpartCode);
     // Another session paired (greys both records) or unpaired (takes the grey away).
     void pairingHappened(const PairingEvent& event);
     const PairedElsewhereMarks& billingMarks() const { return *billingMarks_; }
@@ -90,15 +93,23 @@ public:
     std::function<void(int billingCode, int logisticsCode)> Paired;
 
 private:
+    void bindQueryEvents();
+    // The search texts follow the boxes as they change, typed or set.
+    void followSearchBoxes();
     static void writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text);
     static void showCount(QLabel* label, const TZQuery& q);
 
     const WorkspaceSpec& design_;
     WorkspaceParts parts_;
-    PairingAction::ExecSql exec_;
     PairingHistory* history_ = nullptr;
+
+    // What each list is searched for: the text of its box.
+    QString billingSearch_;
+    QString logisticsSearch_;
 
     std::unique_ptr<PairedElsewhereMarks> billingMarks_;
     std::unique_ptr<PairedElsewhereMarks> logisticsMarks_;
     QMetaObject::Connection events_;
+    QMetaObject::Connection billingBoxChanged_;
+    QMetaObject::Connection logisticsBoxChanged_;
 };

@@ -2,47 +2,43 @@
 
 #include "pairing/QueryTemplates.h"
 
-namespace {
-
-QString mappingCondition(const QString& code3, const QString& code4, int which)
+QString MappingSpec::condition(ViewMode mode) const
 {
     const QString base = QStringLiteral("WHERE (NOT((%1 = 0) AND (%2 = 0)))").arg(code3, code4);
-    if (which == 1)
+    switch (mode) {
+    case ViewMode::Unpaired:
         return base + QStringLiteral(" AND ((%1 is null) OR (%2 is null) OR (%1 = 0) OR (%2 = 0))").arg(code3, code4);
-    if (which == 2)
+    case ViewMode::Paired:
         return base + QStringLiteral(" AND ((not(%1 is null)) and (not(%2 is null)) and (not(%1 = 0)) and (not(%2 = 0)))").arg(code3, code4);
+    case ViewMode::All:
+        break;
+    }
     return base;
 }
+
+namespace {
 
 WorkspaceSpec makePartner()
 {
     WorkspaceSpec w;
     w.key = QStringLiteral("partner");
     w.billing = {QStringLiteral("ZQuery_partner_3"), &templates::partner3, QStringLiteral("partner_3.nev"),
-                 QStringLiteral("Edit_partner_3"), QStringLiteral("Label_t3"), QStringLiteral("DBGrid2"),
                  {{QStringLiteral("kod"), FieldKind::Integer, 0, true}, {QStringLiteral("nev"), FieldKind::String, 120, true}},
-                 {QStringLiteral("nev"), QStringLiteral("kod")}, {195, -1}, QStringLiteral("partner_3.kod")};
+                 {QStringLiteral("nev"), QStringLiteral("kod")}, QStringLiteral("partner_3.kod")};
     w.logistics = {QStringLiteral("ZQuery_partner_4"), &templates::partner4, QStringLiteral("partner_4.nev"),
-                   QStringLiteral("Edit_partner_4"), QStringLiteral("Label_t4"), QStringLiteral("DBGrid3"),
                    {{QStringLiteral("kod"), FieldKind::Integer, 0, true}, {QStringLiteral("nev"), FieldKind::String, 120, true}},
-                   {QStringLiteral("nev"), QStringLiteral("kod")}, {194, -1}, QStringLiteral("partner_4.kod")};
+                   {QStringLiteral("nev"), QStringLiteral("kod")}, QStringLiteral("partner_4.kod")};
     const QString c3 = QStringLiteral("partner_kod_3"), c4 = QStringLiteral("partner_kod_4");
-    w.mapping = {QStringLiteral("ZQuery_partner"), QStringLiteral("partner_kodok"), &templates::partnerMap,
-                 mappingCondition(c3, c4, 0), mappingCondition(c3, c4, 1), mappingCondition(c3, c4, 2),
-                 QStringLiteral("RadioButton_mindentetel"), QStringLiteral("RadioButton_csak_parnelkuliek"),
-                 QStringLiteral("RadioButton_csak_paroztatott"), QStringLiteral("Label_t3_t4"), QStringLiteral("DBGrid1"),
+    w.mapping = {QStringLiteral("ZQuery_partner"), QStringLiteral("partner_kodok"), &templates::partnerMap, c3, c4,
                  {{c3, FieldKind::Integer, 0, false}, {QStringLiteral("nev_3"), FieldKind::String, 500, false},
                   {c4, FieldKind::Integer, 0, false}, {QStringLiteral("nev_4"), FieldKind::String, 500, false}},
-                 {QStringLiteral("nev_3"), QStringLiteral("nev_4"), c3, c4}, {250, 250, -1, -1}};
-    w.autoFilterBox = QStringLiteral("CheckBox_aut");
-    w.clearButton = QStringLiteral("SpeedButton1");
-    w.pairButton = QStringLiteral("Button1");
+                 {QStringLiteral("nev_3"), QStringLiteral("nev_4"), c3, c4}};
     w.deleteBillingText = QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = ");
     w.deleteLogisticsText = QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_4 = ");
-    w.pairFields = {{c3, 3, QStringLiteral("kod"), FieldKind::Integer},
-                    {QStringLiteral("nev_3"), 3, QStringLiteral("nev"), FieldKind::String},
-                    {c4, 4, QStringLiteral("kod"), FieldKind::Integer},
-                    {QStringLiteral("nev_4"), 4, QStringLiteral("nev"), FieldKind::String}};
+    w.pairFields = {{c3, Side::Billing, QStringLiteral("kod"), FieldKind::Integer},
+                    {QStringLiteral("nev_3"), Side::Billing, QStringLiteral("nev"), FieldKind::String},
+                    {c4, Side::Logistics, QStringLiteral("kod"), FieldKind::Integer},
+                    {QStringLiteral("nev_4"), Side::Logistics, QStringLiteral("nev"), FieldKind::String}};
     w.doubleClickSearch = true;
     w.lockSpace = 0x5670;
     return w;
@@ -53,27 +49,19 @@ WorkspaceSpec makeItem()
     WorkspaceSpec w;
     w.key = QStringLiteral("tetel");
     w.billing = {QStringLiteral("ZQuery_tetel_3"), &templates::tetel3, QStringLiteral("tetel_3.lang_0000040e"),
-                 QStringLiteral("Edit_tetel_3"), QStringLiteral("Label_tetel3"), QStringLiteral("DBGrid_tetel_3"),
-                 {}, {}, {}, QStringLiteral("tetel_3.kod")};
+                 {}, {}, QStringLiteral("tetel_3.kod")};
     w.logistics = {QStringLiteral("ZQuery_tetel_4"), &templates::tetel4, QStringLiteral("tetel_4.lang_0000040e"),
-                   QStringLiteral("Edit_tetel_4"), QStringLiteral("Label_tetel4"), QStringLiteral("DBGrid_tetel_4"),
-                   {}, {}, {}, QStringLiteral("tetel_4.kod")};
+                   {}, {}, QStringLiteral("tetel_4.kod")};
     const QString c3 = QStringLiteral("kod_3"), c4 = QStringLiteral("kod_4");
-    w.mapping = {QStringLiteral("ZQuery_tetel_kodok"), QStringLiteral("tetel_kodok"), &templates::tetelMap,
-                 mappingCondition(c3, c4, 0), mappingCondition(c3, c4, 1), mappingCondition(c3, c4, 2),
-                 QStringLiteral("RadioButton_m"), QStringLiteral("RadioButton_cspn"), QStringLiteral("RadioButton_csp"),
-                 QStringLiteral("Label_tetel34"), QStringLiteral("DBGrid_tetel_kodok"), {}, {}, {}};
-    w.autoFilterBox = QStringLiteral("CheckBox_aut_tetel");
-    w.clearButton = QStringLiteral("SpeedButton2");
-    w.pairButton = QStringLiteral("Button2");
+    w.mapping = {QStringLiteral("ZQuery_tetel_kodok"), QStringLiteral("tetel_kodok"), &templates::tetelMap, c3, c4, {}, {}};
     w.deleteBillingText = QStringLiteral("DELETE FROM tetel_kodok WHERE kod_3 = ");
     w.deleteLogisticsText = QStringLiteral("DELETE FROM tetel_kodok WHERE kod_4 = ");
-    w.pairFields = {{c3, 3, QStringLiteral("kod"), FieldKind::Integer},
-                    {QStringLiteral("nev_3"), 3, QStringLiteral("nev"), FieldKind::String},
-                    {QStringLiteral("tipus_3"), 3, QStringLiteral("tipus"), FieldKind::String},
-                    {c4, 4, QStringLiteral("kod"), FieldKind::Integer},
-                    {QStringLiteral("nev_4"), 4, QStringLiteral("nev"), FieldKind::String},
-                    {QStringLiteral("tipus_4"), 4, QStringLiteral("tipus"), FieldKind::String}};
+    w.pairFields = {{c3, Side::Billing, QStringLiteral("kod"), FieldKind::Integer},
+                    {QStringLiteral("nev_3"), Side::Billing, QStringLiteral("nev"), FieldKind::String},
+                    {QStringLiteral("tipus_3"), Side::Billing, QStringLiteral("tipus"), FieldKind::String},
+                    {c4, Side::Logistics, QStringLiteral("kod"), FieldKind::Integer},
+                    {QStringLiteral("nev_4"), Side::Logistics, QStringLiteral("nev"), FieldKind::String},
+                    {QStringLiteral("tipus_4"), Side::Logistics, QStringLiteral("tipus"), FieldKind::String}};
     w.doubleClickSearch = false;
     w.lockSpace = 0x5680;
     return w;

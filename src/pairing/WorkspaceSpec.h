@@ -1,47 +1,44 @@
 #pragma once
 
 #include "db/FieldDef.h"
+#include "pairing/Side.h"
 
 #include <QString>
 #include <QStringList>
-#include <QVector>
 #include <vector>
 
 // One pairing workspace described as data. The partner and the item
-// workspaces are two instances of the same design.
+// workspaces are two instances of the same design. The names of their
+// widgets belong to the window's layout.
 
 struct SourceListSpec {
     QString query;                 // component name of the query
     QStringList (*makeTemplate)();
     QString nameColumn;            // table column the name filter upper-cases
-    QString searchBox;
-    QString countLabel;
-    QString grid;
     std::vector<FieldDef> fields;  // fixed field definitions; empty: made from the result
     QStringList gridColumns;       // empty: every field
-    QVector<int> gridWidths;       // -1: default width
     QString codeColumn;            // the record's code, as the template names it
 };
+
+// What the mapping view shows: every row, the rows still missing a side, or the pairs.
+enum class ViewMode { All, Unpaired, Paired };
 
 struct MappingSpec {
     QString query;
     QString table;
     QStringList (*makeTemplate)();
-    QString baseCondition;
-    QString unpairedCondition;
-    QString pairedCondition;
-    QString allButton, unpairedButton, pairedButton;
-    QString countLabel;
-    QString grid;
+    QString code3, code4;          // the mapping table's code columns
     std::vector<FieldDef> fields;
     QStringList gridColumns;
-    QVector<int> gridWidths;
+
+    // The filter slot line of the view for a mode.
+    QString condition(ViewMode mode) const;
 };
 
 // One value of a new pair: the mapping field and where it comes from.
 struct PairField {
     QString mappingField;
-    int side;                      // 3: billing list, 4: logistics list
+    Side side;                     // the list the value is taken from
     QString sourceField;
     FieldKind kind;
 };
@@ -51,14 +48,13 @@ struct WorkspaceSpec {
     SourceListSpec billing;
     SourceListSpec logistics;
     MappingSpec mapping;
-    QString autoFilterBox;
-    QString clearButton;
-    QString pairButton;
     QString deleteBillingText;     // followed by the billing code
     QString deleteLogisticsText;   // followed by the logistics code
     std::vector<PairField> pairFields;
     bool doubleClickSearch = false;
     int lockSpace = 0;             // advisory lock key space of this workspace's codes
+
+    const SourceListSpec& list(Side side) const { return side == Side::Billing ? billing : logistics; }
 };
 
 const WorkspaceSpec& partnerWorkspace();

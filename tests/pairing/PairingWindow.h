@@ -3,9 +3,12 @@
 // workspaces, seeding their tables, driving their grids with the mouse and the
 // keyboard.
 
+#include "app/ControlSpec.h"
 #include "app/DBGrid.h"
 #include "app/TForm1.h"
 #include "db/TZQuery.h"
+#include "pairing/WorkspaceSpec.h"
+#include "pairing/WorkspaceTables.h"
 #include "support/QStringPrint.h"
 #include "support/RawSession.h"
 #include "support/TestDatabase.h"
@@ -43,27 +46,33 @@ struct Ws {
     TZQuery* TForm1::*mappingQuery;
 };
 
+// The tables from the workspace data, the widget names from the window's layout.
+inline Ws makeWs(const char* key, bool types, const WorkspaceSpec& design, TZQuery* TForm1::*billing,
+                 TZQuery* TForm1::*logistics, TZQuery* TForm1::*mapping)
+{
+    using R = WorkspaceRole;
+    const WorkspaceTables& t = tablesOf(design);
+    const WorkspaceLayout& l = workspaceLayout(design.key);
+    return Ws{key, types,
+              t.billing, t.logistics, t.mapping, t.code3, t.code4,
+              l.name(R::BillingGrid), l.name(R::LogisticsGrid), l.name(R::MappingGrid),
+              l.name(R::BillingEdit), l.name(R::LogisticsEdit),
+              l.name(R::BillingCount), l.name(R::LogisticsCount), l.name(R::MappingCount),
+              l.name(R::AutoFilter), l.name(R::ClearButton), l.name(R::PairButton), l.name(R::ViewAll),
+              billing, logistics, mapping};
+}
+
 inline const Ws& partnerWs()
 {
-    static const Ws w{"partner", false,
-                      "partner_3", "partner_4", "partner_kodok", "partner_kod_3", "partner_kod_4",
-                      "DBGrid2", "DBGrid3", "DBGrid1",
-                      "Edit_partner_3", "Edit_partner_4",
-                      "Label_t3", "Label_t4", "Label_t3_t4",
-                      "CheckBox_aut", "SpeedButton1", "Button1", "RadioButton_mindentetel",
-                      &TForm1::ZQuery_partner_3, &TForm1::ZQuery_partner_4, &TForm1::ZQuery_partner};
+    static const Ws w = makeWs("partner", false, partnerWorkspace(), &TForm1::ZQuery_partner_3,
+                               &TForm1::ZQuery_partner_4, &TForm1::ZQuery_partner);
     return w;
 }
 
 inline const Ws& itemWs()
 {
-    static const Ws w{"tetel", true,
-                      "tetel_3", "tetel_4", "tetel_kodok", "kod_3", "kod_4",
-                      "DBGrid_tetel_3", "DBGrid_tetel_4", "DBGrid_tetel_kodok",
-                      "Edit_tetel_3", "Edit_tetel_4",
-                      "Label_tetel3", "Label_tetel4", "Label_tetel34",
-                      "CheckBox_aut_tetel", "SpeedButton2", "Button2", "RadioButton_m",
-                      &TForm1::ZQuery_tetel_3, &TForm1::ZQuery_tetel_4, &TForm1::ZQuery_tetel_kodok};
+    static const Ws w = makeWs("tetel", true, itemWorkspace(), &TForm1::ZQuery_tetel_3, &TForm1::ZQuery_tetel_4,
+                               &TForm1::ZQuery_tetel_kodok);
     return w;
 }
 

@@ -5,7 +5,6 @@
 
 #include "PairingWindow.h"
 
-#include "db/StatementExecutor.h"
 #include "db/TZConnection.h"
 #include "pairing/PairingAction.h"
 #include "pairing/Workspace.h"
@@ -431,15 +430,28 @@ public:
 
     void run()
     {
-        int deletions = 0;
-        PairingAction(design_, billing_, logistics_, mapping_, [&](const QString& sql) {
-            const bool result = StatementExecutor::ExecSqlLines(nullptr, {sql}, &connection_);
-            if (afterDeletion) afterDeletion(++deletions);
-            return result;
-        }).run();
+        DeletionWatch watch(*this);
+        mapping_.installEventFilter(&watch);
+        PairingAction(design_, billing_, logistics_, mapping_).run();
     }
 
 private:
+    // Each deletion runs through the statement executor's query "ExecSQLSQL", owned by
+    // the mapping query while it runs: its release ends one deletion.
+    class DeletionWatch : public QObject {
+    public:
+        explicit DeletionWatch(PairingCopy& copy) : copy_(copy) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildRemoved && copy_.afterDeletion) copy_.afterDeletion(++deletions_);
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        PairingCopy& copy_;
+        int deletions_ = 0;
+    };
+
     const WorkspaceSpec& design_;
     TZConnection connection_;
     TZQuery billing_, logistics_, mapping_;

@@ -258,13 +258,13 @@ TEST_P(Suggestions, AnIndexBeingBuiltDoesNotHoldUpASearch)
     SuggestionWindow* window = open(w);
     ASSERT_NE(window, nullptr);
     const WorkspaceSpec& design = ws().types ? itemWorkspace() : partnerWorkspace();
-    EXPECT_GE(w.form().suggestions().indexes().progress(design, 4), 0);
+    EXPECT_GE(w.form().suggestions().indexes().progress(design, Side::Logistics), 0);
     EXPECT_TRUE(window->statusLabel()->text().contains(QStringLiteral("index készül")));
 
     // The operator searches the billing list meanwhile.
     w.type(ws().billingBox, QStringLiteral("Kov"), true);
     EXPECT_EQ(w.gridColumn(ws().billingGrid, "nev"), QStringList{kBilling[1].name});
-    EXPECT_GE(w.form().suggestions().indexes().progress(design, 4), 0);   // still waiting for the table
+    EXPECT_GE(w.form().suggestions().indexes().progress(design, Side::Logistics), 0);   // still waiting for the table
 
     other.exec(QStringLiteral("COMMIT"));
     ASSERT_TRUE(eventually([&] { return firstCode(window) != 0; }));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "pairing/PairingProgress.h"
+
+#include <functional>
+
+class QLabel;
+class TZConnection;
+class Workspace;
+
+// How far each workspace is, counted on the window's connection, and the label that
+// shows the figure of the workspace whose page is in front.
+class ProgressDisplay {
+public:
+    using VisibleWorkspace = std::function<const Workspace&()>;
+
+    ProgressDisplay(TZConnection& connection, QLabel& label, const Workspace& partner, VisibleWorkspace visible);
+
+    // Counts one workspace's progress again and shows it when its page is in front.
+    void update(const Workspace& workspace);
+    // Shows the figure counted last for the page in front; reads nothing.
+    void show();
+    const PairingProgress& of(const Workspace& workspace) const;
+
+private:
+    PairingProgress& progressOf(const Workspace& workspace);
+
+    TZConnection& connection_;
+    QLabel& label_;
+    const Workspace& partner_;
+    VisibleWorkspace visible_;
+    PairingProgress partnerProgress_;
+    PairingProgress itemProgress_;
+};

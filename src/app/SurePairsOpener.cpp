@@ -1,0 +1,50 @@
+#include "app/SurePairsOpener.h"
+
+#include "app/OnExit.h"
+#include "app/ProgressDisplay.h"
+#include "app/SurePairsDialog.h"
+#include "db/FailureReport.h"
+#include "db/TZQuery.h"
+#include "pairing/SurePairFinder.h"
+#include "pairing/Workspace.h"
+
+SurePairsOpener::SurePairsOpener(QWidget& window, PairingHistory& history, ProgressDisplay& progress,
+                                 VisibleWorkspace visible, Undo undo)
+    : window_(window), history_(history), progress_(progress), visible_(std::move(visible)), undo_(std::move(undo))
+{
+}
+
+void SurePairsOpener::open()
+{
+    if (SurePairsDialog* open = dialog()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    Workspace& workspace = visible_();
+    TZQuery& mapping = *workspace.parts().mapping;
+    mapping.PingServerAndReconnect();
+    std::vector<SurePair> pairs = SurePairFinder::find(*mapping.Connection(), workspace.design());
+    auto* dialog = new SurePairsDialog(workspace, history_, &window_);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setPairs(std::move(pairs));
+    QObject::connect(dialog, &SurePairsDialog::undoRequested, &window_,
+                     [this] { FailureReport::guarded([this] { undo_(); }); });
+    // The lists read again once per write, not per batch.
+    QObject::connect(dialog, &SurePairsDialog::written, &window_, [this, &workspace] {
+        FailureReport::guarded([this, &workspace] {
+            OnExit recount([this, &workspace] { progress_.update(workspace); });
+            workspace.reloadAll();
+        });
+    });
+    dialog->show();
+}
+
+SurePairsDialog* SurePairsOpener::dialog() const
+{
+    // A closed dialog may wait for its deletion a little longer.
+    for (SurePairsDialog* d : window_.findChildren<SurePairsDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (d->isVisible()) return d;
+    return nullptr;
+}

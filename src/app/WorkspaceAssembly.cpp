@@ -1,0 +1,66 @@
+#include "app/WorkspaceAssembly.h"
+
+#include "app/ControlSpec.h"
+#include "app/DBGrid.h"
+#include "app/FormBuilder.h"
+#include "app/GridBinding.h"
+#include "app/UnsavedRowQuestion.h"
+#include "db/Errors.h"
+#include "db/QueryModel.h"
+#include "db/TZQuery.h"
+#include "pairing/Workspace.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+WorkspaceAssembly::WorkspaceAssembly(QWidget& window, const FormBuilder& form, TZConnection& connection,
+                                     PairingEvents* events, PairingHistory* history)
+    : window_(window), form_(form), connection_(connection), events_(events), history_(history)
+{
+}
+
+std::unique_ptr<Workspace> WorkspaceAssembly::make(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
+                                                   TZQuery* mapping)
+{
+    using R = WorkspaceRole;
+    Workspace::setUpQueries(design, *billing, *logistics, *mapping, &connection_);
+    WorkspaceParts parts;
+    parts.billing = billing;
+    parts.logistics = logistics;
+    parts.mapping = mapping;
+    const WorkspaceLayout& layout = workspaceLayout(design.key);
+    parts.billingBox = form_.get<QLineEdit>(layout.name(R::BillingEdit));
+    parts.logisticsBox = form_.get<QLineEdit>(layout.name(R::LogisticsEdit));
+    parts.billingCount = form_.get<QLabel>(layout.name(R::BillingCount));
+    parts.logisticsCount = form_.get<QLabel>(layout.name(R::LogisticsCount));
+    parts.mappingCount = form_.get<QLabel>(layout.name(R::MappingCount));
+    parts.unpairedButton = form_.get<QRadioButton>(layout.name(R::ViewUnpaired));
+    parts.pairedButton = form_.get<QRadioButton>(layout.name(R::ViewPaired));
+    parts.autoFilter = form_.get<QCheckBox>(layout.name(R::AutoFilter));
+    parts.billingModel = bindGrid(layout.name(R::BillingGrid), billing, design.billing.gridColumns, false);
+    parts.logisticsModel = bindGrid(layout.name(R::LogisticsGrid), logistics, design.logistics.gridColumns, false);
+    bindGrid(layout.name(R::MappingGrid), mapping, design.mapping.gridColumns, true);
+    mapping->KeepUnsavedRow = [window = &window_](TZQuery&, const Exception& failure) {
+        return UnsavedRowQuestion::keep(window, failure.message());
+    };
+    parts.events = events_;
+    return std::make_unique<Workspace>(design, parts, history_);
+}
+
+QueryModel* WorkspaceAssembly::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)
+{
+    auto* model = new QueryModel(query, columns, &window_);
+    model->setObjectName(QStringLiteral("DataSource_") + query->objectName().mid(int(qstrlen("ZQuery_"))));
+    dataSources_.emplace_back(query->objectName(), model);
+    new GridBinding(form_.get<DBGrid>(grid), model, editable);
+    return model;
+}
+
+QueryModel* WorkspaceAssembly::dataSource(const QString& queryName) const
+{
+    for (const auto& [name, model] : dataSources_)
+        if (name == queryName) return model;
+    return nullptr;
+}
