@@ -39,31 +39,29 @@ void GridRowIndicator::paintSection(QPainter* painter, const QRect& rect, int lo
     if (!selection || selection->currentIndex().row() != logicalIndex)
         return;
     const QPoint c = rect.center();
+    const auto mark = QueryModel::RowMark(
+        model() ? model()->headerData(logicalIndex, Qt::Vertical, QueryModel::RowMarkRole).toInt() : 0);
     painter->save();
     painter->setPen(palette().color(QPalette::WindowText));
-    switch (QueryModel::RowMark(model() ? model()->headerData(logicalIndex, Qt::Vertical, QueryModel::RowMarkRole).toInt() : 0)) {
+    switch (mark) {
     case QueryModel::RowMark::Edited:
         // An I-beam: the row holds a change not yet written.
         painter->drawLine(c.x(), c.y() - 4, c.x(), c.y() + 4);
         painter->drawLine(c.x() - 2, c.y() - 4, c.x() + 2, c.y() - 4);
         painter->drawLine(c.x() - 2, c.y() + 4, c.x() + 2, c.y() + 4);
-        painter->restore();
-        return;
+        break;
     case QueryModel::RowMark::Inserted:
         // An asterisk: a new row not yet written.
         painter->drawLine(c.x(), c.y() - 3, c.x(), c.y() + 3);
         painter->drawLine(c.x() - 3, c.y() - 2, c.x() + 3, c.y() + 2);
         painter->drawLine(c.x() - 3, c.y() + 2, c.x() + 3, c.y() - 2);
-        painter->restore();
-        return;
+        break;
     case QueryModel::RowMark::None:
+        // The triangle of the current row.
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        painter->drawPolygon(QPolygon({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)}));
         break;
     }
-    painter->restore();
-    const QPolygon triangle({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)});
-    painter->save();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(palette().color(QPalette::WindowText));
-    painter->drawPolygon(triangle);
     painter->restore();
 }

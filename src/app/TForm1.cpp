@@ -200,8 +200,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // A typed mapping row is written before the window goes; kept for correction, the window stays.
     const bool settled = FailureReport::guarded([this] {
-        ZQuery_partner->CheckBrowseMode();
-        ZQuery_tetel_kodok->CheckBrowseMode();
+        ZConnection1->CheckBrowseMode();
     });
     if (!settled) {
         event->ignore();
@@ -258,8 +257,7 @@ void TForm1::Timer1Timer()
 {
     Timer1->stop();
     // The cycle closes every list: a typed mapping row is written first, or the cycle waits.
-    ZQuery_partner->CheckBrowseMode();
-    ZQuery_tetel_kodok->CheckBrowseMode();
+    ZConnection1->CheckBrowseMode();
     for (const WorkspaceLayout* layout : partnerAndItemLayouts()) {
         control<QLineEdit>(layout->name(R::LogisticsEdit))->setText(QString());
         control<QLineEdit>(layout->name(R::BillingEdit))->setText(QString());

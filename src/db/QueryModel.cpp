@@ -86,10 +86,11 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation == Qt::Vertical) {
         if (role == RowMarkRole) {
-            RowMark mark = RowMark::None;
-            if (query_ && section == query_->RecNo() && query_->state() == TZQuery::State::Edit) mark = RowMark::Edited;
-            if (query_ && section == query_->RecNo() && query_->state() == TZQuery::State::Insert) mark = RowMark::Inserted;
-            return int(mark);
+            // Only the current row can be in edit or insert state.
+            if (!query_ || section != query_->RecNo()) return int(RowMark::None);
+            if (query_->state() == TZQuery::State::Edit) return int(RowMark::Edited);
+            if (query_->state() == TZQuery::State::Insert) return int(RowMark::Inserted);
+            return int(RowMark::None);
         }
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     }

@@ -126,10 +126,7 @@ bool TZConnection::pollConnect(pg_conn* c, bool reset)
 void TZConnection::Disconnect()
 {
     if (!Connected()) return;
-    // The session is in use by a statement that waits further up the stack.
-    if (inFlight_)
-        throw EZSQLException(QStringLiteral("SQL Error: another statement is still running on this connection"),
-                             QStringLiteral("55000"));
+    requireNoStatementRunning();
     socketNotifier_.reset();
     listening_ = false;
     const auto queries = queries_;
@@ -379,9 +376,7 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
     if (!Connected())
         throw EZSQLException(QStringLiteral("SQL Error: not connected to the database server"), QStringLiteral("08003"));
     if (!guardSessions_.empty() && guardSessions_.front() != sessionId_) throw lostSessionError();
-    if (inFlight_)
-        throw EZSQLException(QStringLiteral("SQL Error: another statement is still running on this connection"),
-                             QStringLiteral("55000"));
+    requireNoStatementRunning();
     BusyScope busy(*this);
     waitForPendingCancel();
     std::vector<const char*> values;
@@ -499,6 +494,14 @@ void TZConnection::waitForPendingCancel()
     const qint64 end = EventLoopWait::steadyMs() + kCancelDeliveryMs;
     while (!cancelDone_->load() && EventLoopWait::steadyMs() < end) EventLoopWait::sleep(10, {});
     cancelDone_.reset();
+}
+
+void TZConnection::requireNoStatementRunning() const
+{
+    // The session is in use by a statement that waits further up the stack.
+    if (inFlight_)
+        throw EZSQLException(QStringLiteral("SQL Error: another statement is still running on this connection"),
+                             QStringLiteral("55000"));
 }
 
 void TZConnection::requestCancel()

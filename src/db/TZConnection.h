@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <deque>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,11 +63,10 @@ public:
     void CheckBrowseMode(const EZSQLException& cannotWrite);
 
     // Empty command, sent without blocking; on no result or a bad session, one
-    // reset and a second try. A failed ping (the reset included) leaves the
-    // session to the caller as well, so that rows not yet written in the lists
-    // can be settled before they close. Waits for each answer at most waitMs; when that passes the command is
-    // cancelled and the result is TimedOut, with the session still held: the
-    // caller decides what becomes of it.
+    // reset and a second try. Waits for each answer at most waitMs; when that
+    // passes the command is cancelled and the result is TimedOut. A failed or timed
+    // out ping leaves the session to the caller, which settles the rows not yet
+    // written in the lists before it drops the session.
     PingResult Ping(int waitMs);
     bool Ping();   // waits as long as it takes
 
@@ -127,7 +126,6 @@ public:
         TZConnection& c_;
     };
 
-
     // A transaction guard marks the session its work belongs to; while it is
     // alive no statement may run on a later session (its transaction is gone).
     void pushGuardSession(quint64 session) { guardSessions_.push_back(session); }
@@ -159,6 +157,7 @@ private:
     // Drives a started connect or reset to its end; false when it failed.
     bool pollConnect(pg_conn* c, bool reset);
     void waitForPendingCancel();
+    void requireNoStatementRunning() const;   // 55000 while a statement waits further up the stack
     void sendCancel(const std::shared_ptr<pg_cancel>& cancel);
     [[noreturn]] void raiseFromResult(pg_result* r, const QString& context = {});
     bool pingOnce(int waitMs, bool& timedOut);

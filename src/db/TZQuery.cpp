@@ -538,11 +538,20 @@ void TZQuery::Cancel() noexcept
     }
 }
 
-void TZQuery::CheckBrowseMode()
+void TZQuery::CheckBrowseMode() { settleUnsavedRow(nullptr); }
+
+void TZQuery::CheckBrowseMode(const EZSQLException& cannotWrite) { settleUnsavedRow(&cannotWrite); }
+
+void TZQuery::settleUnsavedRow(const EZSQLException* cannotWrite)
 {
     if (!hasUnsavedRow()) return;
     if (!editedRowDiffers()) {
         Cancel();
+        return;
+    }
+    if (cannotWrite) {
+        if (!KeepUnsavedRow) throw EZSQLException(*cannotWrite);
+        keepOrDrop(*cannotWrite);
         return;
     }
     try {
@@ -553,17 +562,6 @@ void TZQuery::CheckBrowseMode()
         if (!KeepUnsavedRow) throw;
         keepOrDrop(e);
     }
-}
-
-void TZQuery::CheckBrowseMode(const EZSQLException& cannotWrite)
-{
-    if (!hasUnsavedRow()) return;
-    if (!editedRowDiffers()) {
-        Cancel();
-        return;
-    }
-    if (!KeepUnsavedRow) throw EZSQLException(cannotWrite);
-    keepOrDrop(cannotWrite);
 }
 
 void TZQuery::keepOrDrop(const Exception& failure)

@@ -148,6 +148,8 @@ private:
     Row& ownRow(int row);
     void writeRow(int row, bool isNew);
     void keepTypedText(int field, const QString& text);
+    // Writes the unsaved row, or with cannotWrite set asks KeepUnsavedRow at once.
+    void settleUnsavedRow(const EZSQLException* cannotWrite);
     void keepOrDrop(const Exception& failure);   // asks KeepUnsavedRow
     void storeField(int field, const SqlParam& value);
     bool editedRowDiffers() const;   // the edited row holds a value it did not hold when stored
