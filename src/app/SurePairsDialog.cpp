@@ -4,6 +4,7 @@
 #include "app/SurePairsModel.h"
 #include "db/Errors.h"
 #include "pairing/BatchPairing.h"
+#include "pairing/PairingConflict.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/PairingHistory.h"
@@ -183,13 +184,7 @@ void SurePairsDialog::writeChecked()
     }
     if (batches == 0) {
         // Nothing to read again: the mapping view shows the stored rows, when the session still works.
-        TZQuery& mapping = *workspace_.parts().mapping;
-        try {
-            TZConnection* connection = mapping.Connection();
-            if (!mapping.Active() && connection && connection->Connected() && !connection->inTransaction()) mapping.Open();
-        } catch (const Exception&) {
-            mapping.Close();
-        }
+        reopenAfterFailure(*workspace_.parts().mapping);
     }
 
     QString text = QStringLiteral("%1 pár beírva").arg(stored);

@@ -111,16 +111,8 @@ void PairingAction::showStoredRows(const Exception& failure)
     const auto* sql = dynamic_cast<const EZSQLException*>(&failure);
     if (dynamic_cast<const EPingServerError*>(&failure) || (sql && sql->sqlState().startsWith(QLatin1String("08"))))
         return;
-    TZConnection* connection = mapping_.Connection();
-    if (!connection || !connection->Connected() || connection->inTransaction()) return;
-    try {
-        mapping_.Open();
-    } catch (const Exception&) {
-        // The failure of the pairing is the one reported; the view stays closed.
-        mapping_.Close();
-    }
+    reopenAfterFailure(mapping_);
 }
-
 
 std::vector<PairingEvent> PairingAction::removedPairs(const ResultSet& oldRows, int code3, int code4) const
 {

@@ -1,6 +1,7 @@
 #include "pairing/PairingConflict.h"
 
 #include "db/TZConnection.h"
+#include "db/TZQuery.h"
 
 #include <QStringList>
 
@@ -29,6 +30,19 @@ QString EPairingConflict::describe(const std::vector<Record>& records)
     return QStringLiteral("Nem történt párosítás: egy másik kezelő közben módosított, %1. "
                           "Töltse újra a listákat, mielőtt újra párosít.")
         .arg(parts.join(QStringLiteral("; ")));
+}
+
+void reopenAfterFailure(TZQuery& list)
+{
+    if (list.Active()) return;
+    TZConnection* connection = list.Connection();
+    if (!connection || !connection->Connected() || connection->inTransaction()) return;
+    try {
+        list.Open();
+    } catch (const Exception&) {
+        // The first failure is the one reported.
+        list.Close();
+    }
 }
 
 void rethrowForOperator(const Exception& failure, const QString& work)

@@ -34,3 +34,9 @@ private:
 // the same record (or a copy whose computer died left it; the server frees it within about a
 // minute); anything else goes on as it is. `work` names what did not happen ("párosítás").
 [[noreturn]] void rethrowForOperator(const Exception& failure, const QString& work);
+
+class TZQuery;
+// After a failed pairing, undo or batch (rolled back by then): a closed list is read again as
+// stored when its session still works outside a transaction; otherwise, or when that fails
+// too, it stays closed until the next pairing or refresh fills it. An open list is left as it is.
+void reopenAfterFailure(TZQuery& list);

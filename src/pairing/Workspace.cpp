@@ -189,9 +189,7 @@ void Workspace::pairClick()
 {
     const int code3 = parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
-    action.setHistory(history_);
-    publish(action.run());
+    publish(pairingAction().run());
     if (Paired) Paired(code3, code4);
 }
 
@@ -199,9 +197,7 @@ void Workspace::pairWithCounterpart(Side counterpartSide, int counterpartCode)
 {
     const int code3 = counterpartSide == Side::Billing ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
     const int code4 = counterpartSide == Side::Logistics ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
-    action.setHistory(history_);
-    publish(action.runWithCounterpart(counterpartSide, counterpartCode));
+    publish(pairingAction().runWithCounterpart(counterpartSide, counterpartCode));
     if (Paired) Paired(code3, code4);
 }
 
@@ -209,6 +205,13 @@ void Workspace::publish(const std::vector<PairingEvent>& events)
 {
     if (parts_.events)
         for (const PairingEvent& e : events) parts_.events->publish(e);
+}
+
+PairingAction Workspace::pairingAction() const
+{
+    PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
+    action.setHistory(history_);
+    return action;
 }
 
 void Workspace::undo(const PairingStep& step, PairingJournal& journal)
@@ -225,11 +228,7 @@ void Workspace::undo(const PairingStep& step, PairingJournal& journal)
         events = PairingUndo::run(connection, design_, step, journal);
     } catch (const Exception& e) {
         // Rolled back: the view shows the rows as stored, when the session still works.
-        try {
-            if (connection.Connected() && !connection.inTransaction()) mapping.Open();
-        } catch (const Exception&) {
-            mapping.Close();
-        }
+        reopenAfterFailure(mapping);
         rethrowForOperator(e, QStringLiteral("visszavonás"));
     }
     publish(events);

@@ -93,6 +93,8 @@ public:
     std::function<void(int billingCode, int logisticsCode)> Paired;
 
 private:
+    // The pairing of this workspace's current rows, recorded in its history.
+    PairingAction pairingAction() const;
     void bindQueryEvents();
     // The search texts follow the boxes as they change, typed or set.
     void followSearchBoxes();
