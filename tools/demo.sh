@@ -33,7 +33,6 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly ROOT
 # shellcheck source=tools/xvfb.sh
 source "$ROOT/tools/xvfb.sh"
-readonly DB_ROLE="Veltaplexum_egyesit_User"
 readonly FILL_TIMEOUT=120 # seconds to wait for the first refresh cycle under Xvfb
 
 say() { echo "demo: $*"; }
@@ -117,17 +116,10 @@ passFile=$DEMO_DIR/pgpass
 EOF
 say "demo settings: $CONFIG_HOME/Velta/egyesito.conf (server 127.0.0.1:$PORT)"
 
-# True once the window's first refresh cycle has opened its last query (the logistics partner
-# list) and the connection is idle again.
-window_filled() {
-  local state
-  state=$(bash "$ROOT/tools/pg-server.sh" psql "$PGDIR" -X -q -At -v role="$DB_ROLE" <<'SQL' 2>/dev/null || true
-SELECT state FROM pg_stat_activity
- WHERE usename = :'role' AND query LIKE '%FROM partner_4%' AND state = 'idle';
-SQL
-)
-  [[ "$state" == idle ]]
-}
+# True once the window's first refresh cycle has opened every list: the window then writes its
+# labels to the file VELTA_WINDOW_REPORT names.
+readonly LABELS="$DEMO_DIR/labels.tsv"
+window_filled() { [[ -s "$LABELS" ]]; }
 
 if [[ -n "${DISPLAY:-}" ]]; then
   if ((COPIES > 1)); then
@@ -156,7 +148,7 @@ start_xvfb "$DEMO_DIR" || die "Xvfb did not start"
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$DEMO_DIR/runtime"
 say "Xvfb runs on display $DISPLAY"
 
-XDG_CONFIG_HOME="$CONFIG_HOME" "$APP" &
+XDG_CONFIG_HOME="$CONFIG_HOME" VELTA_WINDOW_REPORT="$LABELS" "$APP" &
 APP_PID=$!
 
 deadline=$((SECONDS + FILL_TIMEOUT))
