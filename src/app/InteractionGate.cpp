@@ -10,6 +10,15 @@ InteractionGate& InteractionGate::instance()
     return *gate;
 }
 
+InteractionGate::InteractionGate()
+{
+    // Work that follows a failure nobody was shown (a list read again) waits for the
+    // operation under way like any other held work.
+    FailureReport::setDeferral([this](std::function<void()> work) {
+        deferUntilOpen(QStringLiteral("after failure"), std::move(work));
+    });
+}
+
 InteractionGate::Hold::Hold() { instance().close(); }
 
 InteractionGate::Hold::~Hold() { instance().open(); }

@@ -31,7 +31,7 @@ public:
     int pendingCount() const { return int(pending_.size()); }
 
 private:
-    InteractionGate() = default;
+    InteractionGate();
     void close();
     void open();
     void runPending();

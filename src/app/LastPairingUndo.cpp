@@ -2,7 +2,6 @@
 
 #include "app/FailureDialog.h"
 #include "app/InteractionGate.h"
-#include "app/OnExit.h"
 #include "app/ProgressDisplay.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/UndoRefused.h"
@@ -36,16 +35,17 @@ void LastPairingUndo::run()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) return;
     }
-    OnExit recount([this, &workspace] { progress_.update(workspace); });
-    for (const PairingStep& step : steps) {
-        try {
-            workspace.undo(step, history_.journal());
-        } catch (const EUndoRefused&) {
-            // What changed since stays; this step can no longer be taken back. The batches
-            // taken back before it stay taken back, the older ones stay for the next Ctrl+Z.
+    progress_.recountAfter(workspace, [&] {
+        for (const PairingStep& step : steps) {
+            try {
+                workspace.undo(step, history_.journal());
+            } catch (const EUndoRefused&) {
+                // What changed since stays; this step can no longer be taken back. The batches
+                // taken back before it stay taken back, the older ones stay for the next Ctrl+Z.
+                history_.drop(step.batch);
+                throw;
+            }
             history_.drop(step.batch);
-            throw;
         }
-        history_.drop(step.batch);
-    }
+    });
 }

@@ -1,11 +1,13 @@
 #include "app/ProgressDisplay.h"
 
 #include "db/Errors.h"
+#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "pairing/Workspace.h"
 #include "pairing/WorkspaceTables.h"
 
 #include <QLabel>
+#include <QPointer>
 
 ProgressDisplay::ProgressDisplay(TZConnection& connection, QLabel& label, const Workspace& partner,
                                  VisibleWorkspace visible)
@@ -36,6 +38,19 @@ void ProgressDisplay::update(const Workspace& workspace)
         progress = PairingProgress{};
     }
     show();
+}
+
+void ProgressDisplay::recountAfter(const Workspace& workspace, const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        FailureReport::afterReport([this, &workspace, label = QPointer<QLabel>(&label_)] {
+            if (label) update(workspace);   // the window is still there
+        });
+        throw;
+    }
+    update(workspace);
 }
 
 void ProgressDisplay::show() { label_.setText(of(visible_()).caption()); }

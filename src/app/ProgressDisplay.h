@@ -18,6 +18,9 @@ public:
 
     // Counts one workspace's progress again and shows it when its page is in front.
     void update(const Workspace& workspace);
+    // Runs work that changes a workspace's pairs, then counts again. When the work fails the
+    // count waits until the operator has read why: it might wait behind the same lock.
+    void recountAfter(const Workspace& workspace, const std::function<void()>& work);
     // Shows the figure counted last for the page in front; reads nothing.
     void show();
     const PairingProgress& of(const Workspace& workspace) const;

@@ -1,6 +1,5 @@
 #include "app/SurePairsOpener.h"
 
-#include "app/OnExit.h"
 #include "app/ProgressDisplay.h"
 #include "app/SurePairsDialog.h"
 #include "db/FailureReport.h"
@@ -33,10 +32,7 @@ void SurePairsOpener::open()
                      [this] { FailureReport::guarded([this] { undo_(); }); });
     // The lists read again once per write, not per batch.
     QObject::connect(dialog, &SurePairsDialog::written, &window_, [this, &workspace] {
-        FailureReport::guarded([this, &workspace] {
-            OnExit recount([this, &workspace] { progress_.update(workspace); });
-            workspace.reloadAll();
-        });
+        FailureReport::guarded([this, &workspace] { progress_.recountAfter(workspace, [&] { workspace.reloadAll(); }); });
     });
     dialog->show();
 }

@@ -7,7 +7,7 @@
 #include "app/FormFont.h"
 #include "app/InteractionGate.h"
 #include "app/LastPairingUndo.h"
-#include "app/OnExit.h"
+#include "app/PostponedRefresh.h"
 #include "app/ProgressDisplay.h"
 #include "app/StatementActivity.h"
 #include "app/SuggestionController.h"
@@ -114,6 +114,9 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(500);
     Timer1->start();
+    postponedRefresh_ = new PostponedRefresh(
+        *ZConnection1, {ZQuery_tetel_kodok, ZQuery_partner},
+        [this] { FailureReport::guarded([this] { RadioButton_data(); }); }, this);
 
     // The free left part of the top panel shows a statement that runs for a while, right
     // of the suggestions button.
@@ -198,9 +201,10 @@ void TForm1::bindEvents()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // A typed mapping row is written before the window goes; kept for correction, the window stays.
+    // A typed mapping row is written before the window goes; kept for correction, the window
+    // stays. A row kept earlier is asked about again: it would be lost with the window.
     const bool settled = FailureReport::guarded([this] {
-        ZConnection1->CheckBrowseMode();
+        ZConnection1->CheckBrowseMode(true);
     });
     if (!settled) {
         event->ignore();
@@ -256,8 +260,9 @@ void TForm1::RadioButton_data()
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
-    // The cycle closes every list: a typed mapping row is written first, or the cycle waits.
-    ZConnection1->CheckBrowseMode();
+    // The cycle closes every list: a typed mapping row is written first, or the cycle waits
+    // until it is written or dropped.
+    postponedRefresh_->settleBeforeCycle();
     for (const WorkspaceLayout* layout : partnerAndItemLayouts()) {
         control<QLineEdit>(layout->name(R::LogisticsEdit))->setText(QString());
         control<QLineEdit>(layout->name(R::BillingEdit))->setText(QString());
@@ -326,14 +331,12 @@ void TForm1::SpeedButton2Click() { item_->clearClick(); }
 void TForm1::DBGrid3DblClick() { partner_->logisticsDoubleClick(); }
 void TForm1::Button1Click()
 {
-    OnExit recount([this] { updateProgress(*partner_); });
-    partner_->pairClick();
+    progress_->recountAfter(*partner_, [this] { partner_->pairClick(); });
 }
 
 void TForm1::Button2Click()
 {
-    OnExit recount([this] { updateProgress(*item_); });
-    item_->pairClick();
+    progress_->recountAfter(*item_, [this] { item_->pairClick(); });
 }
 
 // ---- statement executor ---------------------------------------------------------------

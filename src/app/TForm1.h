@@ -12,6 +12,7 @@ class DBGrid;
 class LastPairingUndo;
 class PairingEvents;
 class PairingHistory;
+class PostponedRefresh;
 class ProgressDisplay;
 class QTimer;
 class QueryModel;
@@ -123,4 +124,5 @@ private:
     std::unique_ptr<ProgressDisplay> progress_;
     std::unique_ptr<LastPairingUndo> undo_;
     std::unique_ptr<SurePairsOpener> surePairs_;
+    PostponedRefresh* postponedRefresh_ = nullptr;
 };

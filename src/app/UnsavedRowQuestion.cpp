@@ -29,4 +29,17 @@ bool keep(QWidget* parent, const QString& failure)
     return box.exec() != QMessageBox::No;
 }
 
+QString storedText()
+{
+    return QStringLiteral("A megtartott sor már a párosító táblában van: a kapcsolat megszakadása előtti mentése "
+                          "mégis beíródott, ezért nem került be még egyszer.");
+}
+
+void tellStored(QWidget* parent)
+{
+    const InteractionGate::Hold hold;
+    QMessageBox box(QMessageBox::Information, FailureDialog::applicationTitle(), storedText(), QMessageBox::Ok, parent);
+    box.exec();
+}
+
 } // namespace UnsavedRowQuestion

@@ -11,5 +11,8 @@ namespace UnsavedRowQuestion {
 
 QString text(const QString& failure);
 bool keep(QWidget* parent, const QString& failure);
+// A kept new row whose earlier write got no answer was found stored and not sent again.
+QString storedText();
+void tellStored(QWidget* parent);
 
 } // namespace UnsavedRowQuestion

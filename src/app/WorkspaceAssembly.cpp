@@ -45,6 +45,8 @@ std::unique_ptr<Workspace> WorkspaceAssembly::make(const WorkspaceSpec& design, 
     mapping->KeepUnsavedRow = [window = &window_](TZQuery&, const Exception& failure) {
         return UnsavedRowQuestion::keep(window, failure.message());
     };
+    QObject::connect(mapping, &TZQuery::heldRowFoundStored, &window_,
+                     [window = &window_] { UnsavedRowQuestion::tellStored(window); });
     parts.events = events_;
     return std::make_unique<Workspace>(design, parts, history_);
 }

@@ -42,12 +42,12 @@ void RowWriter::resolve()
     keyComplete_ = anyKey;
 }
 
-QString RowWriter::locate(const Values& original, Values& params) const
+QString RowWriter::matchAll(const Values& values, Values& params) const
 {
     QStringList match;
     for (size_t i = 0; i < columnOf_.size(); ++i) {
         if (columnOf_[i].isEmpty()) continue;
-        params.push_back(original[i]);
+        params.push_back(values[i]);
         const QString column = sqltext::quoteIdentifier(columnOf_[i]);
         // The key by its own type, so that its index finds the row; every other column as the
         // text it was read as, which any type has and which NULL matches as well.
@@ -56,7 +56,12 @@ QString RowWriter::locate(const Values& original, Values& params) const
     }
     if (match.isEmpty())
         throw EDatabaseError(QStringLiteral("The row cannot be located: the list reads no column of table %1.").arg(table_));
-    const QString condition = match.join(QStringLiteral(" AND "));
+    return match.join(QStringLiteral(" AND "));
+}
+
+QString RowWriter::locate(const Values& original, Values& params) const
+{
+    const QString condition = matchAll(original, params);
     if (keyComplete_) return condition;
     // Identical rows cannot be told apart: exactly one of them is taken.
     return QStringLiteral("ctid = (SELECT ctid FROM %1 WHERE %2 LIMIT 1 FOR UPDATE)").arg(table_, condition);
@@ -126,6 +131,16 @@ RowWriter::Values RowWriter::update(const Values& original, const Values& values
         params, rs);
     if (rs.affectedRows() != 1) throw EDatabaseError(staleRowMessage());
     guard.Commit();
+    return stored(rs, values);
+}
+
+std::optional<RowWriter::Values> RowWriter::find(const Values& values)
+{
+    Values params;
+    const QString condition = matchAll(values, params);
+    ResultSet rs;
+    run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1").arg(returningList(), table_, condition), params, rs);
+    if (rs.rows() != 1) return std::nullopt;
     return stored(rs, values);
 }
 

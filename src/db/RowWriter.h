@@ -31,6 +31,9 @@ public:
     Values insert(const Values& values);
     Values update(const Values& original, const Values& values);
     void remove(const Values& original);
+    // A stored row that holds exactly these values (every column the list reads), as stored;
+    // nullopt when there is none. Identical rows are allowed: this tells that one exists.
+    std::optional<Values> find(const Values& values);
 
     // The last statement sent, with its parameter values.
     const QByteArray& lastStatement() const { return lastStatement_; }
@@ -41,6 +44,8 @@ public:
 
 private:
     void resolve();
+    // Every column the list reads equal to the given values, numbered after params.
+    QString matchAll(const Values& values, Values& params) const;
     QString locate(const Values& original, Values& params) const;
     QString returningList() const;
     Values stored(const ResultSet& rs, const Values& given) const;

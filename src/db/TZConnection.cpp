@@ -140,10 +140,15 @@ void TZConnection::Disconnect()
     shapeCache_.clear();
 }
 
-void TZConnection::CheckBrowseMode()
+void TZConnection::CheckBrowseMode(bool askAgain)
 {
     const auto queries = queries_;
-    for (TZQuery* q : queries) q->CheckBrowseMode();
+    for (TZQuery* q : queries) q->CheckBrowseMode(askAgain);
+}
+
+bool TZConnection::hasHeldRow() const
+{
+    return std::any_of(queries_.begin(), queries_.end(), [](const TZQuery* q) { return q->hasHeldRow(); });
 }
 
 void TZConnection::CheckBrowseMode(const EZSQLException& cannotWrite)
@@ -284,13 +289,17 @@ bool TZConnection::applySessionSettings(pg_conn* c)
     if (!applyClientEncoding(c)) return false;
     // The server notices a vanished client as quickly, and a session left idle in
     // the middle of a transaction (a copy of the tool whose computer died) ends
-    // after a minute, freeing its locks.
+    // after a minute, freeing its locks. A read the tool starts by itself (a list
+    // after a failed pairing, a recount, a search) never waits without end behind
+    // another session's table lock.
     const QByteArray set = QStringLiteral("SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
-                                          "SET tcp_keepalives_count = %3; SET idle_in_transaction_session_timeout = %4")
+                                          "SET tcp_keepalives_count = %3; SET idle_in_transaction_session_timeout = %4; "
+                                          "SET lock_timeout = %5")
                                .arg(kKeepaliveIdleSeconds)
                                .arg(kKeepaliveIntervalSeconds)
                                .arg(kKeepaliveCount)
                                .arg(kIdleInTransactionTimeoutMs)
+                               .arg(kLockTimeoutMs)
                                .toLatin1();
     PgResultPtr r(PQexec(c, set.constData()));
     return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;

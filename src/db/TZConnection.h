@@ -32,12 +32,15 @@ public:
 
     // Bounded waits on a vanished peer: TCP keepalives on both ends (idle 10 s, then
     // 3 probes 5 s apart), unacknowledged data given up after 30 s, and a session
-    // idle inside a transaction ended by the server after a minute.
+    // idle inside a transaction ended by the server after a minute. No statement of
+    // the session waits longer than 10 s for a lock another session holds (a restore,
+    // a VACUUM FULL, an administrator's LOCK TABLE): it fails with 55P03 instead.
     static constexpr int kKeepaliveIdleSeconds = 10;
     static constexpr int kKeepaliveIntervalSeconds = 5;
     static constexpr int kKeepaliveCount = 3;
     static constexpr int kTcpUserTimeoutMs = 30000;
     static constexpr int kIdleInTransactionTimeoutMs = 60000;
+    static constexpr int kLockTimeoutMs = 10000;
 
     explicit TZConnection(QObject* owner = nullptr);
     ~TZConnection() override;
@@ -59,7 +62,8 @@ public:
     bool Connected() const;
     // Each query's changed or added row, before the session goes (see TZQuery::CheckBrowseMode;
     // cannotWrite says why nothing can be written now). May raise EAbort.
-    void CheckBrowseMode();
+    void CheckBrowseMode(bool askAgain = false);
+    bool hasHeldRow() const;   // a query holds a row not yet written
     void CheckBrowseMode(const EZSQLException& cannotWrite);
 
     // Empty command, sent without blocking; on no result or a bad session, one
@@ -130,6 +134,7 @@ public:
     // alive no statement may run on a later session (its transaction is gone).
     void pushGuardSession(quint64 session) { guardSessions_.push_back(session); }
     void popGuardSession() { if (!guardSessions_.empty()) guardSessions_.pop_back(); }
+    bool inGuardedWork() const { return !guardSessions_.empty(); }
     // The error for a statement that would run on a session other than its transaction's.
     static EZSQLException lostSessionError();
 
@@ -163,7 +168,7 @@ private:
     bool pingOnce(int waitMs, bool& timedOut);
     bool resetSession();   // PQreset plus the session settings; false: no usable session
     // Everything a new session needs, after every connect and every reset: the
-    // client encoding, the keepalives and the idle-in-transaction limit.
+    // client encoding, the keepalives, the idle-in-transaction limit and the lock limit.
     bool applySessionSettings(pg_conn* c);
     bool applyClientEncoding(pg_conn* c);   // false when the SET was refused
     void startListening();                  // LISTEN on the current session, socket watched

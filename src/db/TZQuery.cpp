@@ -192,6 +192,7 @@ void TZQuery::bindFields()
 
 void TZQuery::Close() noexcept
 {
+    // A held row is not part of the list: it stays.
     if (!Active()) return;
     emit aboutToReset();
     result_ = {};
@@ -232,6 +233,8 @@ void TZQuery::setRecNo(int row)
     if (state_ == State::Insert || state_ == State::Edit) {
         if (editedRowDiffers()) {
             Post();
+            // Writing a held row may have replaced the session, which closes the list.
+            if (!Active() || row >= RecordCount()) return;
         } else {
             // A row opened for a change and left as it was is dropped, not written.
             if (state_ == State::Insert && editRow_ < row) --row;
@@ -508,8 +511,24 @@ void TZQuery::writeRow(int row, bool isNew)
 
 void TZQuery::Post()
 {
+    if (held_) {
+        writeHeldRow();
+        return;
+    }
     if (state_ != State::Insert && state_ != State::Edit) return;
-    writeRow(editRow_, state_ == State::Insert);
+    const bool isNew = state_ == State::Insert;
+    try {
+        writeRow(editRow_, isNew);
+    } catch (const Exception& e) {
+        // The session went away under the write: the row is held, the next attempt starts
+        // on a new session, and an insert that may have arrived is looked for first. A row
+        // written inside a transaction goes with the transaction instead.
+        if (isSessionLoss(e) && !(connection_ && connection_->inGuardedWork())) {
+            holdRow(e, false);
+            held_->unanswered = isNew;
+        }
+        throw;
+    }
     const int row = editRow_;
     state_ = State::Browse;
     editRow_ = -1;
@@ -518,6 +537,8 @@ void TZQuery::Post()
 
 void TZQuery::Cancel() noexcept
 {
+    // The operator takes back a row held for writing: it is dropped.
+    const bool dropsHeld = held_ && (state_ == State::Insert || state_ == State::Edit);
     if (state_ == State::Insert) {
         const int row = editRow_;
         emit rowAboutToBeRemoved(row);
@@ -536,20 +557,30 @@ void TZQuery::Cancel() noexcept
         editRow_ = -1;
         emit rowChanged(row);
     }
+    if (dropsHeld) {
+        held_.reset();
+        emit heldRowSettled(false);
+    }
 }
 
-void TZQuery::CheckBrowseMode() { settleUnsavedRow(nullptr); }
+void TZQuery::CheckBrowseMode(bool askAgain) { settleUnsavedRow(nullptr, askAgain); }
 
-void TZQuery::CheckBrowseMode(const EZSQLException& cannotWrite) { settleUnsavedRow(&cannotWrite); }
+void TZQuery::CheckBrowseMode(const EZSQLException& cannotWrite) { settleUnsavedRow(&cannotWrite, false); }
 
-void TZQuery::settleUnsavedRow(const EZSQLException* cannotWrite)
+void TZQuery::settleUnsavedRow(const EZSQLException* cannotWrite, bool askAgain)
 {
-    if (!hasUnsavedRow()) return;
-    if (!editedRowDiffers()) {
-        Cancel();
-        return;
+    if (!held_) {
+        if (!hasUnsavedRow()) return;
+        if (!editedRowDiffers()) {
+            Cancel();
+            return;
+        }
     }
+    // The operator kept the row while the session was gone and has answered for that.
+    const bool answeredForLoss = held_ && held_->kept && held_->sessionLost && !askAgain;
     if (cannotWrite) {
+        // It waits outside the list for the next session.
+        if (answeredForLoss) return;
         if (!KeepUnsavedRow) throw EZSQLException(*cannotWrite);
         keepOrDrop(*cannotWrite);
         return;
@@ -560,14 +591,111 @@ void TZQuery::settleUnsavedRow(const EZSQLException* cannotWrite)
         throw;
     } catch (const Exception& e) {
         if (!KeepUnsavedRow) throw;
+        // Still out of reach: the failure is said, the question is not asked again.
+        if (answeredForLoss && isSessionLoss(e)) throw;
         keepOrDrop(e);
     }
 }
 
 void TZQuery::keepOrDrop(const Exception& failure)
 {
-    if (KeepUnsavedRow(*this, failure)) throw EAbort();
-    Cancel();
+    if (KeepUnsavedRow(*this, failure)) {
+        holdRow(failure, true);
+        throw EAbort();
+    }
+    dropUnsavedRow();
+}
+
+void TZQuery::dropUnsavedRow() noexcept
+{
+    if (hasUnsavedRow()) Cancel();
+    if (held_) {
+        held_.reset();
+        emit heldRowSettled(false);
+    }
+}
+
+void TZQuery::holdRow(const Exception& failure, bool kept)
+{
+    if (!held_) {
+        if (!hasUnsavedRow()) return;
+        HeldRow h;
+        h.isNew = state_ == State::Insert;
+        h.table = updateTable();
+        for (int col : columnOf_) h.sources.push_back({result_.columnTable(col), result_.columnTableColumn(col)});
+        h.fields = fields_;
+        held_ = std::move(h);
+    }
+    syncHeldRow();
+    held_->kept = held_->kept || kept;
+    held_->sessionLost = isSessionLoss(failure);
+}
+
+void TZQuery::syncHeldRow()
+{
+    // While the list still shows the row, the operator may have corrected it there.
+    if (!held_ || !hasUnsavedRow()) return;
+    const Row& r = ownRow(editRow_);
+    held_->values = r.values;
+    held_->original = r.original;
+    held_->typed = r.typed;
+}
+
+void TZQuery::writeHeldRow()
+{
+    syncHeldRow();
+    HeldRow& h = *held_;
+    RowWriter::Values values = h.values;
+    for (size_t f = 0; f < h.fields.size(); ++f) {
+        const bool typed = f < h.typed.size() && h.typed[f];
+        if (h.fields[f].required && !typed && !values[f])
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(h.fields[f].name));
+        if (typed) values[f] = win1250::encode(*h.typed[f]);
+    }
+    // A session lost on the last attempt is replaced first, by the server check and its
+    // reconnect cycle; the reconnect closes this list too, the row stays held.
+    if (h.sessionLost) PingServerAndReconnect();
+    TZConnection& c = requireConnection();
+    c.Connect();
+
+    std::optional<RowWriter> writer;
+    RowWriter::Values stored;
+    bool foundStored = false, sending = false;
+    try {
+        writer.emplace(c, h.table, h.sources);
+        // An insert that went out without an answer may have arrived: not sent twice.
+        if (h.isNew && h.unanswered) {
+            if (std::optional<RowWriter::Values> found = writer->find(values)) {
+                stored = *found;
+                foundStored = true;
+            }
+        }
+        if (!foundStored) {
+            h.unanswered = false;
+            sending = true;
+            stored = h.isNew ? writer->insert(values) : writer->update(h.original, values);
+        }
+    } catch (const Exception& e) {
+        if (writer) remember(*writer);
+        h.sessionLost = isSessionLoss(e);
+        if (h.sessionLost && sending && h.isNew) h.unanswered = true;
+        throw;
+    }
+    remember(*writer);
+    held_.reset();
+    if (hasUnsavedRow()) {
+        // The list still shows it: now as stored.
+        Row& done = ownRow(editRow_);
+        done.values = stored;
+        done.original = stored;
+        done.typed.clear();
+        const int row = editRow_;
+        state_ = State::Browse;
+        editRow_ = -1;
+        emit rowChanged(row);
+    }
+    if (foundStored) emit heldRowFoundStored();
+    emit heldRowSettled(true);
 }
 
 void TZQuery::DeleteCurrent()

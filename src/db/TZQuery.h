@@ -2,6 +2,7 @@
 
 #include "db/Errors.h"
 #include "db/FieldDef.h"
+#include "db/HeldRow.h"
 #include "db/ResultSet.h"
 #include "db/RowWriter.h"
 
@@ -96,11 +97,20 @@ public:
     // When the row cannot be written, KeepUnsavedRow decides: true keeps it for correction
     // and the close is refused with EAbort; false drops it. Without that event the
     // failure goes on to the caller and the row stays.
-    void CheckBrowseMode();
+    // A row kept because the session was gone is held apart from the list (hasHeldRow): it
+    // outlives the list's close and the reconnect, and the operator is not asked again
+    // while the same failure lasts (the failure is raised instead), unless askAgain is set
+    // (closing the window, which would lose it).
+    void CheckBrowseMode(bool askAgain = false);
     // The same when the session is known to be gone: nothing is tried, the event decides.
+    // A row the operator kept for this very failure rides along without a question.
     void CheckBrowseMode(const EZSQLException& cannotWrite);
     std::function<bool(TZQuery&, const Exception& failure)> KeepUnsavedRow;
     bool hasUnsavedRow() const { return state_ == State::Insert || state_ == State::Edit; }
+    // A row that could not be written and waits to be: kept for correction, or written on a
+    // session that went away in the middle. The next Post or CheckBrowseMode writes it,
+    // replacing a lost session first through the server check; Cancel drops it.
+    bool hasHeldRow() const { return held_.has_value(); }
     void DeleteCurrent();                             // at once; refused when the row changed meanwhile
 
     // Server check.
@@ -120,6 +130,10 @@ signals:
     void rowRemoved(int row);
     void rowChanged(int row);
     void currentRowChanged(int row);
+    // A held row was written (true) or dropped (false).
+    void heldRowSettled(bool written);
+    // A held insert whose earlier attempt got no answer was found stored, and not sent again.
+    void heldRowFoundStored();
 
 protected:
     // First the BeforeOpen event, then the server check.
@@ -149,8 +163,13 @@ private:
     void writeRow(int row, bool isNew);
     void keepTypedText(int field, const QString& text);
     // Writes the unsaved row, or with cannotWrite set asks KeepUnsavedRow at once.
-    void settleUnsavedRow(const EZSQLException* cannotWrite);
+    void settleUnsavedRow(const EZSQLException* cannotWrite, bool askAgain);
     void keepOrDrop(const Exception& failure);   // asks KeepUnsavedRow
+    void dropUnsavedRow() noexcept;
+    // Moves the edited row (or its newer values) into held_.
+    void holdRow(const Exception& failure, bool kept);
+    void syncHeldRow();
+    void writeHeldRow();
     void storeField(int field, const SqlParam& value);
     bool editedRowDiffers() const;   // the edited row holds a value it did not hold when stored
     RowWriter rowWriter();
@@ -171,6 +190,7 @@ private:
     bool ordered_ = false;               // false: the result's rows as they are
     std::vector<int> order_;
     std::vector<Row> own_;               // rows changed or added here; referenced as -(i+1)
+    std::optional<HeldRow> held_;
     int current_ = -1;
     int editRow_ = -1;
     State state_ = State::Inactive;

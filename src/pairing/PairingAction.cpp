@@ -175,6 +175,9 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
     // The view is closed and reopened below: a row typed into it is written first, or kept
     // on the operator's word, and then nothing is paired.
     mapping_.CheckBrowseMode();
+    // Writing a held row may have needed a new session, which closed the lists.
+    if (counterpart) requireCurrentRow(otherSide(counterpart->side));
+    else requireCurrentRows();
     // The values of the current rows are taken now: a reconnect later on closes the lists. Names
     // and types are copied as the server sent them, so that stored bytes arrive unchanged.
     std::vector<QVariant> codes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/TZConnection.h"
 #include "pairing/PairingEvent.h"
 #include "pairing/Side.h"
 
@@ -12,7 +13,6 @@ class Exception;
 class PairingHistory;
 class QVariant;
 class ResultSet;
-class TZConnection;
 class TZQuery;
 struct SourceListSpec;
 struct WorkspaceSpec;
@@ -25,8 +25,9 @@ struct WorkspaceSpec;
 // paired it) is not paired: nothing changes and EPairingConflict says why.
 class PairingAction {
 public:
-    // The longest wait for a lock held by another session (SQLSTATE 55P03 after it).
-    static constexpr int kLockTimeoutMs = 10000;
+    // The longest wait for a lock held by another session (SQLSTATE 55P03 after it):
+    // the session's own limit, set again inside the pairing's transaction.
+    static constexpr int kLockTimeoutMs = TZConnection::kLockTimeoutMs;
 
     // The deletions run on the mapping query's connection, each through the statement
     // executor's short-lived query, owned by the mapping query while it runs.

@@ -1,8 +1,10 @@
 #include "pairing/PairingConflict.h"
 
+#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 
+#include <QPointer>
 #include <QStringList>
 
 EPairingConflict::EPairingConflict(std::vector<Record> records) : Exception(describe(records)), records_(std::move(records)) {}
@@ -34,15 +36,19 @@ QString EPairingConflict::describe(const std::vector<Record>& records)
 
 void reopenAfterFailure(TZQuery& list)
 {
-    if (list.Active()) return;
-    TZConnection* connection = list.Connection();
-    if (!connection || !connection->Connected() || connection->inTransaction()) return;
-    try {
-        list.Open();
-    } catch (const Exception&) {
-        // The first failure is the one reported.
-        list.Close();
-    }
+    // Not before the operator has read why the work failed: the read may wait behind the
+    // same lock (up to the session's lock limit) or fail as well.
+    FailureReport::afterReport([query = QPointer<TZQuery>(&list)] {
+        if (!query || query->Active()) return;
+        TZConnection* connection = query->Connection();
+        if (!connection || !connection->Connected() || connection->inTransaction()) return;
+        try {
+            query->Open();
+        } catch (const Exception&) {
+            // The first failure is the one reported.
+            query->Close();
+        }
+    });
 }
 
 void rethrowForOperator(const Exception& failure, const QString& work)

@@ -36,7 +36,8 @@ private:
 [[noreturn]] void rethrowForOperator(const Exception& failure, const QString& work);
 
 class TZQuery;
-// After a failed pairing, undo or batch (rolled back by then): a closed list is read again as
-// stored when its session still works outside a transaction; otherwise, or when that fails
-// too, it stays closed until the next pairing or refresh fills it. An open list is left as it is.
+// After a failed pairing, undo or batch (rolled back by then): once the operator has read the
+// failure, a closed list is read again as stored when its session still works outside a
+// transaction; otherwise, or when that fails too, it stays closed until the next pairing or
+// refresh fills it. An open list is left as it is.
 void reopenAfterFailure(TZQuery& list);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -220,3 +221,92 @@ TEST(Responsive, RefreshTickFallingDueDuringAStatementRunsAfterIt)
     EXPECT_EQ(w.label(QStringLiteral("Label_t3")), QStringLiteral("2"));
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join(u'\n').toStdString();
 }
+
+// ---- a table lock that another session holds -----------------------------------------
+// A restore, a VACUUM FULL or an administrator's script holds the mapping table. The pairing
+// gives up after the lock limit and rolls back; the operator reads why before anything else
+// waits on the same lock, and what the tool reads by itself afterwards waits no longer than
+// the limit either.
+
+namespace {
+
+struct LockedPairing {
+    const char* name;
+    bool pressEscape;   // the operator gives up before the limit
+};
+
+class TableLockTest : public ::testing::TestWithParam<LockedPairing> {};
+
+}  // namespace
+
+TEST_P(TableLockTest, TheOperatorIsToldAtOnceAndNothingChanges)
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("INSERT INTO partner_3 VALUES (1, 'Alfa');"
+                           "INSERT INTO partner_4 VALUES (2, 'Alfa négy');"
+                           "INSERT INTO partner_kodok VALUES (7, 'Hét', 8, 'Nyolc')"));
+    const auto rowsBefore = db.rows(QStringLiteral("SELECT * FROM partner_kodok ORDER BY 1, 3"));
+    WindowFixture w(db);
+
+    Locker locker(db);
+    locker.hold(QStringLiteral("LOCK TABLE partner_kodok IN ACCESS EXCLUSIVE MODE"));
+    // Without a bound the window would wait for as long as the lock is held: the lock goes
+    // after a minute at the latest, so that such a run ends (and fails) instead of hanging.
+    bool released = false;
+    const auto release = [&] {
+        if (released) return;
+        released = true;
+        locker.release();
+    };
+    QTimer lastResort;
+    lastResort.setSingleShot(true);
+    QObject::connect(&lastResort, &QTimer::timeout, release);
+    lastResort.start(60000);
+
+    QElapsedTimer clock;
+    qint64 toldAfter = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (toldAfter < 0 && !w.failures().isEmpty()) toldAfter = clock.elapsed();
+    });
+    watch.start(20);
+    if (GetParam().pressEscape) after(500, [&] { QTest::keyClick(focusTarget(w), Qt::Key_Escape); });
+    clock.start();
+    w.click(QStringLiteral("Button1"));
+    const qint64 clickEnded = clock.elapsed();
+    if (toldAfter < 0 && !w.failures().isEmpty()) toldAfter = clickEnded;
+    watch.stop();
+    lastResort.stop();
+
+    ASSERT_EQ(w.failures().size(), 1) << w.failures().join(u'\n').toStdString();
+    if (GetParam().pressEscape) {
+        EXPECT_EQ(w.failures().first(), QStringLiteral("A lekérdezés megszakítva (Esc)."));
+        EXPECT_LT(toldAfter, 500 + 5000) << "the message waited behind another read";
+    } else {
+        EXPECT_TRUE(w.failures().first().contains(QStringLiteral("másik kezelő"))) << w.failures().first().toStdString();
+        EXPECT_GE(toldAfter, TZConnection::kLockTimeoutMs - 500);
+        EXPECT_LT(toldAfter, TZConnection::kLockTimeoutMs + 5000) << "the message waited behind another read";
+    }
+    // What ran after the message (the view read again, the progress count) waited at most the
+    // lock limit each; the view stays closed until the next refresh (the lock was still held).
+    EXPECT_LT(clickEnded - toldAfter, 2 * TZConnection::kLockTimeoutMs + 5000);
+    EXPECT_FALSE(released) << "the window waited for the lock to go";
+    EXPECT_FALSE(w.form().ZQuery_partner->Active());
+    EXPECT_TRUE(w.form().ZConnection1->Connected());
+    EXPECT_FALSE(w.form().ZConnection1->inTransaction());
+
+    release();
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT * FROM partner_kodok ORDER BY 1, 3")), rowsBefore);
+    // With the lock gone the next refresh brings the view back, and the same pairing goes through.
+    w.clearFailures();
+    w.refresh();
+    ASSERT_TRUE(w.form().ZQuery_partner->Active());
+    w.click(QStringLiteral("Button1"));
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join(u'\n').toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 1 AND partner_kod_4 = 2")),
+              QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, TableLockTest,
+                         ::testing::Values(LockedPairing{"LockLimit", false}, LockedPairing{"Escape", true}),
+                         [](const ::testing::TestParamInfo<LockedPairing>& info) { return std::string(info.param.name); });

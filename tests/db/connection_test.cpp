@@ -151,7 +151,8 @@ QStringList sessionSettings(TZConnection& c)
 {
     const ResultSet r = c.execute(QStringLiteral(
         "SELECT name || '=' || setting FROM pg_settings WHERE name IN ('tcp_keepalives_idle', 'tcp_keepalives_interval',"
-        " 'tcp_keepalives_count', 'idle_in_transaction_session_timeout', 'client_encoding') ORDER BY name"));
+        " 'tcp_keepalives_count', 'idle_in_transaction_session_timeout', 'client_encoding', 'lock_timeout')"
+        " ORDER BY name"));
     QStringList out;
     for (int i = 0; i < r.rows(); ++i) out << QString::fromLatin1(r.rawValue(i, 0));
     return out;
@@ -160,7 +161,7 @@ QStringList sessionSettings(TZConnection& c)
 TEST(Connection, EverySessionAsksTheServerToNoticeAVanishedClient)
 {
     const QStringList expected{"client_encoding=WIN1250", "idle_in_transaction_session_timeout=60000",
-                               "tcp_keepalives_count=3", "tcp_keepalives_idle=10", "tcp_keepalives_interval=5"};
+                               "lock_timeout=10000", "tcp_keepalives_count=3", "tcp_keepalives_idle=10", "tcp_keepalives_interval=5"};
     struct Case {
         const char* name;
         std::function<void(TZConnection&, const TestDatabase&)> newSession;
