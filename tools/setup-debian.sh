@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake
   ninja-build
+  ccache                   # compiles cached between builds and build folders
   g++
   qt6-base-dev
   libpq-dev
