@@ -133,6 +133,8 @@ QString learnLine(const std::vector<QueryExamples>& queries, const RankingWeight
         estimator.setPrior(start, WeightEstimator::kLearningStrength);
         MatchEvaluation::addExamples(estimator, queries, 1.0, &train);
         const RankingWeights learned = estimator.estimate();
+        if (qEnvironmentVariableIsSet("VELTA_DEBUG"))
+            std::fprintf(stderr, "start:\n%s learned:\n%s", qPrintable(start.sourceTable()), qPrintable(learned.sourceTable()));
         const Recall b = MatchEvaluation::recall(queries, start, &test);
         const Recall a = MatchEvaluation::recall(queries, learned, &test);
         before.at1 += b.at1 / kLearnSeeds;

@@ -15,10 +15,12 @@ RankingWeights RankingWeights::defaults()
         -2.0, // numbers_clash
         -0.5, // numbers_one_side
         1.0, // form_agrees
-        0.5, // word_order
+        -0.5, // words_swapped
         1.0, // length_ratio
         0.5, // accents_agree
         0.5, // first_word
+        3.0, // index_cos
+        1.0, // codes_found
     };
     return w;
 }

@@ -15,6 +15,14 @@ bool isForm(const QString& word)
     return forms.contains(word);
 }
 
+// The share of a feature in the index's own vectors: trigrams most, whole words a little,
+// features of words with a digit half as much again.
+double indexShare(std::uint64_t hash)
+{
+    const double share = NameFeatures::kindOf(hash) == NameFeatures::Kind::Word ? 0.3 : 1.0;
+    return NameFeatures::isCode(hash) ? share * 1.5 : share;
+}
+
 double tfWeight(std::uint32_t tf)
 {
     return 1.0 + std::log(static_cast<double>(tf));
@@ -40,6 +48,18 @@ std::vector<int> matchWords(const QStringList& a, const QStringList& b)
             continue;
         for (qsizetype j = 0; j < b.size(); ++j) {
             if (!used[static_cast<std::size_t>(j)] && NameComparison::nearlySame(a.at(i), b.at(j))) {
+                used[static_cast<std::size_t>(j)] = true;
+                partner[static_cast<std::size_t>(i)] = static_cast<int>(j);
+                break;
+            }
+        }
+    }
+    // A word cut short ("flex" for "flexibilis"), either way round.
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (partner[static_cast<std::size_t>(i)] >= 0)
+            continue;
+        for (qsizetype j = 0; j < b.size(); ++j) {
+            if (!used[static_cast<std::size_t>(j)] && NameComparison::cutShort(a.at(i), b.at(j))) {
                 used[static_cast<std::size_t>(j)] = true;
                 partner[static_cast<std::size_t>(i)] = static_cast<int>(j);
                 break;
@@ -120,6 +140,17 @@ bool NameComparison::nearlySame(QStringView a, QStringView b)
     return editDistance(a, b, limit) <= limit;
 }
 
+bool NameComparison::cutShort(QStringView a, QStringView b)
+{
+    const QStringView shorter = a.size() <= b.size() ? a : b;
+    const QStringView longer = a.size() <= b.size() ? b : a;
+    if (shorter.size() < 3 || shorter.size() == longer.size())
+        return false;
+    if (std::any_of(shorter.begin(), shorter.end(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    return longer.startsWith(shorter);
+}
+
 NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf)
 {
     NameProfile p;
@@ -135,7 +166,10 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf)
             p.gramNorm += v * v;
         else
             p.wordNorm += v * v;
+        const double x = f.count * w * indexShare(f.hash);
+        p.indexNorm += x * x;
     }
+    p.indexNorm = std::sqrt(p.indexNorm);
     p.gramNorm = std::sqrt(p.gramNorm);
     p.wordNorm = std::sqrt(p.wordNorm);
     p.wordIdf.reserve(static_cast<std::size_t>(name.folded.size()));
@@ -155,6 +189,9 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf)
             p.numbers.push_back(run);
         if (isForm(w))
             p.form = w;
+        p.joined += w;
+        if (w.size() >= 4 && std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
+            p.codes << w;
     }
     std::sort(p.numbers.begin(), p.numbers.end());
     return p;
@@ -168,6 +205,7 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
     // Cosines: both feature lists are sorted by hash.
     double gramDot = 0.0;
     double wordDot = 0.0;
+    double indexDot = 0.0;
     for (std::size_t i = 0, j = 0; i < q.features.size() && j < o.features.size();) {
         if (q.features[i].hash < o.features[j].hash) {
             ++i;
@@ -179,10 +217,14 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
                 gramDot += v;
             else
                 wordDot += v;
+            const double share = indexShare(q.features[i].hash);
+            indexDot += static_cast<double>(q.features[i].count) * o.features[j].count * q.featureIdf[i] * o.featureIdf[j] * share * share;
             ++i;
             ++j;
         }
     }
+    if (q.indexNorm > 0.0 && o.indexNorm > 0.0)
+        f[PairFeatures::IndexCosine] = std::min(1.0, indexDot / (q.indexNorm * o.indexNorm));
     if (q.gramNorm > 0.0 && o.gramNorm > 0.0)
         f[PairFeatures::GramCosine] = std::min(1.0, gramDot / (q.gramNorm * o.gramNorm));
     if (q.wordNorm > 0.0 && o.wordNorm > 0.0)
@@ -204,6 +246,15 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
         f[PairFeatures::NumbersOneSide] = 1.0;
     }
 
+    if (!q.codes.isEmpty() || !o.codes.isEmpty()) {
+        int found = 0;
+        for (const QString& c : q.codes)
+            found += o.joined.contains(c) ? 1 : 0;
+        for (const QString& c : o.codes)
+            found += q.joined.contains(c) ? 1 : 0;
+        f[PairFeatures::CodesFound] = static_cast<double>(found) / static_cast<double>(q.codes.size() + o.codes.size());
+    }
+
     if (!q.form.isEmpty() && !o.form.isEmpty())
         f[PairFeatures::FormAgrees] = q.form == o.form ? 1.0 : -1.0;
 
@@ -213,19 +264,17 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
         if (p >= 0)
             positions.push_back(p);
     }
-    if (positions.size() < 2) {
-        f[PairFeatures::WordOrder] = 1.0;
-    } else {
+    if (positions.size() >= 2) {
         int kept = 0;
         int pairs = 0;
         for (std::size_t a = 0; a < positions.size(); ++a) {
             for (std::size_t b = a + 1; b < positions.size(); ++b) {
                 ++pairs;
-                if (positions[a] < positions[b])
+                if (positions[a] > positions[b])
                     ++kept;
             }
         }
-        f[PairFeatures::WordOrder] = static_cast<double>(kept) / pairs;
+        f[PairFeatures::WordsSwapped] = static_cast<double>(kept) / pairs;
     }
 
     const int longer = std::max(q.length, o.length);

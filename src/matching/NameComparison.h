@@ -21,8 +21,11 @@ struct NameProfile {
     std::vector<float> wordIdf;        // idf of every folded word
     double gramNorm{0.0};
     double wordNorm{0.0};
+    double indexNorm{0.0};
     std::vector<QString> numbers;      // runs of digits, sorted
     QString form;                      // the company form, empty when none
+    QStringList codes;                 // words with a digit, four characters or longer
+    QString joined;                    // the folded words written together
     int length{0};                     // characters of the folded words
 };
 
@@ -39,4 +42,6 @@ public:
     static int editDistance(QStringView a, QStringView b, int limit);
     // Whether two words are the same with a typing error forgiven (longer words only).
     static bool nearlySame(QStringView a, QStringView b);
+    // Whether one word is the other cut short (at least three letters, no digits).
+    static bool cutShort(QStringView a, QStringView b);
 };

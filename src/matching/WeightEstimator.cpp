@@ -7,9 +7,11 @@
 namespace {
 
 constexpr int kN = PairFeatures::kCount;
-constexpr int kIterations = 30;
+constexpr int kIterations = 40;
 // Keeps the Hessian invertible when a feature never varies.
 constexpr double kRidge = 1e-6;
+// A step never moves a weight by more than this at once.
+constexpr double kLargestStep = 5.0;
 
 using Vector = std::array<double, kN>;
 using Matrix = std::array<Vector, kN>;
@@ -44,32 +46,97 @@ Vector solve(Matrix a, Vector b)
     return x;
 }
 
+double dot(const Vector& w, const PairFeatures& x)
+{
+    double z = 0.0;
+    for (int i = 0; i < kN; ++i)
+        z += w[i] * x[i];
+    return z;
+}
+
+double sigmoid(double z)
+{
+    return 1.0 / (1.0 + std::exp(-z));
+}
+
+// Adds a logistic example's share to gradient and Hessian.
+void addLogistic(const PairFeatures& x, double label, double weight, const Vector& w, Vector& gradient, Matrix& hessian)
+{
+    const double p = sigmoid(dot(w, x));
+    const double g = weight * (p - label);
+    const double h = weight * p * (1.0 - p);
+    for (int i = 0; i < kN; ++i) {
+        if (x[i] == 0.0)
+            continue;
+        gradient[i] += g * x[i];
+        for (int k = 0; k <= i; ++k)
+            hessian[i][k] += h * x[i] * x[k];
+    }
+}
+
+// log(1 + e^z) without overflow.
+double softplus(double z)
+{
+    return z > 0.0 ? z + std::log1p(std::exp(-z)) : std::log1p(std::exp(z));
+}
+
 } // namespace
+
+double WeightEstimator::rankingLoss(const std::array<double, PairFeatures::kCount>& w) const
+{
+    double loss = 0.0;
+    for (int i = 0; i < kN; ++i) {
+        const double d = w[i] - prior_.weights[static_cast<std::size_t>(i)];
+        loss += 0.5 * strength_ * d * d;
+    }
+    for (const Query& q : queries_) {
+        if (q.trueIndex < 0)
+            continue;
+        double top = -1e300;
+        for (const PairFeatures& c : q.candidates)
+            top = std::max(top, dot(w, c));
+        double sum = 0.0;
+        for (const PairFeatures& c : q.candidates)
+            sum += std::exp(dot(w, c) - top);
+        loss += q.weight * (top + std::log(sum) - dot(w, q.candidates[static_cast<std::size_t>(q.trueIndex)]));
+    }
+    for (const Example& e : singles_) {
+        const double z = dot(w, e.features);
+        loss += e.weight * (softplus(z) - e.label * z);
+    }
+    return loss;
+}
 
 void WeightEstimator::addQuery(const std::vector<PairFeatures>& candidates, int trueIndex, double weight)
 {
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const bool same = static_cast<int>(i) == trueIndex;
-        examples_.push_back({candidates[i], same ? 1.0 : 0.0, weight});
-        if (same)
-            ++positives_;
-    }
+    if (candidates.empty())
+        return;
+    if (trueIndex >= static_cast<int>(candidates.size()))
+        trueIndex = -1;
+    queries_.push_back({candidates, trueIndex, weight});
+    examples_ += candidates.size();
+    if (trueIndex >= 0)
+        ++positives_;
 }
 
 void WeightEstimator::addPositive(const PairFeatures& pair, double weight)
 {
-    examples_.push_back({pair, 1.0, weight});
+    singles_.push_back({pair, 1.0, weight});
+    ++examples_;
     ++positives_;
 }
 
 void WeightEstimator::addNegative(const PairFeatures& pair, double weight)
 {
-    examples_.push_back({pair, 0.0, weight});
+    singles_.push_back({pair, 0.0, weight});
+    ++examples_;
 }
 
 void WeightEstimator::clear()
 {
-    examples_.clear();
+    queries_.clear();
+    singles_.clear();
+    examples_ = 0;
     positives_ = 0;
 }
 
@@ -81,52 +148,147 @@ void WeightEstimator::setPrior(const RankingWeights& prior, double strength)
 
 RankingWeights WeightEstimator::estimate(const Progress& progress) const
 {
-    RankingWeights result = prior_;
-    if (examples_.empty())
-        return result;
+    if (examples_ == 0)
+        return prior_;
+    const int steps = 2 * kIterations;
+    int step = 0;
+
+    // 1. Ranking.
     Vector w = prior_.weights;
     for (int iteration = 0; iteration < kIterations; ++iteration) {
-        // Gradient and Hessian of the penalised negative log-likelihood.
         Vector gradient{};
         Matrix hessian{};
         for (int i = 0; i < kN; ++i) {
             gradient[i] = strength_ * (w[i] - prior_.weights[static_cast<std::size_t>(i)]);
             hessian[i][i] = strength_ + kRidge;
         }
-        for (const Example& e : examples_) {
-            double z = 0.0;
+        std::vector<double> p;
+        for (const Query& q : queries_) {
+            if (q.trueIndex < 0)
+                continue;
+            // Probabilities of the candidates under the current weights.
+            p.resize(q.candidates.size());
+            double top = -1e300;
+            for (std::size_t c = 0; c < q.candidates.size(); ++c) {
+                p[c] = dot(w, q.candidates[c]);
+                top = std::max(top, p[c]);
+            }
+            double sum = 0.0;
+            for (double& v : p) {
+                v = std::exp(v - top);
+                sum += v;
+            }
+            Vector mean{};
+            for (std::size_t c = 0; c < q.candidates.size(); ++c) {
+                p[c] /= sum;
+                for (int i = 0; i < kN; ++i)
+                    mean[i] += p[c] * q.candidates[c][i];
+            }
+            const PairFeatures& truth = q.candidates[static_cast<std::size_t>(q.trueIndex)];
             for (int i = 0; i < kN; ++i)
-                z += w[i] * e.features[i];
-            const double p = 1.0 / (1.0 + std::exp(-z));
-            const double g = e.weight * (p - e.label);
-            const double h = e.weight * p * (1.0 - p);
-            for (int i = 0; i < kN; ++i) {
-                const double xi = e.features[i];
-                if (xi == 0.0)
+                gradient[i] += q.weight * (mean[i] - truth[i]);
+            for (std::size_t c = 0; c < q.candidates.size(); ++c) {
+                if (p[c] < 1e-12)
                     continue;
-                gradient[i] += g * xi;
-                for (int k = 0; k <= i; ++k)
-                    hessian[i][k] += h * xi * e.features[k];
+                for (int i = 0; i < kN; ++i) {
+                    const double di = q.candidates[c][i] - mean[i];
+                    if (di == 0.0)
+                        continue;
+                    for (int k = 0; k <= i; ++k)
+                        hessian[i][k] += q.weight * p[c] * di * (q.candidates[c][k] - mean[k]);
+                }
             }
         }
+        for (const Example& e : singles_)
+            addLogistic(e.features, e.label, e.weight, w, gradient, hessian);
         for (int i = 0; i < kN; ++i) {
             for (int k = i + 1; k < kN; ++k)
                 hessian[i][k] = hessian[k][i];
         }
-        const Vector step = solve(hessian, gradient);
-        double largest = 0.0;
-        for (int i = 0; i < kN; ++i) {
-            // Damped: a step never moves a weight by more than 5 at once.
-            const double s = std::clamp(step[i], -5.0, 5.0);
-            w[i] -= s;
-            largest = std::max(largest, std::abs(s));
+        // Newton's step, halved until the loss falls.
+        const Vector move = solve(hessian, gradient);
+        const double before = rankingLoss(w);
+        double t = 1.0;
+        Vector next = w;
+        for (int halving = 0; halving < 40; ++halving, t *= 0.5) {
+            for (int i = 0; i < kN; ++i)
+                next[i] = w[i] - t * std::clamp(move[i], -kLargestStep, kLargestStep);
+            if (rankingLoss(next) <= before)
+                break;
         }
-        if (progress && !progress(iteration + 1, kIterations))
+        double largest = 0.0;
+        for (int i = 0; i < kN; ++i)
+            largest = std::max(largest, std::abs(next[i] - w[i]));
+        w = next;
+        if (progress && !progress(++step, steps))
             return prior_;
         if (largest < 1e-7)
             break;
     }
-    result.weights = w;
+
+    // 2. Scale: probability = sigmoid(a * ranking + b), ranking without the constant.
+    const double priorScale = 1.0;
+    const double priorOffset = prior_.weights[PairFeatures::Bias];
+    double a = priorScale;
+    double b = priorOffset;
+    const auto ranking = [&](const PairFeatures& x) { return dot(w, x) - w[PairFeatures::Bias] * x[PairFeatures::Bias]; };
+    const auto scaleLoss = [&](double sa, double sb) {
+        double loss = 0.5 * strength_ * ((sa - priorScale) * (sa - priorScale) + (sb - priorOffset) * (sb - priorOffset));
+        for (const Query& q : queries_) {
+            for (std::size_t c = 0; c < q.candidates.size(); ++c) {
+                const double z = sa * ranking(q.candidates[c]) + sb;
+                loss += q.weight * (softplus(z) - (static_cast<int>(c) == q.trueIndex ? z : 0.0));
+            }
+        }
+        for (const Example& e : singles_) {
+            const double z = sa * ranking(e.features) + sb;
+            loss += e.weight * (softplus(z) - e.label * z);
+        }
+        return loss;
+    };
+    for (int iteration = 0; iteration < kIterations; ++iteration) {
+        double ga = strength_ * (a - priorScale);
+        double gb = strength_ * (b - priorOffset);
+        double haa = strength_ + kRidge;
+        double hab = 0.0;
+        double hbb = strength_ + kRidge;
+        const auto add = [&](double s, double label, double weight) {
+            const double p = sigmoid(a * s + b);
+            const double g = weight * (p - label);
+            const double h = weight * p * (1.0 - p);
+            ga += g * s;
+            gb += g;
+            haa += h * s * s;
+            hab += h * s;
+            hbb += h;
+        };
+        for (const Query& q : queries_) {
+            for (std::size_t c = 0; c < q.candidates.size(); ++c)
+                add(ranking(q.candidates[c]), static_cast<int>(c) == q.trueIndex ? 1.0 : 0.0, q.weight);
+        }
+        for (const Example& e : singles_)
+            add(ranking(e.features), e.label, e.weight);
+        const double det = haa * hbb - hab * hab;
+        if (std::abs(det) < 1e-18)
+            break;
+        const double da = (hbb * ga - hab * gb) / det;
+        const double db = (haa * gb - hab * ga) / det;
+        const double before = scaleLoss(a, b);
+        double t = 1.0;
+        for (int halving = 0; halving < 40 && scaleLoss(a - t * da, b - t * db) > before; ++halving)
+            t *= 0.5;
+        a -= t * da;
+        b -= t * db;
+        if (progress && !progress(++step, steps))
+            return prior_;
+        if (t * std::max(std::abs(da), std::abs(db)) < 1e-9)
+            break;
+    }
+
+    RankingWeights result;
+    for (int i = 0; i < kN; ++i)
+        result.weights[static_cast<std::size_t>(i)] = a * w[i];
+    result.weights[PairFeatures::Bias] = b;
     result.origin = RankingWeights::Origin::Learned;
     result.examples = static_cast<int>(positives_);
     return result;

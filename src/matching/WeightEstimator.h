@@ -3,15 +3,20 @@
 #include "matching/PairFeatures.h"
 #include "matching/RankingWeights.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
-// Estimates ranking weights from labelled pairs by logistic regression: every compared pair is
-// an example, a pair of the same thing positive, any other negative. The fit is penalised towards
-// a prior (the default weights when learning from a few of the operator's pairs, zero when
-// estimating the defaults themselves), so that few examples move the weights only as far as they
-// show. Newton's method on a dozen weights: deterministic, the same examples give the same weights.
-// Plain data and no shared state: it can be filled and run on any thread.
+// Estimates ranking weights from labelled pairs in two steps, each by Newton's method on a dozen
+// numbers (deterministic: the same examples give the same weights):
+// 1. the ranking: the weights that make each query's true counterpart most probable among its
+//    candidates (conditional logit over the candidates), together with the single pairs known
+//    to be or not to be the same (logistic);
+// 2. the scale: one factor and one offset so that the score is the probability that a candidate
+//    is the counterpart (logistic over every candidate and single pair). Ranking stays as in 1.
+// Both are penalised towards a prior (the default weights when learning from a few of the
+// operator's pairs, zero when estimating the defaults), so few examples move the weights only as
+// far as they show. Plain data and no shared state: it can be filled and run on any thread.
 class WeightEstimator {
 public:
     // Called after every iteration with the iteration number; false stops the estimation.
@@ -25,7 +30,7 @@ public:
     void addPositive(const PairFeatures& pair, double weight = 1.0);
     void addNegative(const PairFeatures& pair, double weight = 1.0);
 
-    std::size_t exampleCount() const { return examples_.size(); }
+    std::size_t exampleCount() const { return examples_; }
     std::size_t positiveCount() const { return positives_; }
     void clear();
 
@@ -41,12 +46,21 @@ public:
     RankingWeights estimate(const Progress& progress = {}) const;
 
 private:
+    double rankingLoss(const std::array<double, PairFeatures::kCount>& w) const;
+
     struct Example {
         PairFeatures features;
         double label{0.0};
         double weight{1.0};
     };
-    std::vector<Example> examples_;
+    struct Query {
+        std::vector<PairFeatures> candidates;
+        int trueIndex{-1};
+        double weight{1.0};
+    };
+    std::vector<Query> queries_;
+    std::vector<Example> singles_;
+    std::size_t examples_{0};
     std::size_t positives_{0};
     RankingWeights prior_{};
     double strength_{1.0};
