@@ -35,8 +35,12 @@ EvalSet EvalSet::readFolder(const QString& dir)
     EvalSet set = readFiles(d.filePath("tableA.csv"), d.filePath("tableB.csv"), d.filePath("matches.csv"));
     set.name = QFileInfo(dir).fileName();
     QFile kindFile(d.filePath("kind"));
-    if (kindFile.open(QIODevice::ReadOnly) && QString::fromUtf8(kindFile.readAll()).trimmed() == "item")
-        set.kind = NameKind::Item;
+    if (kindFile.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(kindFile.readAll()).split(u'\n');
+        if (lines.value(0).trimmed() == "item")
+            set.kind = NameKind::Item;
+        set.complete = lines.value(1).trimmed() == "complete";
+    }
     return set;
 }
 
@@ -91,5 +95,6 @@ void EvalSet::writeFolder(const QString& dir) const
     writeText(d.filePath("tableA.csv"), ta);
     writeText(d.filePath("tableB.csv"), tb);
     writeText(d.filePath("matches.csv"), tm);
-    writeText(d.filePath("kind"), kind == NameKind::Item ? QStringLiteral("item\n") : QStringLiteral("partner\n"));
+    writeText(d.filePath("kind"), (kind == NameKind::Item ? QStringLiteral("item\n") : QStringLiteral("partner\n"))
+                                      + (complete ? QStringLiteral("complete\n") : QString()));
 }

@@ -15,9 +15,13 @@ struct EvalSet {
     std::vector<QString> a;
     std::vector<QString> b;
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    // Every true pair is listed (generated sets): a record of a in no pair has no counterpart.
+    // Public sets list the pairs someone checked, and their other records may still have one.
+    bool complete{false};
 
     // A folder with tableA.csv, tableB.csv (id,name) and matches.csv (tableA_id,tableB_id);
-    // a file "kind" holding "item" selects the item rules. Throws std::runtime_error.
+    // a file "kind" whose first line is "item" selects the item rules, a second line "complete"
+    // says every true pair is listed. Throws std::runtime_error.
     static EvalSet readFolder(const QString& dir);
     // The three files named one by one (partner rules unless told otherwise).
     static EvalSet readFiles(const QString& tableA, const QString& tableB, const QString& matches);

@@ -173,6 +173,7 @@ EvalSet ItemSetGenerator::make(std::size_t items)
 {
     EvalSet set;
     set.name = QStringLiteral("hu_items");
+    set.complete = true;
     set.kind = NameKind::Item;
     std::vector<Item> all;
     QSet<QString> seen;

@@ -192,13 +192,14 @@ Recall MatchEvaluation::recall(const std::vector<QueryExamples>& queries, const 
         const int t = q.trueIndex();
         if (t < 0)
             return;
-        const double mine = weights.probability(q.features[static_cast<std::size_t>(t)]);
+        const std::vector<double> all = weights.probabilities(q.features);
+        const double mine = all[static_cast<std::size_t>(t)];
         // Rank of the true candidate: those scored higher, or as high with a lower code, come first.
         std::size_t before = 0;
         for (std::size_t i = 0; i < q.codes.size(); ++i) {
             if (static_cast<int>(i) == t)
                 continue;
-            const double p = weights.probability(q.features[i]);
+            const double p = all[i];
             if (p > mine || (p == mine && q.codes[i] < q.expectedCode))
                 ++before;
         }

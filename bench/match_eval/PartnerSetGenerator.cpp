@@ -224,6 +224,7 @@ EvalSet PartnerSetGenerator::make(std::size_t firms)
 {
     EvalSet set;
     set.name = QStringLiteral("hu_partners");
+    set.complete = true;
     set.kind = NameKind::Partner;
     std::vector<Firm> all;
     QSet<QString> seen;

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,8 @@ struct Prepared {
     EvalSet set;
     EvalFigures figures;
     std::vector<QueryExamples> queries;
+    // Records of side a without a counterpart (complete sets only): all their candidates are wrong.
+    std::vector<QueryExamples> unmatched;
 };
 
 Prepared prepare(EvalSet set, const RankingWeights& weights, bool misses)
@@ -98,6 +101,17 @@ Prepared prepare(EvalSet set, const RankingWeights& weights, bool misses)
     Prepared p;
     p.figures = MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), MatchEvaluation::queriesOf(set),
                                      weights, misses, &p.queries);
+    if (set.complete) {
+        std::vector<bool> paired(set.a.size(), false);
+        for (const auto& pair : set.pairs)
+            paired[pair.first] = true;
+        std::vector<EvalQuery> alone;
+        for (std::size_t i = 0; i < set.a.size(); ++i) {
+            if (!paired[i])
+                alone.push_back({set.a[i], 0});
+        }
+        MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), alone, weights, false, &p.unmatched, false);
+    }
     p.set = std::move(set);
     return p;
 }
@@ -109,7 +123,9 @@ RankingWeights estimateWithout(const std::vector<Prepared>& all, std::size_t lef
     for (std::size_t s = 0; s < all.size(); ++s) {
         if (s == left || all[s].queries.empty())
             continue;
-        MatchEvaluation::addExamples(estimator, all[s].queries, kSetWeight / static_cast<double>(all[s].queries.size()));
+        const double weight = kSetWeight / static_cast<double>(all[s].queries.size());
+        MatchEvaluation::addExamples(estimator, all[s].queries, weight);
+        MatchEvaluation::addExamples(estimator, all[s].unmatched, weight);
     }
     RankingWeights w = estimator.estimate();
     w.origin = RankingWeights::Origin::Default;
@@ -133,8 +149,6 @@ QString learnLine(const std::vector<QueryExamples>& queries, const RankingWeight
         estimator.setPrior(start, WeightEstimator::kLearningStrength);
         MatchEvaluation::addExamples(estimator, queries, 1.0, &train);
         const RankingWeights learned = estimator.estimate();
-        if (qEnvironmentVariableIsSet("VELTA_DEBUG"))
-            std::fprintf(stderr, "start:\n%s learned:\n%s", qPrintable(start.sourceTable()), qPrintable(learned.sourceTable()));
         const Recall b = MatchEvaluation::recall(queries, start, &test);
         const Recall a = MatchEvaluation::recall(queries, learned, &test);
         before.at1 += b.at1 / kLearnSeeds;
@@ -153,7 +167,7 @@ QString learnLine(const std::vector<QueryExamples>& queries, const RankingWeight
 }
 
 void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights& weights, const LikelyPairRule& rule,
-                bool sweep)
+                bool sweep, bool misses)
 {
     const MatchEvaluation::Candidates c = MatchEvaluation::candidates(set, weights);
     const PairFigures sure = MatchEvaluation::score(set, c.sure);
@@ -161,12 +175,22 @@ void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights&
     for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure))
         likely.emplace_back(p.a, p.b);
     const PairFigures lik = MatchEvaluation::score(set, likely);
+    if (misses) {
+        QHash<int, int> truth;
+        for (const auto& [i, j] : set.pairs)
+            truth.insert(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+        for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) {
+            if (truth.value(p.a) != p.b)
+                std::fprintf(stderr, "wrong likely pair %.1f: %s | %s | counterpart %s\n", p.score, qPrintable(set.a[p.a - 1]),
+                             qPrintable(set.b[p.b - 1]), truth.contains(p.a) ? qPrintable(set.b[truth.value(p.a) - 1]) : "none");
+        }
+    }
     print(prefix + sure.line("sure"));
     print(prefix + lik.line("likely") + QStringLiteral(" together=%1").arg(sure.coverage() + lik.coverage(), 0, 'f', 3));
     if (!sweep)
         return;
-    for (const double t : {30.0, 40.0, 50.0, 60.0, 70.0, 80.0}) {
-        for (const double m : {0.0, 5.0, 10.0, 20.0, 30.0}) {
+    for (const double t : {50.0, 70.0, 80.0, 90.0, 95.0, 98.0}) {
+        for (const double m : {0.0, 20.0, 40.0, 60.0, 80.0}) {
             std::vector<std::pair<int, int>> found;
             for (const LikelyPair& p : LikelyPairRule(t, m).pairs(c.bestA, c.bestB, c.sure))
                 found.emplace_back(p.a, p.b);
@@ -193,7 +217,7 @@ int runAll(const QStringList& dirs, bool generated, bool learn, const LikelyPair
         p.figures.recallAt10 = r.at10;
         const QString prefix = p.set.name + u' ';
         print(prefix + p.figures.line());
-        printPairs(prefix, p.set, w, rule, sweep);
+        printPairs(prefix, p.set, w, rule, sweep, misses);
         if (learn) {
             const std::size_t k = std::min<std::size_t>(200, p.queries.size() / 2);
             print(prefix + learnLine(p.queries, w, k));
@@ -336,7 +360,7 @@ int main(int argc, char** argv)
                 set.kind = kind;
             Prepared p = prepare(std::move(set), RankingWeights::defaults(), misses);
             print(p.figures.line());
-            printPairs(QString(), p.set, RankingWeights::defaults(), rule, sweep);
+            printPairs(QString(), p.set, RankingWeights::defaults(), rule, sweep, misses);
             if (learn >= 0) {
                 const std::size_t k = learn > 0 ? static_cast<std::size_t>(learn) : std::min<std::size_t>(200, p.queries.size() / 2);
                 print(learnLine(p.queries, RankingWeights::defaults(), std::min(k, p.queries.size())));

@@ -6,21 +6,22 @@ RankingWeights RankingWeights::defaults()
 {
     RankingWeights w;
     w.weights = {
-        -8.0, // bias
-        6.0, // gram_cos
-        2.0, // word_cos
-        2.0, // query_covered
-        1.0, // other_covered
-        1.0, // numbers_shared
-        -2.0, // numbers_clash
-        -0.5, // numbers_one_side
-        1.0, // form_agrees
-        -0.5, // words_swapped
-        1.0, // length_ratio
-        0.5, // accents_agree
-        0.5, // first_word
-        3.0, // index_cos
-        1.0, // codes_found
+        -1.704205, // bias
+        0.115867, // gram_cos
+        0.005974, // word_cos
+        0.196969, // query_covered
+        0.047116, // other_covered
+        0.082208, // numbers_shared
+        -0.017595, // numbers_clash
+        0.010826, // numbers_one_side
+        0.040903, // form_agrees
+        0.018772, // words_swapped
+        -0.031397, // length_ratio
+        0.106295, // accents_agree
+        0.018260, // first_word
+        0.131607, // index_cos
+        0.130521, // codes_found
     };
+    w.lead = 40.279424;
     return w;
 }

@@ -26,9 +26,10 @@ struct LikelyPair {
 // A pure function of its input: the caller finds the best candidates (BestCandidateFinder).
 class LikelyPairRule {
 public:
-    // Chosen on the evaluation sets (see the README): few wrong pairs, most of the rest found.
-    static constexpr double kDefaultThreshold = 50.0;
-    static constexpr double kDefaultMargin = 10.0;
+    // Chosen on the evaluation sets (velta_match_eval --sweep, see the README): the score where
+    // wrong pairs become rare on every set; the margin adds little once the score is that high.
+    static constexpr double kDefaultThreshold = 90.0;
+    static constexpr double kDefaultMargin = 20.0;
 
     explicit LikelyPairRule(double threshold = kDefaultThreshold, double margin = kDefaultMargin)
         : threshold_(threshold)

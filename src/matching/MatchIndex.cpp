@@ -303,9 +303,16 @@ std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k) cons
         c.candidate.name = nameAt(r);
         c.candidate.detail = detailAt(r);
         c.features = NameComparison::compare(queryProfile, profileOf(NameNormalizer::normalize(c.candidate.name, kind_, true)));
-        c.candidate.similarity = weights_.probability(c.features);
-        c.candidate.score = static_cast<int>(std::lround(c.candidate.similarity * 100.0));
         result.push_back(std::move(c));
+    }
+    std::vector<PairFeatures> features;
+    features.reserve(result.size());
+    for (const RankedCandidate& c : result)
+        features.push_back(c.features);
+    const std::vector<double> p = weights_.probabilities(features);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        result[i].candidate.similarity = p[i];
+        result[i].candidate.score = static_cast<int>(std::lround(p[i] * 100.0));
     }
     std::sort(result.begin(), result.end(), [](const RankedCandidate& a, const RankedCandidate& b) {
         return a.candidate.similarity != b.candidate.similarity ? a.candidate.similarity > b.candidate.similarity

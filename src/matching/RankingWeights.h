@@ -5,14 +5,19 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 // The weights that turn a pair's comparisons (PairFeatures) into a score: the probability that
-// the two names denote the same thing, by logistic regression, times 100. Scores of different
-// queries are therefore comparable, and a threshold on them means the same everywhere.
+// the candidate is the query's counterpart, by logistic regression, times 100. It rests on the
+// candidate's own comparisons (z = weights . features) and on its lead over the best other
+// candidate of the same query (z minus the best other z: negative for all but the first), so a
+// clear winner scores high and one of two look-alikes does not. Scores of different queries are
+// comparable, and a threshold on them means the same everywhere.
 struct RankingWeights {
     enum class Origin { Default, Learned };
 
     std::array<double, PairFeatures::kCount> weights{};
+    double lead{0.0}; // weight of the lead over the best other candidate
     Origin origin{Origin::Default};
     int examples{0}; // labelled examples the weights were estimated from (learned weights)
 
@@ -20,10 +25,15 @@ struct RankingWeights {
     // (velta_match_eval --estimate, see the README).
     static RankingWeights defaults();
 
-    // Probability from 0 to 1.
-    double probability(const PairFeatures& features) const;
-    // The same from 0 to 100.
-    double score(const PairFeatures& features) const { return 100.0 * probability(features); }
+    // z of a candidate.
+    double linear(const PairFeatures& features) const;
+    // Probability from 0 to 1 of a candidate with the given lead over the best other one
+    // (0 for a pair seen on its own).
+    double probability(const PairFeatures& features, double lead = 0.0) const;
+    // Probabilities of a query's candidates, in their order.
+    std::vector<double> probabilities(const std::vector<PairFeatures>& candidates) const;
+    // Every value's distance to the largest of the others (0 when alone).
+    static std::vector<double> leads(const std::vector<double>& z);
     // "alapértelmezett súlyok" or "tanult súlyok (N példa)".
     QString description() const;
     // The table as C++ source lines, to paste into DefaultRankingWeights.cpp.

@@ -13,6 +13,7 @@ constexpr double kRidge = 1e-6;
 // A step never moves a weight by more than this at once.
 constexpr double kLargestStep = 5.0;
 
+
 using Vector = std::array<double, kN>;
 using Matrix = std::array<Vector, kN>;
 
@@ -226,69 +227,97 @@ RankingWeights WeightEstimator::estimate(const Progress& progress) const
             break;
     }
 
-    // 2. Scale: probability = sigmoid(a * ranking + b), ranking without the constant.
-    const double priorScale = 1.0;
-    const double priorOffset = prior_.weights[PairFeatures::Bias];
-    double a = priorScale;
-    double b = priorOffset;
+    // 2. Scale: probability = sigmoid(a * ranking + c * lead + b), ranking without the constant,
+    // lead the ranking's distance to the best other candidate of the same query (0 for single pairs).
+    struct Row {
+        double ranking;
+        double lead;
+        double label;
+        double weight;
+    };
+    std::vector<Row> rows;
     const auto ranking = [&](const PairFeatures& x) { return dot(w, x) - w[PairFeatures::Bias] * x[PairFeatures::Bias]; };
-    const auto scaleLoss = [&](double sa, double sb) {
-        double loss = 0.5 * strength_ * ((sa - priorScale) * (sa - priorScale) + (sb - priorOffset) * (sb - priorOffset));
-        for (const Query& q : queries_) {
-            for (std::size_t c = 0; c < q.candidates.size(); ++c) {
-                const double z = sa * ranking(q.candidates[c]) + sb;
-                loss += q.weight * (softplus(z) - (static_cast<int>(c) == q.trueIndex ? z : 0.0));
-            }
-        }
-        for (const Example& e : singles_) {
-            const double z = sa * ranking(e.features) + sb;
-            loss += e.weight * (softplus(z) - e.label * z);
+    for (const Query& q : queries_) {
+        std::vector<double> z;
+        for (const PairFeatures& x : q.candidates)
+            z.push_back(ranking(x));
+        const std::vector<double> leads = RankingWeights::leads(z);
+        for (std::size_t c = 0; c < z.size(); ++c)
+            rows.push_back({z[c], leads[c], static_cast<int>(c) == q.trueIndex ? 1.0 : 0.0, q.weight});
+    }
+    for (const Example& e : singles_)
+        rows.push_back({ranking(e.features), 0.0, e.label, e.weight});
+    using Vector3 = std::array<double, 3>;
+    const Vector3 prior{1.0, prior_.lead, prior_.weights[PairFeatures::Bias]};
+    Vector3 theta = prior;
+    const auto scaleLoss = [&](const Vector3& t) {
+        double loss = 0.0;
+        for (int i = 0; i < 3; ++i)
+            loss += 0.5 * strength_ * (t[i] - prior[i]) * (t[i] - prior[i]);
+        for (const Row& r : rows) {
+            const double z = t[0] * r.ranking + t[1] * r.lead + t[2];
+            loss += r.weight * (softplus(z) - r.label * z);
         }
         return loss;
     };
     for (int iteration = 0; iteration < kIterations; ++iteration) {
-        double ga = strength_ * (a - priorScale);
-        double gb = strength_ * (b - priorOffset);
-        double haa = strength_ + kRidge;
-        double hab = 0.0;
-        double hbb = strength_ + kRidge;
-        const auto add = [&](double s, double label, double weight) {
-            const double p = sigmoid(a * s + b);
-            const double g = weight * (p - label);
-            const double h = weight * p * (1.0 - p);
-            ga += g * s;
-            gb += g;
-            haa += h * s * s;
-            hab += h * s;
-            hbb += h;
-        };
-        for (const Query& q : queries_) {
-            for (std::size_t c = 0; c < q.candidates.size(); ++c)
-                add(ranking(q.candidates[c]), static_cast<int>(c) == q.trueIndex ? 1.0 : 0.0, q.weight);
+        Vector3 g{};
+        std::array<Vector3, 3> h{};
+        for (int i = 0; i < 3; ++i) {
+            g[i] = strength_ * (theta[i] - prior[i]);
+            h[i][i] = strength_ + kRidge;
         }
-        for (const Example& e : singles_)
-            add(ranking(e.features), e.label, e.weight);
-        const double det = haa * hbb - hab * hab;
+        for (const Row& r : rows) {
+            const Vector3 x{r.ranking, r.lead, 1.0};
+            const double p = sigmoid(theta[0] * x[0] + theta[1] * x[1] + theta[2]);
+            for (int i = 0; i < 3; ++i) {
+                g[i] += r.weight * (p - r.label) * x[i];
+                for (int k = 0; k < 3; ++k)
+                    h[i][k] += r.weight * p * (1.0 - p) * x[i] * x[k];
+            }
+        }
+        // Cramer's rule on the 3 x 3 system.
+        const auto det3 = [](const std::array<Vector3, 3>& m) {
+            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        };
+        const double det = det3(h);
         if (std::abs(det) < 1e-18)
             break;
-        const double da = (hbb * ga - hab * gb) / det;
-        const double db = (haa * gb - hab * ga) / det;
-        const double before = scaleLoss(a, b);
+        Vector3 move{};
+        for (int i = 0; i < 3; ++i) {
+            std::array<Vector3, 3> m = h;
+            for (int r = 0; r < 3; ++r)
+                m[r][i] = g[r];
+            move[i] = det3(m) / det;
+        }
+        const double before = scaleLoss(theta);
         double t = 1.0;
-        for (int halving = 0; halving < 40 && scaleLoss(a - t * da, b - t * db) > before; ++halving)
-            t *= 0.5;
-        a -= t * da;
-        b -= t * db;
+        Vector3 next = theta;
+        for (int halving = 0; halving < 40; ++halving, t *= 0.5) {
+            for (int i = 0; i < 3; ++i)
+                next[i] = theta[i] - t * move[i];
+            next[0] = std::max(next[0], 1e-3); // the ranking keeps its direction
+            next[1] = std::max(next[1], 0.0);
+            if (scaleLoss(next) <= before)
+                break;
+        }
+        double largest = 0.0;
+        for (int i = 0; i < 3; ++i)
+            largest = std::max(largest, std::abs(next[i] - theta[i]));
+        theta = next;
         if (progress && !progress(++step, steps))
             return prior_;
-        if (t * std::max(std::abs(da), std::abs(db)) < 1e-9)
+        if (largest < 1e-9)
             break;
     }
 
     RankingWeights result;
     for (int i = 0; i < kN; ++i)
-        result.weights[static_cast<std::size_t>(i)] = a * w[i];
-    result.weights[PairFeatures::Bias] = b;
+        result.weights[static_cast<std::size_t>(i)] = theta[0] * w[i];
+    result.weights[PairFeatures::Bias] = theta[2];
+    // The index computes leads from the scaled weights, a times the ranking's.
+    result.lead = theta[1] / theta[0];
     result.origin = RankingWeights::Origin::Learned;
     result.examples = static_cast<int>(positives_);
     return result;
