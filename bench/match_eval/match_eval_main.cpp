@@ -11,6 +11,8 @@
 //       ranked with weights estimated without it; a last line compares recall@1 with the reference.
 //   velta_match_eval [--generated] --estimate DIR...
 //       estimates the default weights from every set and prints them as source lines.
+//   velta_match_eval --likely-time N
+//       times the likely pairs between N generated partner names and a variant of each.
 //   velta_match_eval --write-sets DIR
 //       writes the generated Hungarian sets as set folders (hu_partners, hu_items) under DIR.
 #include "EvalSet.h"
@@ -19,8 +21,11 @@
 #include "PartnerSetGenerator.h"
 #include "SyntheticNames.h"
 
+#include "matching/BestCandidateFinder.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 #include <QHash>
@@ -48,6 +53,7 @@ int usage()
                  "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
                  "       velta_match_eval [--generated] [--learn] [--likely T,M] --all DIR...\n"
                  "       velta_match_eval [--generated] --estimate DIR...\n"
+                 "       velta_match_eval --likely-time N\n"
                  "       velta_match_eval --write-sets DIR\n");
     return 2;
 }
@@ -274,6 +280,39 @@ EvalFigures evaluateSynthetic(std::size_t count, std::size_t queryCount, bool mi
                                 names.size() <= 20000);
 }
 
+// Likely pairs between N generated partner names and a variant of each: both indexes built,
+// then every record's best candidates found as the window would do it in the background.
+int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule)
+{
+    SyntheticNames generator;
+    const std::vector<QString> names = generator.names(count);
+    std::vector<QString> variants;
+    variants.reserve(names.size());
+    for (const QString& n : names)
+        variants.push_back(generator.variant(n));
+    const std::vector<MatchRecord> a = MatchEvaluation::recordsOf(variants);
+    const std::vector<MatchRecord> b = MatchEvaluation::recordsOf(names);
+    QElapsedTimer timer;
+    timer.start();
+    MatchIndex indexA(NameKind::Partner);
+    MatchIndex indexB(NameKind::Partner);
+    indexA.build(a);
+    indexB.build(b);
+    const double buildS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const auto pairs = BestCandidateFinder::likelyPairs(indexA, indexB, a, b, rule);
+    const double totalS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::size_t right = 0;
+    for (const LikelyPair& p : *pairs)
+        right += p.a == p.b ? 1 : 0;
+    print(QStringLiteral("likely_time records=%1 pairs=%2 right=%3 build_s=%4 total_s=%5")
+              .arg(names.size())
+              .arg(pairs->size())
+              .arg(right)
+              .arg(buildS, 0, 'f', 1)
+              .arg(totalS, 0, 'f', 1));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -293,6 +332,7 @@ int main(int argc, char** argv)
     double margin = LikelyPairRule::kDefaultMargin;
     std::size_t queryCount = 0;
     long long synthetic = -1;
+    long long likelyTime = -1;
     QStringList files;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
@@ -331,6 +371,9 @@ int main(int argc, char** argv)
         } else if (arg == "--synthetic" && i + 1 < args.size()) {
             synthetic = args.at(++i).toLongLong(&ok);
             ok = ok && synthetic > 0;
+        } else if (arg == "--likely-time" && i + 1 < args.size()) {
+            likelyTime = args.at(++i).toLongLong(&ok);
+            ok = ok && likelyTime > 0;
         } else if (arg.startsWith("--")) {
             return usage();
         } else {
@@ -346,6 +389,8 @@ int main(int argc, char** argv)
                 s.writeFolder(QDir(writeSets).filePath(s.name));
             return 0;
         }
+        if (likelyTime > 0)
+            return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule);
         if (all)
             return files.isEmpty() && !generated ? usage() : runAll(files, generated, learn >= 0, rule, sweep, misses);
         if (estimate)
