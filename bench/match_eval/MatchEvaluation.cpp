@@ -252,6 +252,8 @@ MatchEvaluation::Candidates MatchEvaluation::candidates(const EvalSet& set, cons
     MatchIndex indexB(set.kind);
     indexA.setWeights(weights);
     indexB.setWeights(weights);
+    indexA.setPostingBudget(BestCandidateFinder::kPostingBudget);
+    indexB.setPostingBudget(BestCandidateFinder::kPostingBudget);
     indexA.build(recordsA);
     indexB.build(recordsB);
     for (const auto& [a, b] : out.sure) {

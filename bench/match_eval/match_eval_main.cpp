@@ -11,8 +11,9 @@
 //       ranked with weights estimated without it; a last line compares recall@1 with the reference.
 //   velta_match_eval [--generated] --estimate DIR...
 //       estimates the default weights from every set and prints them as source lines.
-//   velta_match_eval --likely-time N
-//       times the likely pairs between N generated partner names and a variant of each.
+//   velta_match_eval [--budget B] --likely-time N
+//       times the likely pairs between N generated partner names and a variant of each
+//       (B: posting entries a query reads, MatchIndex::setPostingBudget).
 //   velta_match_eval --write-sets DIR
 //       writes the generated Hungarian sets as set folders (hu_partners, hu_items) under DIR.
 #include "EvalSet.h"
@@ -53,7 +54,7 @@ int usage()
                  "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
                  "       velta_match_eval [--generated] [--learn] [--likely T,M] --all DIR...\n"
                  "       velta_match_eval [--generated] --estimate DIR...\n"
-                 "       velta_match_eval --likely-time N\n"
+                 "       velta_match_eval [--budget B] --likely-time N\n"
                  "       velta_match_eval --write-sets DIR\n");
     return 2;
 }
@@ -282,7 +283,7 @@ EvalFigures evaluateSynthetic(std::size_t count, std::size_t queryCount, bool mi
 
 // Likely pairs between N generated partner names and a variant of each: both indexes built,
 // then every record's best candidates found as the window would do it in the background.
-int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule)
+int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t budget)
 {
     SyntheticNames generator;
     const std::vector<QString> names = generator.names(count);
@@ -296,6 +297,8 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule)
     timer.start();
     MatchIndex indexA(NameKind::Partner);
     MatchIndex indexB(NameKind::Partner);
+    indexA.setPostingBudget(budget > 0 ? budget : BestCandidateFinder::kPostingBudget);
+    indexB.setPostingBudget(budget > 0 ? budget : BestCandidateFinder::kPostingBudget);
     indexA.build(a);
     indexB.build(b);
     const double buildS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -304,12 +307,13 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule)
     std::size_t right = 0;
     for (const LikelyPair& p : *pairs)
         right += p.a == p.b ? 1 : 0;
-    print(QStringLiteral("likely_time records=%1 pairs=%2 right=%3 build_s=%4 total_s=%5")
+    print(QStringLiteral("likely_time records=%1 budget=%6 pairs=%2 right=%3 build_s=%4 total_s=%5")
               .arg(names.size())
               .arg(pairs->size())
               .arg(right)
               .arg(buildS, 0, 'f', 1)
-              .arg(totalS, 0, 'f', 1));
+              .arg(totalS, 0, 'f', 1)
+              .arg(indexA.postingBudget()));
     return 0;
 }
 
@@ -333,6 +337,7 @@ int main(int argc, char** argv)
     std::size_t queryCount = 0;
     long long synthetic = -1;
     long long likelyTime = -1;
+    std::size_t budget = 0;
     QStringList files;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
@@ -371,6 +376,8 @@ int main(int argc, char** argv)
         } else if (arg == "--synthetic" && i + 1 < args.size()) {
             synthetic = args.at(++i).toLongLong(&ok);
             ok = ok && synthetic > 0;
+        } else if (arg == "--budget" && i + 1 < args.size()) {
+            budget = args.at(++i).toULongLong(&ok);
         } else if (arg == "--likely-time" && i + 1 < args.size()) {
             likelyTime = args.at(++i).toLongLong(&ok);
             ok = ok && likelyTime > 0;
@@ -390,7 +397,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (likelyTime > 0)
-            return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule);
+            return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
         if (all)
             return files.isEmpty() && !generated ? usage() : runAll(files, generated, learn >= 0, rule, sweep, misses);
         if (estimate)

@@ -5,19 +5,21 @@
 namespace {
 
 constexpr std::size_t kProgressEvery = 256;
+// Candidates compared per record: the best two are nearly always among the first gathered ten.
+constexpr std::size_t kPool = 10;
 
 BestCandidates bestOf(const MatchIndex& index, const MatchRecord& record)
 {
     BestCandidates c;
     c.code = record.code;
-    const std::vector<MatchCandidate> found = index.top(record.name, 2);
+    const std::vector<RankedCandidate> found = index.ranked(record.name, 2, kPool);
     if (!found.empty()) {
-        c.best = found[0].code;
-        c.bestScore = found[0].similarity * 100.0;
+        c.best = found[0].candidate.code;
+        c.bestScore = found[0].candidate.similarity * 100.0;
     }
     if (found.size() > 1) {
-        c.second = found[1].code;
-        c.secondScore = found[1].similarity * 100.0;
+        c.second = found[1].candidate.code;
+        c.secondScore = found[1].candidate.similarity * 100.0;
     }
     return c;
 }

@@ -10,9 +10,15 @@
 
 // The best and second best candidate of many records in an index of the other side (its hidden
 // records left out), for the likely pairs. Runs on the caller's thread: start it on a worker
-// with an index of its own (an index answers one query at a time).
+// with indexes of its own (an index answers one query at a time), built with kPostingBudget.
+// Each record compares the ten best gathered candidates only, not the index's whole pool.
 class BestCandidateFinder {
 public:
+    // Posting entries a query of the finder's indexes should read (MatchIndex::setPostingBudget):
+    // enough for the best two, and three times quicker than the suggestions' budget at 50,000
+    // records per side.
+    static constexpr std::size_t kPostingBudget = 20000;
+
     // Called every few hundred records with the records done; returning false cancels.
     using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 

@@ -286,18 +286,19 @@ NameProfile MatchIndex::profileOf(const NormalizedName& name) const
     return NameComparison::profile(name, [this](std::uint64_t hash) { return plainIdf(hash); });
 }
 
-std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k) const
+std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool) const
 {
     std::vector<RankedCandidate> result;
     if (codes_.empty() || shown_ == 0 || k <= 0)
         return result;
     const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
-    const std::vector<std::uint32_t> pool = gather(query, std::max(candidatePool_, static_cast<std::size_t>(k)));
-    if (pool.empty())
+    const std::vector<std::uint32_t> gathered =
+        gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)));
+    if (gathered.empty())
         return result;
     const NameProfile queryProfile = profileOf(query);
-    result.reserve(pool.size());
-    for (const std::uint32_t r : pool) {
+    result.reserve(gathered.size());
+    for (const std::uint32_t r : gathered) {
         RankedCandidate c;
         c.candidate.code = codes_[r];
         c.candidate.name = nameAt(r);

@@ -45,8 +45,9 @@ public:
 
     // The best k shown records for name, best first (ties by code).
     std::vector<MatchCandidate> top(const QString& name, int k = kDefaultTop) const;
-    // The same with the comparisons behind every score.
-    std::vector<RankedCandidate> ranked(const QString& name, int k = kDefaultTop) const;
+    // The same with the comparisons behind every score; pool, when not 0, compares that many
+    // gathered candidates instead of candidatePool() (fewer: quicker, when only the best few matter).
+    std::vector<RankedCandidate> ranked(const QString& name, int k = kDefaultTop, std::size_t pool = 0) const;
     // The comparisons of name with the indexed record code (shown or not); none when not indexed.
     std::optional<PairFeatures> compare(const QString& name, int code) const;
 
@@ -71,6 +72,7 @@ public:
 
     // Budget of posting entries a query reads before it only scores what it has found.
     void setPostingBudget(std::size_t budget) { postingBudget_ = budget; }
+    std::size_t postingBudget() const { return postingBudget_; }
 
 private:
     struct QueryTerm {
