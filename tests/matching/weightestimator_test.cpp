@@ -1,4 +1,5 @@
 #include "matching/MatchIndex.h"
+#include "matching/StoredPairExample.h"
 #include "matching/WeightEstimator.h"
 
 #include <gtest/gtest.h>
@@ -129,24 +130,24 @@ TEST(WeightEstimator, LearnsFromAnIndexAndTheIndexRanksByWhatItLearned)
 
     WeightEstimator estimator;
     estimator.setPrior(index.weights(), WeightEstimator::kLearningStrength);
+    // The pairs are stored: their records are hidden, as the window hides paired records.
+    for (const MatchRecord& r : records)
+        index.hide(r.code);
     for (const MatchRecord& r : records) {
         // Another system writes the form out in full.
         QString query = r.name;
         query.replace(QStringLiteral("Kft."), QStringLiteral("Korlátolt Felelősségű Társaság"));
         query.replace(QStringLiteral("Bt."), QStringLiteral("Betéti Társaság"));
-        std::vector<PairFeatures> features;
-        int truth = -1;
-        for (const RankedCandidate& c : index.ranked(query, 50)) {
-            if (c.candidate.code == r.code)
-                truth = static_cast<int>(features.size());
-            features.push_back(c.features);
-        }
-        estimator.addQuery(features, truth);
+        index.show(r.code % 2 == 1 ? r.code + 1 : r.code - 1);
+        EXPECT_TRUE(StoredPairExample::add(estimator, index, query, r.code));
         // And the look-alike is marked "nem pár" as well.
-        const std::optional<PairFeatures> other = index.compare(query, r.code % 2 == 1 ? r.code + 1 : r.code - 1);
-        ASSERT_TRUE(other.has_value());
-        estimator.addNegative(*other);
+        EXPECT_TRUE(StoredPairExample::addRejected(estimator, index, query, r.code % 2 == 1 ? r.code + 1 : r.code - 1));
+        index.hide(r.code % 2 == 1 ? r.code + 1 : r.code - 1);
     }
+    EXPECT_FALSE(StoredPairExample::add(estimator, index, QStringLiteral("Duna"), 999));
+    EXPECT_EQ(estimator.positiveCount(), 16U);
+    for (const MatchRecord& r : records)
+        index.show(r.code);
     EXPECT_FALSE(index.compare(QStringLiteral("Duna"), 999).has_value());
     index.setWeights(estimator.estimate());
     EXPECT_EQ(index.weights().origin, RankingWeights::Origin::Learned);
