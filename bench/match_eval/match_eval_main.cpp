@@ -1,83 +1,272 @@
-// velta_match_eval: how well and how fast the name index finds counterparts.
+// velta_match_eval: how well and how fast the name index finds counterparts (see the README).
 //
-//   velta_match_eval [--kind partner|item] [--misses] TABLE_A.csv TABLE_B.csv MATCHES.csv
+//   velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv
 //       indexes table B (header id,name), queries the name of every table A record (header id,name)
-//       named in MATCHES.csv (header tableA_id,tableB_id) and counts where its counterpart ranks.
+//       named in MATCHES.csv (header tableA_id,tableB_id) and counts where its counterpart ranks;
+//       then the sure and likely pairs of the two tables, and with --learn the learning figures.
 //   velta_match_eval [--misses] [--queries Q] --synthetic N
-//       the same on N generated Hungarian partner names: the index holds the names, the queries
-//       are variants of Q of them (all of them when N <= 20,000, otherwise 10,000).
-//
-// Prints one line:
-//   match n=... recall@1=... recall@10=... p50_ms=... p99_ms=... build_ms=... bytes_per_record=...
-// (wall-clock times), and on the error output the same timings as CPU time of the measuring
-// thread, which a machine busy with other work leaves nearly unchanged:
-//   cpu p50_ms=... p99_ms=... build_ms=...
-#include "CsvTable.h"
+//       the same on N generated Hungarian partner names (the reference only up to 20,000).
+//   velta_match_eval [--generated] [--learn] [--likely T,M] --all DIR...
+//       every set folder under the DIRs (and with --generated the generated Hungarian sets), each
+//       ranked with weights estimated without it; a last line compares recall@1 with the reference.
+//   velta_match_eval [--generated] --estimate DIR...
+//       estimates the default weights from every set and prints them as source lines.
+//   velta_match_eval [--budget B] --likely-time N
+//       times the likely pairs between N generated partner names and a variant of each
+//       (B: posting entries a query reads, MatchIndex::setPostingBudget).
+//   velta_match_eval --write-sets DIR
+//       writes the generated Hungarian sets as set folders (hu_partners, hu_items) under DIR.
+#include "EvalSet.h"
+#include "ItemSetGenerator.h"
 #include "MatchEvaluation.h"
+#include "PartnerSetGenerator.h"
 #include "SyntheticNames.h"
 
-#include <QCoreApplication>
-#include <QHash>
-#include <QStringList>
+#include "matching/BestCandidateFinder.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStringList>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 
 namespace {
 
+constexpr std::size_t kPartnerFirms = 4000;
+constexpr std::size_t kItems = 3000;
+constexpr int kLearnSeeds = 5;
+// Each set counts as much as any other when weights are estimated, whatever its size.
+constexpr double kSetWeight = 1000.0;
+constexpr double kDefaultStrength = 1.0;
+
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: velta_match_eval [--kind partner|item] [--misses] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
-                 "       velta_match_eval [--misses] [--queries Q] --synthetic N\n");
+                 "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
+                 "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
+                 "       velta_match_eval [--generated] [--learn] [--likely T,M] --all DIR...\n"
+                 "       velta_match_eval [--generated] --estimate DIR...\n"
+                 "       velta_match_eval [--budget B] --likely-time N\n"
+                 "       velta_match_eval --write-sets DIR\n");
     return 2;
 }
 
-EvalFigures evaluateFiles(NameKind kind, const QString& pathA, const QString& pathB, const QString& pathMatches,
-                          bool misses)
+void print(const QString& line)
 {
-    const CsvTable a = CsvTable::read(pathA);
-    const CsvTable b = CsvTable::read(pathB);
-    const CsvTable m = CsvTable::read(pathMatches);
-    const qsizetype aId = a.requireColumn("id");
-    const qsizetype aName = a.requireColumn("name");
-    const qsizetype bId = b.requireColumn("id");
-    const qsizetype bName = b.requireColumn("name");
-    const qsizetype mA = m.requireColumn("tableA_id");
-    const qsizetype mB = m.requireColumn("tableB_id");
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
 
-    // Ids are kept as text; the index knows table B's records by their line number from 1.
-    std::vector<MatchRecord> records;
-    QHash<QString, int> codeOfB;
-    for (const QStringList& row : b.rows()) {
-        const int code = static_cast<int>(records.size()) + 1;
-        codeOfB.insert(row.value(bId).trimmed(), code);
-        records.push_back({code, row.value(bName), QString()});
-    }
-    QHash<QString, QString> nameOfA;
-    for (const QStringList& row : a.rows())
-        nameOfA.insert(row.value(aId).trimmed(), row.value(aName));
+std::vector<EvalSet> generatedSets()
+{
+    return {PartnerSetGenerator().make(kPartnerFirms), ItemSetGenerator().make(kItems)};
+}
 
-    std::vector<EvalQuery> queries;
-    for (const QStringList& row : m.rows()) {
-        const QString idA = row.value(mA).trimmed();
-        const QString idB = row.value(mB).trimmed();
-        if (!nameOfA.contains(idA) || !codeOfB.contains(idB))
-            throw std::runtime_error(QStringLiteral("%1: pair %2,%3 names a record that is not there")
-                                         .arg(pathMatches, idA, idB).toStdString());
-        queries.push_back({nameOfA.value(idA), codeOfB.value(idB)});
+std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated)
+{
+    std::vector<EvalSet> sets;
+    for (const QString& dir : dirs) {
+        const QDir d(dir);
+        if (!d.exists())
+            throw std::runtime_error(QStringLiteral("no folder %1").arg(dir).toStdString());
+        if (QFileInfo::exists(d.filePath("matches.csv"))) {
+            sets.push_back(EvalSet::readFolder(dir));
+            continue;
+        }
+        for (const QString& sub : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (QFileInfo::exists(d.filePath(sub + "/matches.csv")))
+                sets.push_back(EvalSet::readFolder(d.filePath(sub)));
+        }
     }
-    return MatchEvaluation::run(kind, records, queries, misses);
+    if (generated) {
+        for (EvalSet& s : generatedSets())
+            sets.push_back(std::move(s));
+    }
+    if (sets.empty())
+        throw std::runtime_error("no set folder (tableA.csv, tableB.csv, matches.csv) found");
+    return sets;
+}
+
+struct Prepared {
+    EvalSet set;
+    EvalFigures figures;
+    std::vector<QueryExamples> queries;
+    // Records of side a without a counterpart (complete sets only): all their candidates are wrong.
+    std::vector<QueryExamples> unmatched;
+};
+
+Prepared prepare(EvalSet set, const RankingWeights& weights, bool misses)
+{
+    Prepared p;
+    p.figures = MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), MatchEvaluation::queriesOf(set),
+                                     weights, misses, &p.queries);
+    if (set.complete) {
+        std::vector<bool> paired(set.a.size(), false);
+        for (const auto& pair : set.pairs)
+            paired[pair.first] = true;
+        std::vector<EvalQuery> alone;
+        for (std::size_t i = 0; i < set.a.size(); ++i) {
+            if (!paired[i])
+                alone.push_back({set.a[i], 0});
+        }
+        MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), alone, weights, false, &p.unmatched, false);
+    }
+    p.set = std::move(set);
+    return p;
+}
+
+RankingWeights estimateWithout(const std::vector<Prepared>& all, std::size_t left)
+{
+    WeightEstimator estimator;
+    estimator.setPrior(RankingWeights{}, kDefaultStrength);
+    for (std::size_t s = 0; s < all.size(); ++s) {
+        if (s == left || all[s].queries.empty())
+            continue;
+        const double weight = kSetWeight / static_cast<double>(all[s].queries.size());
+        MatchEvaluation::addExamples(estimator, all[s].queries, weight);
+        MatchEvaluation::addExamples(estimator, all[s].unmatched, weight);
+    }
+    RankingWeights w = estimator.estimate();
+    w.origin = RankingWeights::Origin::Default;
+    w.examples = 0;
+    return w;
+}
+
+QString learnLine(const std::vector<QueryExamples>& queries, const RankingWeights& start, std::size_t k)
+{
+    Recall before;
+    Recall after;
+    std::size_t rest = 0;
+    for (int seed = 1; seed <= kLearnSeeds; ++seed) {
+        std::vector<std::size_t> order(queries.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::mt19937 random(static_cast<unsigned>(seed));
+        std::shuffle(order.begin(), order.end(), random);
+        const std::vector<std::size_t> train(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k));
+        const std::vector<std::size_t> test(order.begin() + static_cast<std::ptrdiff_t>(k), order.end());
+        WeightEstimator estimator;
+        estimator.setPrior(start, WeightEstimator::kLearningStrength);
+        MatchEvaluation::addExamples(estimator, queries, 1.0, &train);
+        const RankingWeights learned = estimator.estimate();
+        const Recall b = MatchEvaluation::recall(queries, start, &test);
+        const Recall a = MatchEvaluation::recall(queries, learned, &test);
+        before.at1 += b.at1 / kLearnSeeds;
+        before.at10 += b.at10 / kLearnSeeds;
+        after.at1 += a.at1 / kLearnSeeds;
+        after.at10 += a.at10 / kLearnSeeds;
+        rest = test.size();
+    }
+    return QStringLiteral("learn k=%1 n=%2 before@1=%3 after@1=%4 before@10=%5 after@10=%6")
+        .arg(k)
+        .arg(rest)
+        .arg(before.at1, 0, 'f', 3)
+        .arg(after.at1, 0, 'f', 3)
+        .arg(before.at10, 0, 'f', 3)
+        .arg(after.at10, 0, 'f', 3);
+}
+
+void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights& weights, const LikelyPairRule& rule,
+                bool sweep, bool misses)
+{
+    const MatchEvaluation::Candidates c = MatchEvaluation::candidates(set, weights);
+    const PairFigures sure = MatchEvaluation::score(set, c.sure);
+    std::vector<std::pair<int, int>> likely;
+    for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure))
+        likely.emplace_back(p.a, p.b);
+    const PairFigures lik = MatchEvaluation::score(set, likely);
+    if (misses) {
+        QHash<int, int> truth;
+        for (const auto& [i, j] : set.pairs)
+            truth.insert(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+        for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) {
+            if (truth.value(p.a) != p.b)
+                std::fprintf(stderr, "wrong likely pair %.1f: %s | %s | counterpart %s\n", p.score, qPrintable(set.a[p.a - 1]),
+                             qPrintable(set.b[p.b - 1]), truth.contains(p.a) ? qPrintable(set.b[truth.value(p.a) - 1]) : "none");
+        }
+    }
+    print(prefix + sure.line("sure"));
+    print(prefix + lik.line("likely") + QStringLiteral(" together=%1").arg(sure.coverage() + lik.coverage(), 0, 'f', 3));
+    if (!sweep)
+        return;
+    for (const double t : {50.0, 70.0, 80.0, 90.0, 95.0, 98.0}) {
+        for (const double m : {0.0, 20.0, 40.0, 60.0, 80.0}) {
+            std::vector<std::pair<int, int>> found;
+            for (const LikelyPair& p : LikelyPairRule(t, m).pairs(c.bestA, c.bestB, c.sure))
+                found.emplace_back(p.a, p.b);
+            const PairFigures f = MatchEvaluation::score(set, found);
+            print(prefix + QStringLiteral("sweep threshold=%1 margin=%2 ").arg(t).arg(m) + f.line("likely"));
+        }
+    }
+}
+
+int runAll(const QStringList& dirs, bool generated, bool learn, const LikelyPairRule& rule, bool sweep, bool misses)
+{
+    std::vector<Prepared> all;
+    for (EvalSet& s : setsUnder(dirs, generated))
+        all.push_back(prepare(std::move(s), RankingWeights::defaults(), misses));
+    double sum = 0.0;
+    double baseSum = 0.0;
+    double worst = 1e9;
+    QString worstSet;
+    for (std::size_t s = 0; s < all.size(); ++s) {
+        Prepared& p = all[s];
+        const RankingWeights w = estimateWithout(all, s);
+        const Recall r = MatchEvaluation::recall(p.queries, w);
+        p.figures.recallAt1 = r.at1;
+        p.figures.recallAt10 = r.at10;
+        const QString prefix = p.set.name + u' ';
+        print(prefix + p.figures.line());
+        printPairs(prefix, p.set, w, rule, sweep, misses);
+        if (learn) {
+            const std::size_t k = std::min<std::size_t>(200, p.queries.size() / 2);
+            print(prefix + learnLine(p.queries, w, k));
+        }
+        sum += r.at1;
+        baseSum += p.figures.reference->at1;
+        const double diff = r.at1 - p.figures.reference->at1;
+        if (diff < worst) {
+            worst = diff;
+            worstSet = p.set.name;
+        }
+    }
+    const double n = static_cast<double>(all.size());
+    print(QStringLiteral("mean sets=%1 recall@1=%2 base@1=%3 diff=%4 worst=%5 (%6)")
+              .arg(all.size())
+              .arg(sum / n, 0, 'f', 3)
+              .arg(baseSum / n, 0, 'f', 3)
+              .arg((sum - baseSum) / n, 0, 'f', 3)
+              .arg(worst, 0, 'f', 3)
+              .arg(worstSet));
+    return 0;
+}
+
+int runEstimate(const QStringList& dirs, bool generated)
+{
+    std::vector<Prepared> all;
+    for (EvalSet& s : setsUnder(dirs, generated))
+        all.push_back(prepare(std::move(s), RankingWeights::defaults(), false));
+    const RankingWeights w = estimateWithout(all, all.size());
+    for (const Prepared& p : all) {
+        const Recall r = MatchEvaluation::recall(p.queries, w);
+        std::fprintf(stderr, "%s recall@1=%.3f recall@10=%.3f\n", qPrintable(p.set.name), r.at1, r.at10);
+    }
+    std::printf("%s", qPrintable(w.sourceTable()));
+    return 0;
 }
 
 EvalFigures evaluateSynthetic(std::size_t count, std::size_t queryCount, bool misses)
 {
     SyntheticNames generator;
     const std::vector<QString> names = generator.names(count);
-    std::vector<MatchRecord> records;
-    records.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        records.push_back({static_cast<int>(i) + 1, names[i], QString()});
+    const std::vector<MatchRecord> records = MatchEvaluation::recordsOf(names);
     if (queryCount == 0)
         queryCount = names.size() <= 20000 ? names.size() : 10000;
     queryCount = std::min(queryCount, names.size());
@@ -88,7 +277,44 @@ EvalFigures evaluateSynthetic(std::size_t count, std::size_t queryCount, bool mi
         const std::size_t i = q * names.size() / queryCount;
         queries.push_back({generator.variant(names[i]), static_cast<int>(i) + 1});
     }
-    return MatchEvaluation::run(NameKind::Partner, records, queries, misses);
+    return MatchEvaluation::run(NameKind::Partner, records, queries, RankingWeights::defaults(), misses, nullptr,
+                                names.size() <= 20000);
+}
+
+// Likely pairs between N generated partner names and a variant of each: both indexes built,
+// then every record's best candidates found as the window would do it in the background.
+int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t budget)
+{
+    SyntheticNames generator;
+    const std::vector<QString> names = generator.names(count);
+    std::vector<QString> variants;
+    variants.reserve(names.size());
+    for (const QString& n : names)
+        variants.push_back(generator.variant(n));
+    const std::vector<MatchRecord> a = MatchEvaluation::recordsOf(variants);
+    const std::vector<MatchRecord> b = MatchEvaluation::recordsOf(names);
+    QElapsedTimer timer;
+    timer.start();
+    MatchIndex indexA(NameKind::Partner);
+    MatchIndex indexB(NameKind::Partner);
+    indexA.setPostingBudget(budget > 0 ? budget : BestCandidateFinder::kPostingBudget);
+    indexB.setPostingBudget(budget > 0 ? budget : BestCandidateFinder::kPostingBudget);
+    indexA.build(a);
+    indexB.build(b);
+    const double buildS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const auto pairs = BestCandidateFinder::likelyPairs(indexA, indexB, a, b, rule);
+    const double totalS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::size_t right = 0;
+    for (const LikelyPair& p : *pairs)
+        right += p.a == p.b ? 1 : 0;
+    print(QStringLiteral("likely_time records=%1 budget=%6 pairs=%2 right=%3 build_s=%4 total_s=%5")
+              .arg(names.size())
+              .arg(pairs->size())
+              .arg(right)
+              .arg(buildS, 0, 'f', 1)
+              .arg(totalS, 0, 'f', 1)
+              .arg(indexA.postingBudget()));
+    return 0;
 }
 
 } // namespace
@@ -98,26 +324,63 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     NameKind kind = NameKind::Partner;
+    bool kindGiven = false;
     bool misses = false;
+    bool generated = false;
+    bool sweep = false;
+    bool all = false;
+    bool estimate = false;
+    QString writeSets;
+    long long learn = -1;
+    double threshold = LikelyPairRule::kDefaultThreshold;
+    double margin = LikelyPairRule::kDefaultMargin;
     std::size_t queryCount = 0;
     long long synthetic = -1;
+    long long likelyTime = -1;
+    std::size_t budget = 0;
     QStringList files;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         bool ok = true;
         if (arg == "--kind" && i + 1 < args.size()) {
             const QString k = args.at(++i);
+            kindGiven = true;
             if (k == "item")
                 kind = NameKind::Item;
             else if (k != "partner")
                 return usage();
         } else if (arg == "--misses") {
             misses = true;
+        } else if (arg == "--generated") {
+            generated = true;
+        } else if (arg == "--sweep") {
+            sweep = true;
+        } else if (arg == "--all") {
+            all = true;
+        } else if (arg == "--estimate") {
+            estimate = true;
+        } else if (arg == "--write-sets" && i + 1 < args.size()) {
+            writeSets = args.at(++i);
+        } else if (arg == "--learn") {
+            learn = 0;
+            if (i + 1 < args.size() && !args.at(i + 1).startsWith("--") && args.at(i + 1).toLongLong() > 0)
+                learn = args.at(++i).toLongLong(&ok);
+        } else if (arg == "--likely" && i + 1 < args.size()) {
+            const QStringList tm = args.at(++i).split(u',');
+            bool ok2 = tm.size() == 2;
+            threshold = tm.value(0).toDouble(&ok);
+            margin = tm.value(1).toDouble(&ok2);
+            ok = ok && ok2;
         } else if (arg == "--queries" && i + 1 < args.size()) {
             queryCount = args.at(++i).toULongLong(&ok);
         } else if (arg == "--synthetic" && i + 1 < args.size()) {
             synthetic = args.at(++i).toLongLong(&ok);
             ok = ok && synthetic > 0;
+        } else if (arg == "--budget" && i + 1 < args.size()) {
+            budget = args.at(++i).toULongLong(&ok);
+        } else if (arg == "--likely-time" && i + 1 < args.size()) {
+            likelyTime = args.at(++i).toLongLong(&ok);
+            ok = ok && likelyTime > 0;
         } else if (arg.startsWith("--")) {
             return usage();
         } else {
@@ -127,14 +390,37 @@ int main(int argc, char** argv)
             return usage();
     }
     try {
+        const LikelyPairRule rule(threshold, margin);
+        if (!writeSets.isEmpty()) {
+            for (const EvalSet& s : generatedSets())
+                s.writeFolder(QDir(writeSets).filePath(s.name));
+            return 0;
+        }
+        if (likelyTime > 0)
+            return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
+        if (all)
+            return files.isEmpty() && !generated ? usage() : runAll(files, generated, learn >= 0, rule, sweep, misses);
+        if (estimate)
+            return files.isEmpty() && !generated ? usage() : runEstimate(files, generated);
         EvalFigures figures;
-        if (synthetic > 0 && files.isEmpty())
+        if (synthetic > 0 && files.isEmpty()) {
             figures = evaluateSynthetic(static_cast<std::size_t>(synthetic), queryCount, misses);
-        else if (synthetic < 0 && files.size() == 3)
-            figures = evaluateFiles(kind, files.at(0), files.at(1), files.at(2), misses);
-        else
+            print(figures.line());
+        } else if (synthetic < 0 && files.size() == 3) {
+            EvalSet set = EvalSet::readFiles(files.at(0), files.at(1), files.at(2));
+            if (kindGiven)
+                set.kind = kind;
+            Prepared p = prepare(std::move(set), RankingWeights::defaults(), misses);
+            print(p.figures.line());
+            printPairs(QString(), p.set, RankingWeights::defaults(), rule, sweep, misses);
+            if (learn >= 0) {
+                const std::size_t k = learn > 0 ? static_cast<std::size_t>(learn) : std::min<std::size_t>(200, p.queries.size() / 2);
+                print(learnLine(p.queries, RankingWeights::defaults(), std::min(k, p.queries.size())));
+            }
+            figures = p.figures;
+        } else {
             return usage();
-        std::printf("%s\n", qPrintable(figures.line()));
+        }
         std::fprintf(stderr, "%s\n", qPrintable(figures.cpuLine()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velta_match_eval: %s\n", e.what());

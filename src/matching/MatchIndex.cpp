@@ -1,5 +1,6 @@
 #include "matching/MatchIndex.h"
 
+#include "matching/NameComparison.h"
 #include "matching/NameFeatures.h"
 
 #include <QStringEncoder>
@@ -10,7 +11,7 @@
 
 namespace {
 
-// Share of each kind of feature in a name's vector, and of same-accent words in the final score.
+// Share of each kind of feature in a name's vector while candidates are gathered.
 // Trigrams carry most of the weight: they survive typing errors, cut words and glued model
 // numbers; whole words add a little for names that agree word by word. Features of words with
 // a digit in them (model codes, sizes, years) count half as much again: two names that share
@@ -18,7 +19,6 @@ namespace {
 constexpr float kWordShare = 0.3F;
 constexpr float kGramShare = 1.0F;
 constexpr float kCodeFactor = 1.5F;
-constexpr double kAccentShare = 0.08;
 constexpr char kDetailSeparator = '\x1f';
 
 // Inverse document frequency: a rare feature (a model number, an unusual surname) counts for
@@ -41,25 +41,6 @@ float kindShare(std::uint64_t hash)
     return NameFeatures::isCode(hash) ? share * kCodeFactor : share;
 }
 
-// Share of the query's accented words found, spelled the same, in the candidate.
-double accentAgreement(const QStringList& query, const QStringList& candidate)
-{
-    if (query.isEmpty() || candidate.isEmpty())
-        return 0.0;
-    std::vector<bool> used(static_cast<std::size_t>(candidate.size()), false);
-    int same = 0;
-    for (const QString& word : query) {
-        for (qsizetype i = 0; i < candidate.size(); ++i) {
-            if (!used[static_cast<std::size_t>(i)] && candidate.at(i) == word) {
-                used[static_cast<std::size_t>(i)] = true;
-                ++same;
-                break;
-            }
-        }
-    }
-    return static_cast<double>(same) / static_cast<double>(std::max(query.size(), candidate.size()));
-}
-
 // Appends text as UTF-8 without a QByteArray of its own.
 void appendUtf8(QByteArray& out, const QString& text)
 {
@@ -80,8 +61,15 @@ MatchIndex::MatchIndex(NameKind kind)
 bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& progress)
 {
     const std::size_t budget = postingBudget_;
-    *this = MatchIndex(kind_);
-    postingBudget_ = budget;
+    const std::size_t pool = candidatePool_;
+    const RankingWeights weights = weights_;
+    const auto reset = [&] {
+        *this = MatchIndex(kind_);
+        postingBudget_ = budget;
+        candidatePool_ = pool;
+        weights_ = weights;
+    };
+    reset();
 
     // Records by code, each code once.
     std::vector<std::uint32_t> order(records.size());
@@ -130,8 +118,7 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     std::vector<std::uint32_t> lastSlot;
     for (std::size_t i = 0; i < n; ++i) {
         if (progress && (i % 8192) == 0 && !progress(i, n)) {
-            *this = MatchIndex(kind_);
-            postingBudget_ = budget;
+            reset();
             return false;
         }
         if (i == kSample && n > kSample) {
@@ -223,13 +210,9 @@ float MatchIndex::termWeight(std::uint64_t hash) const
     return termWeights_[term];
 }
 
-std::vector<MatchCandidate> MatchIndex::top(const QString& name, int k) const
+std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::size_t count) const
 {
-    std::vector<MatchCandidate> result;
-    if (codes_.empty() || shown_ == 0 || k <= 0)
-        return result;
-
-    const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
+    std::vector<std::uint32_t> result;
     const std::vector<NameFeature> features = NameFeatures::of(query.folded);
     if (features.empty())
         return result;
@@ -281,44 +264,82 @@ std::vector<MatchCandidate> MatchIndex::top(const QString& name, int k) const
             pool.emplace_back(static_cast<float>(cosine(scores_[r], queryNorm, norms_[r])), r);
         scores_[r] = 0.0F;
     }
-    const std::size_t keep = std::min(pool.size(), std::max<std::size_t>(rerankCount_, static_cast<std::size_t>(k)));
+    const std::size_t keep = std::min(pool.size(), count);
     std::partial_sort(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(keep), pool.end(),
                       [&](const auto& a, const auto& b) {
                           return a.first != b.first ? a.first > b.first : codes_[a.second] < codes_[b.second];
                       });
     pool.resize(keep);
-
-    // Exact scores of the best candidates.
     result.reserve(pool.size());
-    for (const auto& [partial, r] : pool) {
-        (void)partial;
-        const QString candidateName = nameAt(r);
-        const NormalizedName candidate = NameNormalizer::normalize(candidateName, kind_, true);
-        double dot = 0.0;
-        auto q = queryWeights.begin();
-        for (const NameFeature& f : NameFeatures::of(candidate.folded)) {
-            while (q != queryWeights.end() && q->first < f.hash)
-                ++q;
-            if (q == queryWeights.end())
-                break;
-            if (q->first == f.hash)
-                dot += static_cast<double>(q->second) * f.count * termWeight(f.hash);
-        }
-        const double similarity = (1.0 - kAccentShare) * cosine(dot, queryNorm, norms_[r]) + kAccentShare * accentAgreement(query.accented, candidate.accented);
-        MatchCandidate c;
-        c.code = codes_[r];
-        c.name = candidateName;
-        c.detail = detailAt(r);
-        c.similarity = similarity;
-        c.score = static_cast<int>(std::lround(similarity * 100.0));
+    for (const auto& entry : pool)
+        result.push_back(entry.second);
+    return result;
+}
+
+float MatchIndex::plainIdf(std::uint64_t hash) const
+{
+    return termWeight(hash) / kindShare(hash);
+}
+
+NameProfile MatchIndex::profileOf(const NormalizedName& name) const
+{
+    return NameComparison::profile(name, [this](std::uint64_t hash) { return plainIdf(hash); });
+}
+
+std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool) const
+{
+    std::vector<RankedCandidate> result;
+    if (codes_.empty() || shown_ == 0 || k <= 0)
+        return result;
+    const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
+    const std::vector<std::uint32_t> gathered =
+        gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)));
+    if (gathered.empty())
+        return result;
+    const NameProfile queryProfile = profileOf(query);
+    result.reserve(gathered.size());
+    for (const std::uint32_t r : gathered) {
+        RankedCandidate c;
+        c.candidate.code = codes_[r];
+        c.candidate.name = nameAt(r);
+        c.candidate.detail = detailAt(r);
+        c.features = NameComparison::compare(queryProfile, profileOf(NameNormalizer::normalize(c.candidate.name, kind_, true)));
         result.push_back(std::move(c));
     }
-    std::sort(result.begin(), result.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
-        return a.similarity != b.similarity ? a.similarity > b.similarity : a.code < b.code;
+    std::vector<PairFeatures> features;
+    features.reserve(result.size());
+    for (const RankedCandidate& c : result)
+        features.push_back(c.features);
+    const std::vector<double> p = weights_.probabilities(features);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        result[i].candidate.similarity = p[i];
+        result[i].candidate.score = static_cast<int>(std::lround(p[i] * 100.0));
+    }
+    std::sort(result.begin(), result.end(), [](const RankedCandidate& a, const RankedCandidate& b) {
+        return a.candidate.similarity != b.candidate.similarity ? a.candidate.similarity > b.candidate.similarity
+                                                                : a.candidate.code < b.candidate.code;
     });
     if (result.size() > static_cast<std::size_t>(k))
         result.resize(static_cast<std::size_t>(k));
     return result;
+}
+
+std::vector<MatchCandidate> MatchIndex::top(const QString& name, int k) const
+{
+    std::vector<MatchCandidate> result;
+    for (RankedCandidate& c : ranked(name, k))
+        result.push_back(std::move(c.candidate));
+    return result;
+}
+
+std::optional<PairFeatures> MatchIndex::compare(const QString& name, int code) const
+{
+    const std::int64_t r = indexOf(code);
+    if (r < 0)
+        return std::nullopt;
+    const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
+    const NormalizedName other = NameNormalizer::normalize(nameAt(static_cast<std::size_t>(r)), kind_, true);
+    return NameComparison::compare(profileOf(query), profileOf(other));
 }
 
 std::int64_t MatchIndex::indexOf(int code) const

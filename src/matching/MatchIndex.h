@@ -2,22 +2,34 @@
 
 #include "matching/MatchCandidate.h"
 #include "matching/MatchRecord.h"
+#include "matching/NameComparison.h"
 #include "matching/NameNormalizer.h"
+#include "matching/PairFeatures.h"
+#include "matching/RankingWeights.h"
 #include "matching/TermTable.h"
 
 #include <QByteArray>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
-// The records of one side, ranked against a name by tf/idf over words and character trigrams.
+// A candidate with the comparisons its score was computed from (examples for WeightEstimator).
+struct RankedCandidate {
+    MatchCandidate candidate;
+    PairFeatures features;
+};
+
+// The records of one side, ranked against a name.
 //
 // Building reads every name once; afterwards the index is read-only apart from hiding and
 // showing records by code, so it can be built on any thread and then handed to the one that
-// queries it. A query gathers candidates from its rarer features (a budget of posting entries
-// keeps it quick on very common features), then scores the best of them exactly: cosine
-// similarity of the tf/idf vectors, plus a small share for words spelled with the same accents.
+// queries it. A query gathers candidates by tf/idf over words and character trigrams from its
+// rarer features (a budget of posting entries keeps it quick on very common features), then
+// compares the best candidatePool() of them with the name feature by feature (PairFeatures) and
+// ranks them by the probability the weights give (RankingWeights): the score is that times 100.
+// One query at a time: a query uses scratch space of the index.
 class MatchIndex {
 public:
     // Called now and then during build with the records read so far; returning false stops the build.
@@ -33,6 +45,18 @@ public:
 
     // The best k shown records for name, best first (ties by code).
     std::vector<MatchCandidate> top(const QString& name, int k = kDefaultTop) const;
+    // The same with the comparisons behind every score; pool, when not 0, compares that many
+    // gathered candidates instead of candidatePool() (fewer: quicker, when only the best few matter).
+    std::vector<RankedCandidate> ranked(const QString& name, int k = kDefaultTop, std::size_t pool = 0) const;
+    // The comparisons of name with the indexed record code (shown or not); none when not indexed.
+    std::optional<PairFeatures> compare(const QString& name, int code) const;
+
+    // The weights scores are computed with (the defaults until set).
+    void setWeights(const RankingWeights& weights) { weights_ = weights; }
+    const RankingWeights& weights() const { return weights_; }
+    // How many gathered candidates are compared and ranked by the weights.
+    void setCandidatePool(std::size_t count) { candidatePool_ = count; }
+    std::size_t candidatePool() const { return candidatePool_; }
 
     // Hides a record (paired) or shows it again (pairing undone). False when the code is not indexed.
     bool hide(int code);
@@ -48,6 +72,7 @@ public:
 
     // Budget of posting entries a query reads before it only scores what it has found.
     void setPostingBudget(std::size_t budget) { postingBudget_ = budget; }
+    std::size_t postingBudget() const { return postingBudget_; }
 
 private:
     struct QueryTerm {
@@ -56,13 +81,17 @@ private:
     };
 
     std::int64_t indexOf(int code) const;
+    std::vector<std::uint32_t> gather(const NormalizedName& query, std::size_t count) const;
+    float plainIdf(std::uint64_t hash) const;
+    NameProfile profileOf(const NormalizedName& name) const;
     QString nameAt(std::size_t record) const;
     QString detailAt(std::size_t record) const;
     float termWeight(std::uint64_t hash) const;
 
     NameKind kind_;
     std::size_t postingBudget_{400000};
-    std::size_t rerankCount_{60};
+    std::size_t candidatePool_{50};
+    RankingWeights weights_{RankingWeights::defaults()};
 
     // Records, sorted by code.
     std::vector<std::int32_t> codes_;

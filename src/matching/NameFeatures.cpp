@@ -53,6 +53,14 @@ std::uint64_t wordHash(std::uint64_t fnv, bool code)
 
 } // namespace
 
+std::uint64_t NameFeatures::wordHashOf(QStringView word)
+{
+    std::uint64_t h = kFnvOffset;
+    for (const QChar c : word)
+        h = mix(h, c.unicode());
+    return wordHash(h, hasDigit(word));
+}
+
 void NameFeatures::hashesOf(const QStringView* words, std::size_t count, std::vector<std::uint64_t>& hashes)
 {
     hashes.clear();

@@ -35,6 +35,9 @@ public:
     // Every feature's hash into out (cleared first), in no order, as often as the feature occurs.
     static void hashesOf(const QStringView* words, std::size_t count, std::vector<std::uint64_t>& out);
 
+    // The hash a single word has among a name's features.
+    static std::uint64_t wordHashOf(QStringView word);
+
     static Kind kindOf(std::uint64_t hash) { return static_cast<Kind>(hash & 1U); }
     static bool isCode(std::uint64_t hash) { return (hash & 2U) != 0; }
 };

@@ -94,13 +94,20 @@ TEST(Ranking, ScoresRunFromZeroToHundredAndAnExactSpellingWins)
 {
     MatchIndex index(NameKind::Partner);
     ASSERT_TRUE(index.build(kPartners));
+    // Scores are probabilities of being the counterpart: the same spelling leads its look-alike
+    // that differs in one accent, and only one of the two can be likely.
     const auto exact = index.top(QStringLiteral("Szőke Ödön"));
     ASSERT_GE(exact.size(), 2U);
     EXPECT_EQ(exact[0].code, 41);
-    EXPECT_EQ(exact[0].score, 100);
-    EXPECT_EQ(exact[1].code, 42); // the same name once folded, scored just below
-    EXPECT_LT(exact[1].score, 100);
-    EXPECT_GT(exact[1].score, 80);
+    EXPECT_EQ(exact[1].code, 42);
+    EXPECT_GT(exact[0].score, 50);
+    EXPECT_LT(exact[1].score, 50);
+    // A name with no look-alike close to it scores near the top.
+    const auto clear = index.top(QStringLiteral("Tisza-Trans Fuvarozó Zrt."));
+    ASSERT_GE(clear.size(), 2U);
+    EXPECT_EQ(clear[0].code, 31);
+    EXPECT_GE(clear[0].score, 90);
+    EXPECT_LT(clear[1].score, 10);
     for (const auto& c : index.top(QStringLiteral("Ábel"))) {
         EXPECT_GE(c.score, 0);
         EXPECT_LE(c.score, 100);

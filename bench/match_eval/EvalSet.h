@@ -1,0 +1,30 @@
+#pragma once
+
+#include "matching/NameNormalizer.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// A record set of the evaluation: two sides of names and the true pairs between them
+// (as positions in a and b). Side b is the one indexed; side a's names are the queries.
+struct EvalSet {
+    QString name;
+    NameKind kind{NameKind::Partner};
+    std::vector<QString> a;
+    std::vector<QString> b;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    // Every true pair is listed (generated sets): a record of a in no pair has no counterpart.
+    // Public sets list the pairs someone checked, and their other records may still have one.
+    bool complete{false};
+
+    // A folder with tableA.csv, tableB.csv (id,name) and matches.csv (tableA_id,tableB_id);
+    // a file "kind" whose first line is "item" selects the item rules, a second line "complete"
+    // says every true pair is listed. Throws std::runtime_error.
+    static EvalSet readFolder(const QString& dir);
+    // The three files named one by one (partner rules unless told otherwise).
+    static EvalSet readFiles(const QString& tableA, const QString& tableB, const QString& matches);
+    // Writes the same files (ids a1.., b1..). Throws std::runtime_error.
+    void writeFolder(const QString& dir) const;
+};

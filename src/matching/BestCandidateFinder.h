@@ -1,0 +1,37 @@
+#pragma once
+
+#include "matching/LikelyPairRule.h"
+#include "matching/MatchIndex.h"
+#include "matching/MatchRecord.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The best and second best candidate of many records in an index of the other side (its hidden
+// records left out), for the likely pairs. Runs on the caller's thread: start it on a worker
+// with indexes of its own (an index answers one query at a time), built with kPostingBudget.
+// Each record compares the ten best gathered candidates only, not the index's whole pool.
+class BestCandidateFinder {
+public:
+    // Posting entries a query of the finder's indexes should read (MatchIndex::setPostingBudget):
+    // enough for the best two, and three times quicker than the suggestions' budget at 50,000
+    // records per side.
+    static constexpr std::size_t kPostingBudget = 20000;
+
+    // Called every few hundred records with the records done; returning false cancels.
+    using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+
+    // One entry per record, in order; none when cancelled.
+    static std::optional<std::vector<BestCandidates>> find(const MatchIndex& index, const std::vector<MatchRecord>& records,
+                                                           const Progress& progress = {});
+
+    // Likely pairs of records a (billing) and b (logistics), with indexA over a and indexB over b
+    // (records of sure pairs hidden in both). Side a is searched in full; of side b only the
+    // records that are some record's best candidate at the rule's threshold and margin, since no
+    // other record of b can be in a likely pair. Progress counts both passes; none when cancelled.
+    static std::optional<std::vector<LikelyPair>> likelyPairs(const MatchIndex& indexA, const MatchIndex& indexB,
+                                                              const std::vector<MatchRecord>& a,
+                                                              const std::vector<MatchRecord>& b,
+                                                              const LikelyPairRule& rule, const Progress& progress = {});
+};

@@ -1,0 +1,129 @@
+#include "matching/BestCandidateFinder.h"
+#include "matching/LikelyPairRule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LikelyCase {
+    const char* what;
+    std::vector<BestCandidates> a;
+    std::vector<BestCandidates> b;
+    std::vector<std::pair<int, int>> sure;
+    std::vector<std::pair<int, int>> expected;
+};
+
+void PrintTo(const LikelyCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class LikelyPairs : public ::testing::TestWithParam<LikelyCase> {};
+
+TEST_P(LikelyPairs, FollowTheRule)
+{
+    const LikelyCase& c = GetParam();
+    const LikelyPairRule rule(90.0, 20.0);
+    std::vector<std::pair<int, int>> found;
+    for (const LikelyPair& p : rule.pairs(c.a, c.b, c.sure))
+        found.emplace_back(p.a, p.b);
+    EXPECT_EQ(found, c.expected) << c.what;
+}
+
+// BestCandidates: code, best, bestScore, second, secondScore.
+INSTANTIATE_TEST_SUITE_P(
+    Table, LikelyPairs,
+    ::testing::Values(
+        LikelyCase{"mutual best, high and clear", {{1, 10, 97, 11, 40}}, {{10, 1, 97, 2, 30}}, {}, {{1, 10}}},
+        LikelyCase{"no second candidate counts as a clear lead", {{1, 10, 95, 0, 0}}, {{10, 1, 95, 0, 0}}, {}, {{1, 10}}},
+        LikelyCase{"the other side's best is another record", {{1, 10, 97, 11, 40}}, {{10, 2, 97, 1, 30}}, {}, {}},
+        LikelyCase{"score below the threshold", {{1, 10, 89, 11, 10}}, {{10, 1, 89, 2, 10}}, {}, {}},
+        LikelyCase{"the other side's score below the threshold", {{1, 10, 97, 11, 10}}, {{10, 1, 85, 2, 10}}, {}, {}},
+        LikelyCase{"margin too small on this side", {{1, 10, 97, 11, 80}}, {{10, 1, 97, 2, 10}}, {}, {}},
+        LikelyCase{"margin too small on the other side", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 78}}, {}, {}},
+        LikelyCase{"exactly at threshold and margin", {{1, 10, 90, 11, 70}}, {{10, 1, 90, 2, 70}}, {}, {{1, 10}}},
+        LikelyCase{"a record of a sure pair takes part in none", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 10}}, {{1, 12}}, {}},
+        LikelyCase{"the candidate is in a sure pair", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 10}}, {{3, 10}}, {}},
+        LikelyCase{"no record in two pairs", {{1, 10, 97, 0, 0}, {1, 10, 97, 0, 0}}, {{10, 1, 97, 0, 0}}, {}, {{1, 10}}},
+        LikelyCase{"a record without candidates", {{1, 0, 0, 0, 0}}, {{10, 0, 0, 0, 0}}, {}, {}},
+        LikelyCase{"most doubtful first",
+                   {{1, 10, 99, 0, 0}, {2, 20, 92, 0, 0}, {3, 30, 95, 0, 0}},
+                   {{10, 1, 99, 0, 0}, {20, 2, 92, 0, 0}, {30, 3, 95, 0, 0}},
+                   {},
+                   {{2, 20}, {3, 30}, {1, 10}}}),
+    [](const ::testing::TestParamInfo<LikelyCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(LikelyPairs, ReportTheLowerScoreAndMarginOfTheTwoSides)
+{
+    const auto pairs = LikelyPairRule(90.0, 20.0).pairs({{1, 10, 98, 11, 50}}, {{10, 1, 94, 2, 14}});
+    ASSERT_EQ(pairs.size(), 1U);
+    EXPECT_DOUBLE_EQ(pairs[0].score, 94.0);
+    EXPECT_DOUBLE_EQ(pairs[0].margin, 48.0);
+}
+
+const std::vector<MatchRecord> kBilling{{1, QStringLiteral("Ábel és Társa Kft."), {}},
+                                        {2, QStringLiteral("Kovács Építőipari Kft."), {}},
+                                        {3, QStringLiteral("Tisza-Trans Fuvarozó Zrt."), {}},
+                                        {4, QStringLiteral("Nagy László Kertészeti Bt."), {}},
+                                        {5, QStringLiteral("Nagy Lászlóné Kertészeti Bt."), {}}};
+const std::vector<MatchRecord> kLogistics{{11, QStringLiteral("ABEL ES TARSA KFT"), {}},
+                                          {12, QStringLiteral("Kovacs Epitoipari Korlatolt Felelossegu Tarsasag"), {}},
+                                          {13, QStringLiteral("TISZA TRANS FUVAROZO"), {}},
+                                          {14, QStringLiteral("Nagy László Kertészeti"), {}},
+                                          {15, QStringLiteral("Szőke Ödön"), {}}};
+
+TEST(LikelyPairs, BestCandidatesOfEveryRecordAndThePairsFoundFromThem)
+{
+    MatchIndex indexA(NameKind::Partner);
+    MatchIndex indexB(NameKind::Partner);
+    ASSERT_TRUE(indexA.build(kBilling));
+    ASSERT_TRUE(indexB.build(kLogistics));
+    const auto best = BestCandidateFinder::find(indexB, kBilling);
+    ASSERT_TRUE(best.has_value());
+    ASSERT_EQ(best->size(), kBilling.size());
+    EXPECT_EQ((*best)[0].code, 1);
+    EXPECT_EQ((*best)[0].best, 11);
+    EXPECT_GE((*best)[0].bestScore, (*best)[0].secondScore);
+    EXPECT_EQ((*best)[2].best, 13);
+
+    const LikelyPairRule loose(0.0, 0.0);
+    const auto pairs = BestCandidateFinder::likelyPairs(indexA, indexB, kBilling, kLogistics, loose);
+    ASSERT_TRUE(pairs.has_value());
+    std::vector<std::pair<int, int>> found;
+    for (const LikelyPair& p : *pairs)
+        found.emplace_back(p.a, p.b);
+    std::sort(found.begin(), found.end());
+    // Both Nagy firms look like 14; only the one that 14 itself finds best is paired with it.
+    const std::vector<std::pair<int, int>> expected{{1, 11}, {2, 12}, {3, 13}, {4, 14}};
+    EXPECT_EQ(found, expected);
+
+    // Hidden records (already paired) take part in nothing.
+    indexA.hide(1);
+    indexB.hide(11);
+    const auto rest = BestCandidateFinder::likelyPairs(indexA, indexB, kBilling, kLogistics, loose);
+    ASSERT_TRUE(rest.has_value());
+    for (const LikelyPair& p : *rest) {
+        EXPECT_NE(p.a, 1);
+        EXPECT_NE(p.b, 11);
+    }
+}
+
+TEST(LikelyPairs, FindingCanBeCancelled)
+{
+    MatchIndex indexB(NameKind::Partner);
+    ASSERT_TRUE(indexB.build(kLogistics));
+    std::vector<MatchRecord> many;
+    for (int i = 1; i <= 1000; ++i)
+        many.push_back({i, QStringLiteral("Kovács %1 Kft.").arg(i), {}});
+    std::size_t calls = 0;
+    EXPECT_FALSE(BestCandidateFinder::find(indexB, many, [&](std::size_t, std::size_t) { return ++calls < 2; }).has_value());
+    EXPECT_EQ(calls, 2U);
+    std::size_t last = 0;
+    EXPECT_TRUE(BestCandidateFinder::find(indexB, many, [&](std::size_t done, std::size_t total) {
+                    last = done;
+                    return total == many.size();
+                }).has_value());
+    EXPECT_EQ(last, many.size());
+}
+
+} // namespace
