@@ -15,7 +15,7 @@
 //       times the likely pairs between N generated partner names and a variant of each
 //       (B: posting entries a query reads, MatchIndex::setPostingBudget).
 //   velta_match_eval --write-sets DIR
-//       writes the generated Hungarian sets as set folders (hu_partners, hu_items) under DIR.
+//       writes the generated Hungarian sets as set folders (hu_partners, hu_firms, hu_items) under DIR.
 #include "EvalSet.h"
 #include "FirmRegisterGenerator.h"
 #include "ItemSetGenerator.h"
