@@ -15,8 +15,9 @@
 //       times the likely pairs between N generated partner names and a variant of each
 //       (B: posting entries a query reads, MatchIndex::setPostingBudget).
 //   velta_match_eval --write-sets DIR
-//       writes the generated Hungarian sets as set folders (hu_partners, hu_items) under DIR.
+//       writes the generated Hungarian sets as set folders (hu_partners, hu_firms, hu_items) under DIR.
 #include "EvalSet.h"
+#include "FirmRegisterGenerator.h"
 #include "ItemSetGenerator.h"
 #include "MatchEvaluation.h"
 #include "PartnerSetGenerator.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -42,6 +44,7 @@ namespace {
 
 constexpr std::size_t kPartnerFirms = 4000;
 constexpr std::size_t kItems = 3000;
+constexpr std::size_t kRegisterFirms = 3000;
 constexpr int kLearnSeeds = 5;
 // Each set counts as much as any other when weights are estimated, whatever its size.
 constexpr double kSetWeight = 1000.0;
@@ -67,7 +70,7 @@ void print(const QString& line)
 
 std::vector<EvalSet> generatedSets()
 {
-    return {PartnerSetGenerator().make(kPartnerFirms), ItemSetGenerator().make(kItems)};
+    return {PartnerSetGenerator().make(kPartnerFirms), FirmRegisterGenerator().make(kRegisterFirms), ItemSetGenerator().make(kItems)};
 }
 
 std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated)
@@ -295,6 +298,7 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t b
     const std::vector<MatchRecord> b = MatchEvaluation::recordsOf(names);
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     MatchIndex indexA(NameKind::Partner);
     MatchIndex indexB(NameKind::Partner);
     indexA.setPostingBudget(budget > 0 ? budget : BestCandidateFinder::kPostingBudget);
@@ -304,16 +308,18 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t b
     const double buildS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const auto pairs = BestCandidateFinder::likelyPairs(indexA, indexB, a, b, rule);
     const double totalS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double cpuS = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     std::size_t right = 0;
     for (const LikelyPair& p : *pairs)
         right += p.a == p.b ? 1 : 0;
-    print(QStringLiteral("likely_time records=%1 budget=%6 pairs=%2 right=%3 build_s=%4 total_s=%5")
+    print(QStringLiteral("likely_time records=%1 budget=%6 pairs=%2 right=%3 build_s=%4 total_s=%5 cpu_s=%7")
               .arg(names.size())
               .arg(pairs->size())
               .arg(right)
               .arg(buildS, 0, 'f', 1)
               .arg(totalS, 0, 'f', 1)
-              .arg(indexA.postingBudget()));
+              .arg(indexA.postingBudget())
+              .arg(cpuS, 0, 'f', 1));
     return 0;
 }
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 // The best and second best candidate of many records in an index of the other side (its hidden
-// records left out), for the likely pairs. Runs on the caller's thread: start it on a worker
-// with indexes of its own (an index answers one query at a time), built with kPostingBudget.
+// records left out), for the likely pairs. Runs on the caller's thread and one helper thread,
+// each with working space of its own: start it on a worker with indexes that nothing builds,
+// hides or shows meanwhile, built with kPostingBudget. Progress is called on the caller's thread.
 // Each record compares the ten best gathered candidates only, not the index's whole pool.
 class BestCandidateFinder {
 public:

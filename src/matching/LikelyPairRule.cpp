@@ -27,7 +27,7 @@ std::vector<LikelyPair> LikelyPairRule::pairs(const std::vector<BestCandidates>&
         if (a.code == 0 || a.best == 0 || sureA.contains(a.code) || sureB.contains(a.best))
             continue;
         const BestCandidates* b = ofB.value(a.best, nullptr);
-        if (b == nullptr || b->best != a.code)
+        if (b == nullptr || b->best != a.code || a.differs || b->differs)
             continue;
         const double score = std::min(a.bestScore, b->bestScore);
         const double margin = std::min(lead(a), lead(*b));
@@ -47,4 +47,10 @@ std::vector<LikelyPair> LikelyPairRule::pairs(const std::vector<BestCandidates>&
         return x.a != y.a ? x.a < y.a : x.b < y.b;
     });
     return out;
+}
+
+bool LikelyPairRule::tellsApart(const PairFeatures& f)
+{
+    return f[PairFeatures::NumbersClash] > 0.0 || f[PairFeatures::NumbersOneSide] > 0.0
+        || f[PairFeatures::FormAgrees] < 0.0;
 }

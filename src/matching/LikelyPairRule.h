@@ -1,5 +1,7 @@
 #pragma once
 
+#include "matching/PairFeatures.h"
+
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,10 @@ struct BestCandidates {
     double bestScore{0.0};
     int second{0};
     double secondScore{0.0};
+    // The best candidate differs from the record by something that tells firms or items apart
+    // (LikelyPairRule::tellsApart): a sign that the record's own counterpart is missing and the
+    // best candidate is a look-alike.
+    bool differs{false};
 };
 
 // A likely pair: billing record code a, logistics record code b.
@@ -22,7 +28,9 @@ struct LikelyPair {
 
 // Likely pairs among the records left unpaired: a and b are each other's best candidate, the
 // score is at least threshold, and on both sides the best leads the second best by at least
-// margin. A record of a sure pair takes part in none, and no record is in two pairs.
+// margin, and neither side's best differs from it by a number or a company form (a record whose
+// counterpart is missing finds a look-alike: "Kecskeméti Autójavító Kft." / "... Bt.").
+// A record of a sure pair takes part in none, and no record is in two pairs.
 // A pure function of its input: the caller finds the best candidates (BestCandidateFinder).
 class LikelyPairRule {
 public:
@@ -40,6 +48,10 @@ public:
     // Most doubtful first (lowest score, then smallest margin, then codes).
     std::vector<LikelyPair> pairs(const std::vector<BestCandidates>& sideA, const std::vector<BestCandidates>& sideB,
                                   const std::vector<std::pair<int, int>>& surePairs = {}) const;
+
+    // Whether two names compared as features differ by what tells firms or items apart: numbers
+    // that clash or stand on one side only, or different company forms.
+    static bool tellsApart(const PairFeatures& features);
 
     double threshold() const { return threshold_; }
     double margin() const { return margin_; }

@@ -210,7 +210,7 @@ float MatchIndex::termWeight(std::uint64_t hash) const
     return termWeights_[term];
 }
 
-std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::size_t count) const
+std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::size_t count, Scratch& scratch) const
 {
     std::vector<std::uint32_t> result;
     const std::vector<NameFeature> features = NameFeatures::of(query.folded);
@@ -237,9 +237,11 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
     });
 
     // Candidates: accumulate the rarer terms' share of the dot product within the budget.
-    if (scores_.size() != codes_.size())
-        scores_.assign(codes_.size(), 0.0F);
-    touched_.clear();
+    std::vector<float>& scores = scratch.scores;
+    std::vector<std::uint32_t>& touched = scratch.touched;
+    if (scores.size() != codes_.size())
+        scores.assign(codes_.size(), 0.0F);
+    touched.clear();
     std::size_t read = 0;
     for (std::size_t t = 0; t < known.size(); ++t) {
         const std::uint32_t term = known[t].term;
@@ -251,27 +253,37 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
         const std::uint32_t* p = postings_.data() + postingStart_[term];
         const std::uint32_t* end = p + len;
         for (; p != end; ++p) {
-            float& s = scores_[*p];
+            float& s = scores[*p];
             if (s == 0.0F)
-                touched_.push_back(*p);
+                touched.push_back(*p);
             s += w;
         }
     }
-    std::vector<std::pair<float, std::uint32_t>> pool;
-    pool.reserve(touched_.size());
-    for (const std::uint32_t r : touched_) {
-        if (!hidden_[r] && norms_[r] > 0.0F)
-            pool.emplace_back(static_cast<float>(cosine(scores_[r], queryNorm, norms_[r])), r);
-        scores_[r] = 0.0F;
+    // The best count of the records touched, in a heap with the worst on top.
+    using Entry = std::pair<float, std::uint32_t>;
+    const auto better = [&](const Entry& a, const Entry& b) {
+        return a.first != b.first ? a.first > b.first : codes_[a.second] < codes_[b.second];
+    };
+    std::vector<Entry> pool;
+    pool.reserve(count + 1);
+    for (const std::uint32_t r : touched) {
+        const float dot = scores[r];
+        scores[r] = 0.0F;
+        if (hidden_[r] || norms_[r] <= 0.0F || count == 0)
+            continue;
+        const Entry entry{static_cast<float>(cosine(dot, queryNorm, norms_[r])), r};
+        if (pool.size() < count) {
+            pool.push_back(entry);
+            std::push_heap(pool.begin(), pool.end(), better);
+        } else if (better(entry, pool.front())) {
+            std::pop_heap(pool.begin(), pool.end(), better);
+            pool.back() = entry;
+            std::push_heap(pool.begin(), pool.end(), better);
+        }
     }
-    const std::size_t keep = std::min(pool.size(), count);
-    std::partial_sort(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(keep), pool.end(),
-                      [&](const auto& a, const auto& b) {
-                          return a.first != b.first ? a.first > b.first : codes_[a.second] < codes_[b.second];
-                      });
-    pool.resize(keep);
+    std::sort_heap(pool.begin(), pool.end(), better);
     result.reserve(pool.size());
-    for (const auto& entry : pool)
+    for (const Entry& entry : pool)
         result.push_back(entry.second);
     return result;
 }
@@ -288,12 +300,17 @@ NameProfile MatchIndex::profileOf(const NormalizedName& name) const
 
 std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool) const
 {
+    return ranked(name, k, pool, scratch_);
+}
+
+std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const
+{
     std::vector<RankedCandidate> result;
     if (codes_.empty() || shown_ == 0 || k <= 0)
         return result;
     const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
     const std::vector<std::uint32_t> gathered =
-        gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)));
+        gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)), scratch);
     if (gathered.empty())
         return result;
     const NameProfile queryProfile = profileOf(query);
@@ -409,6 +426,6 @@ std::size_t MatchIndex::memoryBytes() const
         + hidden_.capacity() + static_cast<std::size_t>(text_.capacity())
         + textStart_.capacity() * sizeof(std::uint32_t) + terms_.memoryBytes()
         + termWeights_.capacity() * sizeof(float) + postingStart_.capacity() * sizeof(std::uint32_t)
-        + postings_.capacity() * sizeof(std::uint32_t) + scores_.capacity() * sizeof(float)
-        + touched_.capacity() * sizeof(std::uint32_t);
+        + postings_.capacity() * sizeof(std::uint32_t) + scratch_.scores.capacity() * sizeof(float)
+        + scratch_.touched.capacity() * sizeof(std::uint32_t);
 }

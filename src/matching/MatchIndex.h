@@ -29,9 +29,18 @@ struct RankedCandidate {
 // rarer features (a budget of posting entries keeps it quick on very common features), then
 // compares the best candidatePool() of them with the name feature by feature (PairFeatures) and
 // ranks them by the probability the weights give (RankingWeights): the score is that times 100.
-// One query at a time: a query uses scratch space of the index.
+// One query at a time, unless each query brings working space of its own (Scratch).
 class MatchIndex {
 public:
+    // Working space of a query. Queries that each bring one may run on several threads at once,
+    // as long as nothing builds, hides or shows meanwhile; the calls without one use the index's.
+    class Scratch {
+    private:
+        friend class MatchIndex;
+        std::vector<float> scores;
+        std::vector<std::uint32_t> touched;
+    };
+
     // Called now and then during build with the records read so far; returning false stops the build.
     using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
@@ -48,6 +57,8 @@ public:
     // The same with the comparisons behind every score; pool, when not 0, compares that many
     // gathered candidates instead of candidatePool() (fewer: quicker, when only the best few matter).
     std::vector<RankedCandidate> ranked(const QString& name, int k = kDefaultTop, std::size_t pool = 0) const;
+    // The same with working space of the caller's (see Scratch).
+    std::vector<RankedCandidate> ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const;
     // The comparisons of name with the indexed record code (shown or not); none when not indexed.
     std::optional<PairFeatures> compare(const QString& name, int code) const;
 
@@ -81,7 +92,7 @@ private:
     };
 
     std::int64_t indexOf(int code) const;
-    std::vector<std::uint32_t> gather(const NormalizedName& query, std::size_t count) const;
+    std::vector<std::uint32_t> gather(const NormalizedName& query, std::size_t count, Scratch& scratch) const;
     float plainIdf(std::uint64_t hash) const;
     NameProfile profileOf(const NormalizedName& name) const;
     QString nameAt(std::size_t record) const;
@@ -109,7 +120,6 @@ private:
     std::vector<std::uint32_t> postings_;
     float unknownWeight_{0.0F}; // idf of a feature no record has, before its share
 
-    // Scratch space of a query, kept between queries.
-    mutable std::vector<float> scores_;
-    mutable std::vector<std::uint32_t> touched_;
+    // Working space of the queries without one of their own, kept between queries.
+    mutable Scratch scratch_;
 };

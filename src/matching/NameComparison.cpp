@@ -11,8 +11,18 @@ namespace {
 bool isForm(const QString& word)
 {
     static const QSet<QString> forms{"kft", "bt", "zrt", "nyrt", "kkt", "rt", "kht", "nonprofit", "ev",
+                                     "szovetkezet", "termeloszovetkezet", "alapitvany", "egyesulet",
                                      "inc", "ltd", "llc", "corp", "co", "gmbh", "ag", "sa", "srl", "plc"};
     return forms.contains(word);
+}
+
+// A Roman numeral of two to four letters ("ii", "iv", "xiii"): it tells firms apart as a
+// number does ("Zalai Ingatlankezelő IV. Szövetkezet").
+bool isRomanNumeral(const QString& word)
+{
+    if (word.size() < 2 || word.size() > 4)
+        return false;
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'i' || c == u'v' || c == u'x'; });
 }
 
 // The share of a feature in the index's own vectors: trigrams most, whole words a little,
@@ -187,6 +197,8 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf)
         }
         if (!run.isEmpty())
             p.numbers.push_back(run);
+        if (isRomanNumeral(w))
+            p.numbers.push_back(w);
         if (isForm(w))
             p.form = w;
         p.joined += w;

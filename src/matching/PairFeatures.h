@@ -11,7 +11,7 @@ struct PairFeatures {
         WordCosine,     // tf/idf cosine over whole words (and glued code pieces)
         QueryCovered,   // idf share of the query's words found in the other name, typing errors forgiven
         OtherCovered,   // the same the other way round
-        NumbersShared,  // share of the numbers in either name found in both (0 when neither has one)
+        NumbersShared,  // share of the numbers (Roman numerals too) in either name found in both (0 when neither has one)
         NumbersClash,   // 1 when both names hold numbers and none of them agree
         NumbersOneSide, // 1 when only one of the names holds a number
         FormAgrees,     // 1 same company form, -1 different forms, 0 one or both without

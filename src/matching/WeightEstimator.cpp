@@ -83,12 +83,12 @@ double softplus(double z)
 
 } // namespace
 
-double WeightEstimator::rankingLoss(const std::array<double, PairFeatures::kCount>& w) const
+double WeightEstimator::rankingLoss(const std::array<double, PairFeatures::kCount>& w, double strength) const
 {
     double loss = 0.0;
     for (int i = 0; i < kN; ++i) {
         const double d = w[i] - prior_.weights[static_cast<std::size_t>(i)];
-        loss += 0.5 * strength_ * d * d;
+        loss += 0.5 * strength * d * d;
     }
     for (const Query& q : queries_) {
         if (q.trueIndex < 0)
@@ -151,6 +151,64 @@ RankingWeights WeightEstimator::estimate(const Progress& progress) const
 {
     if (examples_ == 0)
         return prior_;
+    return estimateWith(chooseStrength(), progress);
+}
+
+double WeightEstimator::chooseStrength() const
+{
+    const bool learning = std::any_of(prior_.weights.begin(), prior_.weights.end(), [](double w) { return w != 0.0; });
+    std::vector<std::size_t> labelled;
+    for (std::size_t q = 0; q < queries_.size(); ++q) {
+        if (queries_[q].trueIndex >= 0)
+            labelled.push_back(q);
+    }
+    if (!learning || strength_ <= 0.0 || labelled.size() < static_cast<std::size_t>(kFolds))
+        return strength_;
+    // Held-out queries whose counterpart the weights put first (alone at the top).
+    const auto hits = [&](const RankingWeights& w, int fold) {
+        int n = 0;
+        for (std::size_t i = static_cast<std::size_t>(fold); i < labelled.size(); i += kFolds) {
+            const Query& q = queries_[labelled[i]];
+            const std::vector<double> p = w.probabilities(q.candidates);
+            const double mine = p[static_cast<std::size_t>(q.trueIndex)];
+            bool first = true;
+            for (std::size_t c = 0; c < p.size() && first; ++c)
+                first = static_cast<int>(c) == q.trueIndex || p[c] < mine;
+            n += first ? 1 : 0;
+        }
+        return n;
+    };
+    // A weaker pull must put clearly more counterparts first: two, or one in a hundred.
+    const int clearly = std::max(2, static_cast<int>(std::ceil(0.01 * static_cast<double>(labelled.size()))));
+    double chosen = strength_ * kStrongestPull;
+    int best = -1;
+    for (double s = chosen; s >= strength_ * kWeakestPull * 0.999; s /= 4.0) {
+        int total = 0;
+        for (int fold = 0; fold < kFolds; ++fold) {
+            WeightEstimator part;
+            part.prior_ = prior_;
+            part.singles_ = singles_;
+            for (std::size_t i = 0; i < labelled.size(); ++i) {
+                if (static_cast<int>(i % kFolds) != fold)
+                    part.queries_.push_back(queries_[labelled[i]]);
+            }
+            for (const Query& q : queries_) {
+                if (q.trueIndex < 0)
+                    part.queries_.push_back(q);
+            }
+            part.examples_ = examples_;
+            total += hits(part.estimateWith(s, {}), fold);
+        }
+        if (best < 0 || total >= best + clearly) {
+            best = total;
+            chosen = s;
+        }
+    }
+    return chosen;
+}
+
+RankingWeights WeightEstimator::estimateWith(double strength, const Progress& progress) const
+{
     const int steps = 2 * kIterations;
     int step = 0;
 
@@ -160,8 +218,8 @@ RankingWeights WeightEstimator::estimate(const Progress& progress) const
         Vector gradient{};
         Matrix hessian{};
         for (int i = 0; i < kN; ++i) {
-            gradient[i] = strength_ * (w[i] - prior_.weights[static_cast<std::size_t>(i)]);
-            hessian[i][i] = strength_ + kRidge;
+            gradient[i] = strength * (w[i] - prior_.weights[static_cast<std::size_t>(i)]);
+            hessian[i][i] = strength + kRidge;
         }
         std::vector<double> p;
         for (const Query& q : queries_) {
@@ -208,13 +266,13 @@ RankingWeights WeightEstimator::estimate(const Progress& progress) const
         }
         // Newton's step, halved until the loss falls.
         const Vector move = solve(hessian, gradient);
-        const double before = rankingLoss(w);
+        const double before = rankingLoss(w, strength);
         double t = 1.0;
         Vector next = w;
         for (int halving = 0; halving < 40; ++halving, t *= 0.5) {
             for (int i = 0; i < kN; ++i)
                 next[i] = w[i] - t * std::clamp(move[i], -kLargestStep, kLargestStep);
-            if (rankingLoss(next) <= before)
+            if (rankingLoss(next, strength) <= before)
                 break;
         }
         double largest = 0.0;
@@ -253,7 +311,7 @@ RankingWeights WeightEstimator::estimate(const Progress& progress) const
     const auto scaleLoss = [&](const Vector3& t) {
         double loss = 0.0;
         for (int i = 0; i < 3; ++i)
-            loss += 0.5 * strength_ * (t[i] - prior[i]) * (t[i] - prior[i]);
+            loss += 0.5 * strength * (t[i] - prior[i]) * (t[i] - prior[i]);
         for (const Row& r : rows) {
             const double z = t[0] * r.ranking + t[1] * r.lead + t[2];
             loss += r.weight * (softplus(z) - r.label * z);
@@ -264,8 +322,8 @@ RankingWeights WeightEstimator::estimate(const Progress& progress) const
         Vector3 g{};
         std::array<Vector3, 3> h{};
         for (int i = 0; i < 3; ++i) {
-            g[i] = strength_ * (theta[i] - prior[i]);
-            h[i][i] = strength_ + kRidge;
+            g[i] = strength * (theta[i] - prior[i]);
+            h[i][i] = strength + kRidge;
         }
         for (const Row& r : rows) {
             const Vector3 x{r.ranking, r.lead, 1.0};

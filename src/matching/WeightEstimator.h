@@ -41,12 +41,23 @@ public:
     // Pull towards prior: strength is counted in examples (0 for none).
     void setPrior(const RankingWeights& prior, double strength);
 
+    // Learning from a prior of weights (any weight not zero) with at least this many queries
+    // with a counterpart: the pull is chosen by cross-validation on them, from kWeakestPull to
+    // kStrongestPull times strength: a weaker pull only when its weights put clearly more held-out
+    // counterparts first (two more, or one in a hundred). So learning keeps close to the prior
+    // unless the pairs show, on pairs they were not estimated from, that other weights rank better.
+    static constexpr int kFolds = 5;
+    static constexpr double kWeakestPull = 1.0 / 16.0;
+    static constexpr double kStrongestPull = 256.0;
+
     // Weights with origin Learned and examples = the positive examples seen; the prior's weights
     // when there is nothing to learn from or progress stopped it.
     RankingWeights estimate(const Progress& progress = {}) const;
 
 private:
-    double rankingLoss(const std::array<double, PairFeatures::kCount>& w) const;
+    RankingWeights estimateWith(double strength, const Progress& progress) const;
+    double chooseStrength() const;
+    double rankingLoss(const std::array<double, PairFeatures::kCount>& w, double strength) const;
 
     struct Example {
         PairFeatures features;

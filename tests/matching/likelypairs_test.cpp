@@ -30,7 +30,7 @@ TEST_P(LikelyPairs, FollowTheRule)
     EXPECT_EQ(found, c.expected) << c.what;
 }
 
-// BestCandidates: code, best, bestScore, second, secondScore.
+// BestCandidates: code, best, bestScore, second, secondScore, differs.
 INSTANTIATE_TEST_SUITE_P(
     Table, LikelyPairs,
     ::testing::Values(
@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         LikelyCase{"a record of a sure pair takes part in none", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 10}}, {{1, 12}}, {}},
         LikelyCase{"the candidate is in a sure pair", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 10}}, {{3, 10}}, {}},
         LikelyCase{"no record in two pairs", {{1, 10, 97, 0, 0}, {1, 10, 97, 0, 0}}, {{10, 1, 97, 0, 0}}, {}, {{1, 10}}},
+        LikelyCase{"this side's best tells apart from it", {{1, 10, 97, 11, 40, true}}, {{10, 1, 97, 2, 30}}, {}, {}},
+        LikelyCase{"the other side's best tells apart from it", {{1, 10, 97, 11, 40}}, {{10, 1, 97, 2, 30, true}}, {}, {}},
         LikelyCase{"a record without candidates", {{1, 0, 0, 0, 0}}, {{10, 0, 0, 0, 0}}, {}, {}},
         LikelyCase{"most doubtful first",
                    {{1, 10, 99, 0, 0}, {2, 20, 92, 0, 0}, {3, 30, 95, 0, 0}},
@@ -105,6 +107,34 @@ TEST(LikelyPairs, BestCandidatesOfEveryRecordAndThePairsFoundFromThem)
     for (const LikelyPair& p : *rest) {
         EXPECT_NE(p.a, 1);
         EXPECT_NE(p.b, 11);
+    }
+}
+
+struct ApartCase {
+    const char* a;
+    const char* b;
+    bool apart;
+};
+
+// A record whose counterpart is missing finds its look-alike best; what tells them apart keeps
+// such a pair out of the likely pairs, while the usual ways of writing a name do not.
+TEST(LikelyPairs, NumbersAndCompanyFormsTellNamesApart)
+{
+    const ApartCase cases[] = {
+        {"Kecskeméti Autójavító Kft.", "Kecskeméti Autójavító Bt.", true},
+        {"Bíró 8 Gyula e.v.", "Bíró Gyula e.v.", true},
+        {"Duna 2002 Asztalosipari Kft.", "Duna 2006 Asztalosipari Kft.", true},
+        {"ABEL ES TARSA KFT", "Ábel és Társa Kft.", false},
+        {"Kovacs Epitoipari Korlatolt Felelossegu Tarsasag", "Kovács Építőipari Kft.", false},
+        {"Nagy László Kertészeti", "Nagy László Kertészeti Bt.", false},
+        {"Pannon 2002 Asztalosipari", "Pannon 2002 Asztalos Kft.", false},
+    };
+    for (const ApartCase& c : cases) {
+        MatchIndex index(NameKind::Partner);
+        ASSERT_TRUE(index.build({{1, QString::fromUtf8(c.b), {}}}));
+        const std::optional<PairFeatures> f = index.compare(QString::fromUtf8(c.a), 1);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(LikelyPairRule::tellsApart(*f), c.apart) << c.a << " | " << c.b;
     }
 }
 

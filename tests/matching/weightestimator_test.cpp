@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -102,6 +103,34 @@ TEST(WeightEstimator, APriorHoldsTheWeightsWhereFewExamplesSayLittle)
     const RankingWeights moved = one.estimate();
     for (int i = 1; i < PairFeatures::kCount; ++i)
         EXPECT_NEAR(moved.weights[static_cast<std::size_t>(i)], defaults.weights[static_cast<std::size_t>(i)], 0.05) << PairFeatures::name(i);
+}
+
+// Learning from a prior chooses its pull by cross-validation: where the prior already puts
+// every counterpart first the weights stay with it; where it does not, they move.
+TEST(WeightEstimator, LearningMovesAwayFromThePriorOnlyWhereHeldOutPairsRankBetter)
+{
+    const RankingWeights defaults = RankingWeights::defaults();
+    ASSERT_GT(defaults.weights[PairFeatures::GramCosine], 0.0);
+    WeightEstimator kept = fixture();
+    kept.setPrior(defaults, WeightEstimator::kLearningStrength);
+    const RankingWeights same = kept.estimate();
+    EXPECT_EQ(same.origin, RankingWeights::Origin::Learned);
+    for (int i = 1; i < PairFeatures::kCount; ++i)
+        EXPECT_NEAR(same.weights[static_cast<std::size_t>(i)], defaults.weights[static_cast<std::size_t>(i)], 0.05) << PairFeatures::name(i);
+
+    // A prior that ranks by the wrong comparison.
+    RankingWeights wrong = defaults;
+    wrong.weights[PairFeatures::GramCosine] = -1.0;
+    wrong.weights[PairFeatures::WordCosine] = 1.0;
+    WeightEstimator moved = fixture();
+    moved.setPrior(wrong, WeightEstimator::kLearningStrength);
+    const RankingWeights learned = moved.estimate();
+    EXPECT_GT(learned.weights[PairFeatures::GramCosine], 1.0);
+    std::mt19937 random(99);
+    for (int q = 0; q < 20; ++q) {
+        const std::vector<double> p = learned.probabilities(candidates(random));
+        EXPECT_EQ(std::max_element(p.begin(), p.end()) - p.begin(), 0);
+    }
 }
 
 TEST(WeightEstimator, StoppedByProgressItKeepsThePrior)
