@@ -58,6 +58,10 @@ void SnapshotReader::open()
     }
     const QString encoding = QString::fromUtf8(PQparameterStatus(conn_, "server_encoding"));
     legacyBytes_ = encoding == QLatin1String("SQL_ASCII");
+    // Such a database checks nothing it is given, and the server refuses to send a stored byte
+    // that is not UTF-8 to a UTF-8 session: the bytes come as stored and are decoded here.
+    if (legacyBytes_ && PQsetClientEncoding(conn_, "SQL_ASCII") != 0)
+        throw EZSQLException(QStringLiteral("SQL Error: %1").arg(serverText(nullptr, conn_)));
     PGresult* r = run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
                                      "SET LOCAL lock_timeout = %1; SET LOCAL statement_timeout = 0")
                           .arg(lockTimeoutMs_)

@@ -22,8 +22,8 @@ struct SnapshotTarget {
 };
 
 // One row of a statement read in a snapshot. Texts come decoded: UTF-8 from a database
-// that converts, Windows-1250 from an SQL_ASCII database (a byte that Windows-1250 leaves
-// undefined reads as U+FFFD).
+// that converts, the stored bytes as Windows-1250 from an SQL_ASCII database (a byte that
+// Windows-1250 leaves undefined reads as U+FFFD).
 class SnapshotRow {
 public:
     SnapshotRow(const pg_result* result, int row, bool legacyBytes) : r_(result), row_(row), legacy_(legacyBytes) {}
@@ -38,7 +38,8 @@ private:
 };
 
 // A read-only REPEATABLE READ snapshot on a short-lived session of its own, whose client
-// encoding is UTF-8, so that no stored character has to fit a code page. No statement waits
+// encoding is UTF-8, so that no stored character has to fit a code page (an SQL_ASCII
+// database, which converts nothing, sends its bytes as stored). No statement waits
 // longer than the lock limit for a lock another session holds. Rows are fetched through a
 // cursor in blocks; cancel() may be called from any thread and ends the statement in hand.
 // The transaction is rolled back and the session closed by the destructor.
