@@ -92,6 +92,7 @@ void SnapshotReader::raise(const PGresult* r, const QString& context)
 
 void SnapshotReader::each(const QString& sql, const std::function<void(const SnapshotRow&)>& onRow)
 {
+    statements_.push_back(sql);
     const QByteArray cursor = "velta_snapshot_" + QByteArray::number(++cursors_);
     PQclear(run("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + sql.toUtf8()));
     const QByteArray fetch = "FETCH " + QByteArray::number(kBlockRows) + " FROM " + cursor;
@@ -106,6 +107,7 @@ void SnapshotReader::each(const QString& sql, const std::function<void(const Sna
 
 long long SnapshotReader::scalar(const QString& sql)
 {
+    statements_.push_back(sql);
     const PgResultPtr r(run(sql.toUtf8()));
     if (PQntuples(r.get()) < 1 || PQgetisnull(r.get(), 0, 0)) return 0;
     return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();

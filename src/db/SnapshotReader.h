@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -63,6 +64,9 @@ public:
     // Whether a table (or another relation) of this name exists in the snapshot.
     bool relationExists(const QString& name);
 
+    // Every statement each() and scalar() ran, in order (for measuring them elsewhere).
+    const std::vector<QString>& statements() const { return statements_; }
+
     // Thread-safe: stops the statement in hand and every later one.
     void cancel();
     bool isCancelled() const;
@@ -77,6 +81,7 @@ private:
     pg_cancel* cancel_ = nullptr;   // made on the reader's thread, used by cancel() from any
     bool legacyBytes_ = false;
     int cursors_ = 0;
+    std::vector<QString> statements_;
     mutable std::mutex cancelMutex_;
     bool cancelled_ = false;
 };
