@@ -50,6 +50,7 @@ CheckWindow::CheckWindow(const SnapshotTarget& target, Locate locate, QWidget* p
     grid_->setColumnWidth(4, 150);
     grid_->setColumnWidth(5, 150);
     connect(grid_, &QTableView::doubleClicked, this, &CheckWindow::chooseFinding);
+    grid_->installEventFilter(this);
     answer_ = new QLabel(findingsPage);
     answer_->setObjectName(QStringLiteral("Label_valasz"));
     answer_->setWordWrap(true);
@@ -167,12 +168,21 @@ void CheckWindow::chooseFinding(const QModelIndex& index)
     answer_->setText(locate_(model_->finding(index.row())));
 }
 
+bool CheckWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the list of findings: the finding's row in the main window.
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            chooseFinding(grid_->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CheckWindow::keyPressEvent(QKeyEvent* e)
 {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && grid_->hasFocus()) {
-        chooseFinding(grid_->currentIndex());
-        return;
-    }
     if (e->key() == Qt::Key_Escape && isRunning()) {
         run_->cancel();
         return;

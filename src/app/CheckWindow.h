@@ -43,6 +43,7 @@ signals:
     void runEnded();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
     void reject() override;
 

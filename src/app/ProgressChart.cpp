@@ -103,6 +103,7 @@ void ProgressChart::paintLine(QPainter& p, const QRect& area, const ProgressLine
     for (const ProgressPoint& pt : line.points) most = std::max(most, pt.stored);
     const int n = int(line.points.size());
     const double slot = double(plot.width()) / n;
+    const double barWidth = std::min(slot * 0.7, 48.0);
     // Axes: pairs on the left, percent on the right.
     p.setPen(text);
     p.drawText(QRect(area.left(), plot.top() - 6, 40, 14), Qt::AlignRight, QString::number(most));
@@ -114,11 +115,12 @@ void ProgressChart::paintLine(QPainter& p, const QRect& area, const ProgressLine
     for (int i = 0; i < n; ++i) {
         const ProgressPoint& pt = line.points[size_t(i)];
         const double h = plot.height() * double(pt.stored) / double(most);
-        const QRectF bar(plot.left() + i * slot + slot * 0.15, plot.bottom() - h, slot * 0.7, h);
+        const QRectF bar(plot.left() + (i + 0.5) * slot - barWidth / 2, plot.bottom() - h, barWidth, h);
         p.fillRect(bar, kBars);
         const QPointF dot(plot.left() + (i + 0.5) * slot, plot.bottom() - plot.height() * pt.share / 100.0);
-        if (i == 0) share.moveTo(dot);
-        else share.lineTo(dot);
+        // The line starts at the plot's left edge with the share before the first day.
+        if (i == 0) share.moveTo(QPointF(plot.left(), plot.bottom() - plot.height() * line.startShare / 100.0));
+        share.lineTo(dot);
         if (i % labelEvery == 0) {
             p.setPen(text);
             p.drawText(QRectF(plot.left() + i * slot - 20, plot.bottom() + 2, slot + 40, 14), Qt::AlignHCenter,
@@ -132,7 +134,7 @@ void ProgressChart::paintLine(QPainter& p, const QRect& area, const ProgressLine
         p.drawEllipse(QPointF(plot.left() + (i + 0.5) * slot, plot.bottom() - plot.height() * line.points[size_t(i)].share / 100.0), 2.5, 2.5);
     const ProgressPoint& last = line.points.back();
     p.setPen(text);
-    p.drawText(QRect(plot.left() + 4, plot.top() + 2, plot.width() - 8, 14), Qt::AlignRight,
-               QStringLiteral("%1: %2%").arg(last.day.toString(QStringLiteral("yyyy.MM.dd.")))
-                   .arg(last.share, 0, 'f', 1));
+    p.drawText(QRect(area.left(), area.top(), area.width() - 44, 16), Qt::AlignRight,
+               QStringLiteral("%1: %2%").arg(last.day.toString(QStringLiteral("yyyy.MM.dd.")),
+                                             QString::number(last.share, 'f', 1).replace(u'.', u',')));
 }

@@ -40,6 +40,7 @@ std::vector<ProgressLine> ProgressSeries::perWorkspace(const CheckResult& result
             later += it->second.net;
         }
         std::reverse(line.points.begin(), line.points.end());
+        line.startShare = percentOf(s.billingPaired - later, s.billingRecords);
         lines.push_back(std::move(line));
     }
     return lines;

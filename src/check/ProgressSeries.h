@@ -18,6 +18,7 @@ struct ProgressLine {
     QString workspace;
     QString operatorName;   // empty for a workspace's own line
     std::vector<ProgressPoint> points;   // days in order, only days with journal rows
+    double startShare = 0;              // the share before the first day (percent)
 
     QString label() const;
 };

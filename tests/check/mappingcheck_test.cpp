@@ -289,6 +289,7 @@ TEST(ProgressSeries, DaysPerWorkspaceEndAtTodaysShareAndOperatorsCountTheirOwn)
     EXPECT_DOUBLE_EQ(ws[0].points[1].share, 52.0);   // (100 + 4) / 200
     EXPECT_EQ(ws[0].points[2].stored, 0);
     EXPECT_DOUBLE_EQ(ws[0].points[2].share, 50.0);
+    EXPECT_DOUBLE_EQ(ws[0].startShare, 23.0);         // (100 - 54) / 200: before the first day
 
     const std::vector<ProgressLine> ops = ProgressSeries::perOperator(r);
     ASSERT_EQ(ops.size(), 2u);
