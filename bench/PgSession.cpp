@@ -52,6 +52,8 @@ int PgRows::rows() const { return res_ ? PQntuples(res_) : 0; }
 
 size_t PgRows::memorySize() const { return res_ ? PQresultMemorySize(res_) : 0; }
 
+int PgRows::columns() const { return res_ ? PQnfields(res_) : 0; }
+
 QByteArray PgRows::value(int row, int col) const
 {
     return QByteArray(PQgetvalue(res_, row, col), PQgetlength(res_, row, col));

@@ -23,6 +23,7 @@ public:
     ~PgRows();
 
     int rows() const;
+    int columns() const;
     long long valueBytes() const { return valueBytes_; }
     size_t memorySize() const;             // PQresultMemorySize
     QByteArray value(int row, int col) const;

@@ -4,7 +4,8 @@
 #   (cd build/release && cpack -G DEB)                    # velta-egyesito_<version>_<arch>.deb
 #
 # Installed: the program as bin/velta_egyesito (the message box caption and the debug log folder
-# follow that file name), its menu entry and icon, and the settings section of the README.
+# follow that file name), the console check bin/velta_ellenorzes for the merge script, the menu
+# entry and icon, and the settings section of the README.
 # Nothing else of the build (tests, benchmarks, helper tools) is installed.
 
 include(GNUInstallDirs)
@@ -13,7 +14,7 @@ include(GNUInstallDirs)
 # name velta_egyesito.
 set(VELTA_PACKAGE_NAME velta-egyesito)
 
-install(TARGETS velta_egyesito RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velta_egyesito velta_ellenorzes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/velta_egyesito.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/velta_egyesito.svg
@@ -54,7 +55,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VELTA adatbázis egyesítés előkészít
 set(CPACK_PACKAGE_DESCRIPTION
   "Prepares the merge of the billing and the logistics database: the operator\n\
 searches both sides by name and pairs the records that denote the same partner or\n\
-item; every pair becomes a row of a mapping table in PostgreSQL.")
+item; every pair becomes a row of a mapping table in PostgreSQL. velta_ellenorzes\n\
+checks the mapping tables before the merge and exports them as CSV files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -240,7 +240,9 @@ QVector<ControlSpec> frameControls()
         control("GroupBox1", K::GroupBox, "Panel1", 748, 0, 261, 33, L | T, " adatok használatának helye ", 0),
         control("RadioButton_data_local", K::RadioButton, "GroupBox1", 16, 11, 113, 17, L | T, "localhost", 0),
         control("RadioButton_data_tolmazin", K::RadioButton, "GroupBox1", 135, 11, 113, 17, L | T, "tolmazin", 1),
-        // The free left part of the top panel: the sure pairs button and the progress of the visible workspace.
+        // The free left part of the top panel: the check and the sure pairs buttons and the progress
+        // of the visible workspace. The label of a running statement gave the check button its room.
+        control("Button_ellenorzes", K::Button, "Panel1", 342, 6, 90, 25, L | T, "ellenőrzés (F4)", -1),
         control("Button_biztos_parok", K::Button, "Panel1", 436, 6, 85, 25, L | T, "biztos párok", -1),
         control("Label_parositva", K::Label, "Panel1", 527, 12, 217, 13, L | T, "párosítva: ?", -1),
         // Fills the client area below Panel1.

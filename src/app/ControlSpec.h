@@ -53,6 +53,9 @@ struct ControlSpec {
 // Design sizes of the client areas that the tables are measured in.
 inline constexpr QSize kClientSize{1013, 517};
 inline constexpr QSize kPageClientSize{1005, 451};
+// The top panel's label of a running statement ("lekérdezés fut: … s (Esc: megszakítás)"),
+// left of the check button.
+inline constexpr int kRunningLabelWidth = 212;
 
 // The roles a control plays on a pairing workspace. Both workspaces have one
 // control per role at the same spot; names and a few details differ.

@@ -1,6 +1,7 @@
 #include "app/CycleLoader.h"
 #include "app/TForm1.h"
 
+#include "app/CheckWindowOpener.h"
 #include "app/ControlSpec.h"
 #include "app/DBGrid.h"
 #include "app/FailureDialog.h"
@@ -106,6 +107,7 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     surePairs_ = std::make_unique<SurePairsOpener>(*this, *history_, *progress_,
                                                    [this]() -> Workspace& { return visibleWorkspace(); },
                                                    [this] { undoLastPairing(); });
+    check_ = std::make_unique<CheckWindowOpener>(*this);
 
     // The refresh timer counts from creation; the cycle disables it. A precise
     // timer never ticks before its interval has passed.
@@ -118,11 +120,11 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
         *ZConnection1, {ZQuery_tetel_kodok, ZQuery_partner},
         [this] { FailureReport::guarded([this] { RadioButton_data(); }); }, this);
 
-    // The free left part of the top panel shows a statement that runs for a while, right
-    // of the suggestions button.
+    // The free left part of the top panel shows a statement that runs for a while, between
+    // the suggestions and the check buttons.
     auto* running = new QLabel(control<QWidget>(QStringLiteral("Panel1")));
     running->setObjectName(QStringLiteral("Label_lekerdezes"));
-    running->setGeometry(126, 12, 300, 15);
+    running->setGeometry(126, 12, kRunningLabelWidth, 15);
     new StatementActivity(ZConnection1, running, this);
 
     bindEvents();
@@ -190,6 +192,11 @@ void TForm1::bindEvents()
     connect(sure, &QShortcut::activated, this, guardedSlot([this] { openSurePairs(); }));
     connect(control<QPushButton>(QStringLiteral("Button_biztos_parok")), &QPushButton::clicked, this,
             guardedSlot([this] { openSurePairs(); }));
+    auto* check = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    check->setObjectName(QStringLiteral("Shortcut_ellenorzes"));
+    connect(check, &QShortcut::activated, this, guardedSlot([this] { openCheck(); }));
+    connect(control<QPushButton>(QStringLiteral("Button_ellenorzes")), &QPushButton::clicked, this,
+            guardedSlot([this] { openCheck(); }));
     // Switching pages reads nothing: the figures counted last are shown.
     connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { progress_->show(); });
     // A double click anywhere in the partners' logistics grid: its cells, its titles and its row indicator.
@@ -280,6 +287,8 @@ void TForm1::Timer1Timer()
 void TForm1::undoLastPairing() { undo_->run(); }
 void TForm1::openSurePairs() { surePairs_->open(); }
 SurePairsDialog* TForm1::surePairsDialog() const { return surePairs_->dialog(); }
+void TForm1::openCheck() { check_->open(); }
+CheckWindow* TForm1::checkWindow() const { return check_->window(); }
 
 Workspace& TForm1::visibleWorkspace() const
 {

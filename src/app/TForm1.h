@@ -8,6 +8,8 @@
 #include <array>
 #include <memory>
 
+class CheckWindow;
+class CheckWindowOpener;
 class DBGrid;
 class LastPairingUndo;
 class PairingEvents;
@@ -67,6 +69,9 @@ public:
     // Ctrl+B and "biztos párok": the sure pairs of the visible workspace.
     void openSurePairs();
     SurePairsDialog* surePairsDialog() const;
+    // F4 and "ellenőrzés (F4)": the check of the mapping tables.
+    void openCheck();
+    CheckWindow* checkWindow() const;
 
     // Handlers.
     void FormCreate();
@@ -124,5 +129,6 @@ private:
     std::unique_ptr<ProgressDisplay> progress_;
     std::unique_ptr<LastPairingUndo> undo_;
     std::unique_ptr<SurePairsOpener> surePairs_;
+    std::unique_ptr<CheckWindowOpener> check_;
     PostponedRefresh* postponedRefresh_ = nullptr;
 };

@@ -13,4 +13,6 @@ struct ConnectionSettings {
     // Reads the per-user settings file (QSettings, organisation "Velta", application "egyesito"):
     //   server/centralHost, server/port, server/passFile
     static ConnectionSettings load();
+    // The same keys from a settings file of that format at another path.
+    static ConnectionSettings loadFile(const QString& path);
 };

@@ -43,6 +43,7 @@ const GeometryCase kGeometry[] = {
     {"GroupBox1", kFrame, {748, 0, 261, 33}, {748, 0, 261, 33}},
     {"RadioButton_data_local", kFrame, {16, 11, 113, 17}, {16, 11, 113, 17}},
     {"RadioButton_data_tolmazin", kFrame, {135, 11, 113, 17}, {135, 11, 113, 17}},
+    {"Button_ellenorzes", kFrame, {342, 6, 90, 25}, {342, 6, 90, 25}},
     {"PageControl1", kFrame, {0, 38, 1013, 479}, {0, 38, 1213, 579}},
     // Item page: group box, check box, bottom panel and pair button follow the edges.
     {"Label3", 0, {3, 24, 43, 13}, {3, 24, 43, 13}},

@@ -14,7 +14,7 @@ if [[ $# -ne 2 ]]; then
   exit 2
 fi
 readonly BUILD=$1 WORK=$2
-readonly PACKAGE=velta-egyesito PROGRAM=velta_egyesito
+readonly PACKAGE=velta-egyesito PROGRAM=velta_egyesito CHECK_PROGRAM=velta_ellenorzes
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "package: $*"; }
@@ -50,6 +50,7 @@ note "Depends: $DEPENDS"
 # The exact list of files (directories left out), each with its mode and owner.
 expected=$(sort <<EOF2
 -rwxr-xr-x root/root ./usr/bin/$PROGRAM
+-rwxr-xr-x root/root ./usr/bin/$CHECK_PROGRAM
 -rw-r--r-- root/root ./usr/share/applications/$PROGRAM.desktop
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/README.md
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/$PROGRAM.svg
@@ -65,7 +66,6 @@ ROOT="$WORK/root"
 dpkg-deb -x "$DEB" "$ROOT"
 BIN="$ROOT/usr/bin/$PROGRAM"
 
-# Every library the program names must come from a package that the package depends on.
 declares() {
   local item items
   IFS=',' read -r -a items <<<"$DEPENDS"
@@ -83,21 +83,32 @@ owner_of() {
   done
   return 1
 }
-needed=$(readelf -d "$BIN" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-[[ -n "$needed" ]] || fail "readelf found no needed library in $BIN"
-for required in libQt6Widgets libpq; do
-  grep -q "^$required\." <<<"$needed" || fail "the program does not link $required"
-done
-resolved=$(ldd "$BIN")
-while read -r lib; do
-  path=$(awk -v lib="$lib" '$1 == lib && $2 == "=>" { print $3 }' <<<"$resolved")
-  # The dynamic loader is listed by its path alone ("/lib64/ld-linux-x86-64.so.2 (0x...)").
-  [[ -n "$path" ]] || path=$(awk -v lib="$lib" '$2 ~ /^\(0x/ && $1 ~ ("/" lib "$") { print $1 }' <<<"$resolved")
-  [[ -n "$path" && "$path" != "not" ]] || fail "$lib does not resolve on this machine"
-  pkg=$(owner_of "$path") || fail "no Debian package owns $path ($lib)"
-  declares "$pkg" || fail "$lib comes from $pkg, which Depends does not name"
-  note "$lib from $pkg"
-done <<<"$needed"
+# Every library a program names must come from a package that the package depends on.
+check_libraries() {
+  local bin=$1 needed resolved lib path pkg
+  shift
+  needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [[ -n "$needed" ]] || fail "readelf found no needed library in $bin"
+  for required in "$@"; do
+    grep -q "^$required\." <<<"$needed" || fail "$bin does not link $required"
+  done
+  resolved=$(ldd "$bin")
+  while read -r lib; do
+    path=$(awk -v lib="$lib" '$1 == lib && $2 == "=>" { print $3 }' <<<"$resolved")
+    # The dynamic loader is listed by its path alone ("/lib64/ld-linux-x86-64.so.2 (0x...)").
+    [[ -n "$path" ]] || path=$(awk -v lib="$lib" '$2 ~ /^\(0x/ && $1 ~ ("/" lib "$") { print $1 }' <<<"$resolved")
+    [[ -n "$path" && "$path" != "not" ]] || fail "$lib does not resolve on this machine"
+    pkg=$(owner_of "$path") || fail "no Debian package owns $path ($lib)"
+    declares "$pkg" || fail "$lib comes from $pkg, which Depends does not name"
+    note "$(basename "$bin"): $lib from $pkg"
+  done <<<"$needed"
+}
+check_libraries "$BIN" libQt6Widgets libpq
+check_libraries "$ROOT/usr/bin/$CHECK_PROGRAM" libpq
+if readelf -d "$ROOT/usr/bin/$CHECK_PROGRAM" | grep -q 'libQt6Widgets'; then fail "$CHECK_PROGRAM links the widgets"; fi
+# The console check runs from the package and names its exit codes.
+help=$("$ROOT/usr/bin/$CHECK_PROGRAM" --help) || fail "$CHECK_PROGRAM --help failed"
+grep -q 'Kilépési kód' <<<"$help" || fail "$CHECK_PROGRAM --help does not name its exit codes"
 
 # The menu entry starts the installed program and shows the installed icon.
 DESKTOP="$ROOT/usr/share/applications/$PROGRAM.desktop"

@@ -1,0 +1,52 @@
+#include "app/CheckWindowOpener.h"
+
+#include "app/CheckWindow.h"
+#include "app/FindingLocator.h"
+#include "app/TForm1.h"
+#include "db/Errors.h"
+#include "db/TZConnection.h"
+
+namespace {
+SnapshotTarget targetOf(const TZConnection& c)
+{
+    SnapshotTarget t;
+    t.host = c.HostName;
+    t.port = c.Port;
+    t.database = c.Database;
+    t.user = c.User;
+    t.passFile = c.PassFile;
+    return t;
+}
+} // namespace
+
+CheckWindowOpener::CheckWindowOpener(TForm1& form) : form_(form), locator_(std::make_unique<FindingLocator>(form)) {}
+CheckWindowOpener::~CheckWindowOpener() = default;
+
+void CheckWindowOpener::open()
+{
+    if (CheckWindow* open = window()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    // The location chosen in the window, as its next connect would take it.
+    form_.ZConnection1BeforeConnect();
+    auto* w = new CheckWindow(targetOf(*form_.ZConnection1), [this](const Finding& f) {
+        try {
+            return locator_->select(f);
+        } catch (const Exception& e) {
+            return QStringLiteral("A sor most nem kereshető meg: %1").arg(e.message());
+        }
+    }, &form_);
+    w->setWindowFlag(Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    w->runCheck();
+}
+
+CheckWindow* CheckWindowOpener::window() const
+{
+    for (CheckWindow* w : form_.findChildren<CheckWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) return w;
+    return nullptr;
+}

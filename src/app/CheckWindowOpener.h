@@ -1,0 +1,23 @@
+#pragma once
+
+class CheckWindow;
+class TForm1;
+class FindingLocator;
+
+#include <memory>
+
+// F4 and "ellenőrzés (F4)": the check window of the main window, reading from the server and
+// database the window is connected to; a check starts as it opens. When it is open already it
+// comes to the front.
+class CheckWindowOpener {
+public:
+    explicit CheckWindowOpener(TForm1& form);
+    ~CheckWindowOpener();
+
+    void open();
+    CheckWindow* window() const;   // nullptr when none is on screen
+
+private:
+    TForm1& form_;
+    std::unique_ptr<FindingLocator> locator_;
+};

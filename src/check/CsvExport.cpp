@@ -1,0 +1,32 @@
+#include "check/CsvExport.h"
+
+#include "pairing/WorkspaceTables.h"
+
+namespace csvexport {
+
+QString pairsFile(const QString& workspace) { return QStringLiteral("parok_%1.csv").arg(workspace); }
+QString unpairedFile(const QString& sourceTable) { return QStringLiteral("par_nelkul_%1.csv").arg(sourceTable); }
+QString findingsFile() { return QStringLiteral("megallapitasok.csv"); }
+
+QStringList pairsHeader(const WorkspaceTables& t)
+{
+    if (t.hasTypes()) return {t.code3, t.name3, t.type3, t.code4, t.name4, t.type4};
+    return {t.code3, t.name3, t.code4, t.name4};
+}
+
+QStringList unpairedHeader(const WorkspaceTables& t)
+{
+    QStringList h{QStringLiteral("kod"), t.nameColumn};
+    if (t.hasTypes()) h << t.typeColumn;
+    return h;
+}
+
+QStringList findingsHeader()
+{
+    return {QStringLiteral("munkater"), QStringLiteral("megallapitas"), QStringLiteral("akadaly"),
+            QStringLiteral("oldal"),    QStringLiteral("kod_3"),        QStringLiteral("kod_4"),
+            QStringLiteral("nev_3"),    QStringLiteral("nev_4"),        QStringLiteral("rekord_kod"),
+            QStringLiteral("leiras")};
+}
+
+} // namespace csvexport

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct WorkspaceTables;
+
+// The fixed names and header rows of the export's files (see the README).
+namespace csvexport {
+
+// parok_partner.csv, parok_tetel.csv: the complete pairs of a workspace, as the mapping table holds them.
+QString pairsFile(const QString& workspace);
+// par_nelkul_partner_3.csv ... par_nelkul_tetel_4.csv: the records of one side in no complete pair.
+QString unpairedFile(const QString& sourceTable);
+// megallapitasok.csv: every finding of the check.
+QString findingsFile();
+
+// The header rows: the mapping table's and the source table's column names.
+QStringList pairsHeader(const WorkspaceTables& t);
+QStringList unpairedHeader(const WorkspaceTables& t);
+QStringList findingsHeader();
+
+} // namespace csvexport

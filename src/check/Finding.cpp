@@ -1,0 +1,55 @@
+#include "check/Finding.h"
+
+namespace {
+QString sideWord(int side) { return side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"); }
+QString quoted(const QString& text) { return QStringLiteral("\u201E%1\u201D").arg(text); }
+QString code(const std::optional<long long>& c) { return c ? QString::number(*c) : QStringLiteral("NULL"); }
+} // namespace
+
+QString workspaceCaption(const QString& key)
+{
+    return key == QLatin1String("partner") ? QStringLiteral("PARTNER") : QStringLiteral("TETEL");
+}
+
+QString Finding::kindText() const
+{
+    switch (kind) {
+    case FindingKind::DuplicateCode: return QStringLiteral("kód több párban");
+    case FindingKind::MissingRecord: return QStringLiteral("hiányzó rekord");
+    case FindingKind::NameDiffers: return QStringLiteral("eltérő név");
+    case FindingKind::TypeDiffers: return QStringLiteral("eltérő típus");
+    case FindingKind::BothCodesMissing: return QStringLiteral("kód nélküli sor");
+    case FindingKind::HalfFilled: return QStringLiteral("félig kitöltött sor");
+    case FindingKind::FormulaName: return QStringLiteral("képletnek látszó szöveg");
+    case FindingKind::UndefinedByte: return QStringLiteral("ismeretlen bájt");
+    }
+    return {};
+}
+
+QString Finding::description() const
+{
+    const QString codeOfSide = code(side == 3 ? code3 : code4);
+    switch (kind) {
+    case FindingKind::DuplicateCode:
+        return QStringLiteral("A(z) %1 kód %2 %3 teljes párban szerepel.").arg(sideWord(side), codeOfSide).arg(pairs);
+    case FindingKind::MissingRecord:
+        return QStringLiteral("A pár %1 kódja (%2) már nincs a forrástáblában.").arg(sideWord(side), codeOfSide);
+    case FindingKind::NameDiffers:
+        return QStringLiteral("A(z) %1 név eltér: a sorban %2, a forrásban most %3.")
+            .arg(sideWord(side), quoted(stored), quoted(current));
+    case FindingKind::TypeDiffers:
+        return QStringLiteral("A(z) %1 típus eltér: a sorban %2, a forrásban most %3.")
+            .arg(sideWord(side), quoted(stored), quoted(current));
+    case FindingKind::BothCodesMissing:
+        return QStringLiteral("A sorban egyik kód sincs megadva.");
+    case FindingKind::HalfFilled:
+        return QStringLiteral("Csak a(z) %1 oldal van kitöltve (tájékoztatás).").arg(sideWord(side));
+    case FindingKind::FormulaName:
+        return QStringLiteral("%1 jellel kezdődik, egy táblázatkezelő képletnek veheti: %2.")
+            .arg(quoted(stored.left(1)), quoted(stored));
+    case FindingKind::UndefinedByte:
+        return QStringLiteral("A Windows-1250 kódlapban nem definiált bájt van benne (\uFFFD-ként látszik): %1.")
+            .arg(quoted(stored));
+    }
+    return {};
+}

@@ -1,0 +1,321 @@
+#include "check/MappingCheck.h"
+
+#include "check/CsvExport.h"
+#include "check/CsvWriter.h"
+#include "db/SnapshotReader.h"
+#include "pairing/WorkspaceSpec.h"
+#include "pairing/WorkspaceTables.h"
+
+#include <QDir>
+#include <optional>
+
+namespace {
+
+// The statements below are made of the program's own table and column names only.
+struct Sql {
+    const WorkspaceTables& t;
+
+    QString source(int side) const { return side == 3 ? t.billing : t.logistics; }
+    QString code(int side) const { return side == 3 ? t.code3 : t.code4; }
+    QString name(int side) const { return side == 3 ? t.name3 : t.name4; }
+    QString type(int side) const { return side == 3 ? t.type3 : t.type4; }
+    // The mapping row's six values (types NULL for partners): code3, code4, name3, name4, type3, type4.
+    QString row() const
+    {
+        const QString types = t.hasTypes() ? QStringLiteral("m.%1, m.%2").arg(t.type3, t.type4) : QStringLiteral("NULL, NULL");
+        return QStringLiteral("m.%1, m.%2, m.%3, m.%4, %5").arg(t.code3, t.code4, t.name3, t.name4, types);
+    }
+    QString complete() const
+    {
+        return QStringLiteral("coalesce(m.%1, 0) <> 0 AND coalesce(m.%2, 0) <> 0").arg(t.code3, t.code4);
+    }
+    // A source record s of a side is in a complete pair.
+    QString inPair(int side) const
+    {
+        return QStringLiteral("EXISTS (SELECT 1 FROM %1 p WHERE p.%2 = s.kod AND p.%3 <> 0)")
+            .arg(t.mapping, code(side), code(side == 3 ? 4 : 3));
+    }
+    QString sourceType() const { return t.hasTypes() ? QStringLiteral("s.") + t.typeColumn : QStringLiteral("NULL"); }
+    QString order() const { return QStringLiteral(" ORDER BY m.%1, m.%2").arg(t.code3, t.code4); }
+};
+
+// A text that a spreadsheet reads as a formula.
+QString startsAsFormula(const QString& column)
+{
+    return QStringLiteral("left(%1, 1) IN ('=', '+', '-', '@')").arg(column);
+}
+bool isFormula(const QString& text)
+{
+    return !text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@');
+}
+// In an SQL_ASCII database: a text holding a byte that Windows-1250 leaves undefined.
+QString holdsUndefinedByte(const QString& column)
+{
+    return QStringLiteral("translate(%1, chr(129) || chr(131) || chr(136) || chr(144) || chr(152), '') <> %1").arg(column);
+}
+
+std::optional<long long> codeAt(const SnapshotRow& r, int col)
+{
+    if (r.isNull(col)) return std::nullopt;
+    return r.integer(col);
+}
+
+Finding rowFinding(const QString& key, FindingKind kind, int side, const SnapshotRow& r)
+{
+    Finding f;
+    f.workspace = key;
+    f.kind = kind;
+    f.side = side;
+    f.code3 = codeAt(r, 0);
+    f.code4 = codeAt(r, 1);
+    f.name3 = r.text(2);
+    f.name4 = r.text(3);
+    return f;
+}
+
+Finding recordFinding(const QString& key, FindingKind kind, int side, long long code, const QString& text)
+{
+    Finding f;
+    f.workspace = key;
+    f.kind = kind;
+    f.side = side;
+    f.mappingRow = false;
+    f.recordCode = code;
+    f.stored = text;
+    return f;
+}
+
+QString codeText(const std::optional<long long>& c) { return c ? QString::number(*c) : QString(); }
+
+} // namespace
+
+MappingCheck::MappingCheck(SnapshotReader& reader, const Progress& progress, int steps)
+    : reader_(reader), progress_(progress), steps_(steps)
+{
+}
+
+void MappingCheck::step(const QString& what)
+{
+    if (progress_) progress_(step_, steps_, what);
+    ++step_;
+}
+
+CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, const Progress& progress)
+{
+    const bool exporting = !exportDir.isEmpty();
+    const int perWorkspace = 10 + (reader.legacyBytes() ? 3 : 0) + (exporting ? 3 : 0);
+    MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 1 : 0));
+    CheckResult result;
+    result.legacyBytes = reader.legacyBytes();
+    const std::pair<QString, const WorkspaceTables*> workspaces[] = {
+        {partnerWorkspace().key, &tablesOf(partnerWorkspace())}, {itemWorkspace().key, &tablesOf(itemWorkspace())}};
+    for (const auto& [key, tables] : workspaces) check.checkWorkspace(key, *tables, result);
+    check.readJournal(result);
+    if (!exporting) return result;
+
+    // The files of the same snapshot; each appears only when it is written whole.
+    QDir dir(exportDir);
+    if (!dir.exists() && !QDir().mkpath(exportDir))
+        throw Exception(QStringLiteral("A(z) %1 mappa nem hozható létre.").arg(QDir::toNativeSeparators(exportDir)));
+    for (const auto& [key, tables] : workspaces) {
+        const Sql q{*tables};
+        check.step(QStringLiteral("%1: teljes párok kiírása").arg(workspaceCaption(key)));
+        CsvWriter pairs(dir.filePath(csvexport::pairsFile(key)));
+        pairs.row(csvexport::pairsHeader(*tables));
+        reader.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4").arg(q.row(), tables->mapping, q.complete(), q.order()),
+                    [&](const SnapshotRow& r) {
+                        if (tables->hasTypes())
+                            pairs.row({r.text(0), r.text(2), r.text(4), r.text(1), r.text(3), r.text(5)});
+                        else
+                            pairs.row({r.text(0), r.text(2), r.text(1), r.text(3)});
+                    });
+        pairs.commit();
+        for (int side : {3, 4}) {
+            check.step(QStringLiteral("%1: pár nélküli rekordok kiírása").arg(workspaceCaption(key)));
+            CsvWriter unpaired(dir.filePath(csvexport::unpairedFile(q.source(side))));
+            unpaired.row(csvexport::unpairedHeader(*tables));
+            reader.each(QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE s.kod <> 0 AND NOT %4 ORDER BY s.kod")
+                            .arg(tables->nameColumn, q.sourceType(), q.source(side), q.inPair(side)),
+                        [&](const SnapshotRow& r) {
+                            QStringList fields{r.text(0), r.text(1)};
+                            if (tables->hasTypes()) fields << r.text(2);
+                            unpaired.row(fields);
+                        });
+            unpaired.commit();
+        }
+    }
+    check.step(QStringLiteral("megállapítások kiírása"));
+    CsvWriter findings(dir.filePath(csvexport::findingsFile()));
+    findings.row(csvexport::findingsHeader());
+    for (const Finding& f : result.findings)
+        findings.row({f.workspace, f.kindText(), f.blocksMerge() ? QStringLiteral("igen") : QStringLiteral("nem"),
+                      f.side ? QString::number(f.side) : QString(), codeText(f.code3), codeText(f.code4), f.name3,
+                      f.name4, f.mappingRow ? QString() : QString::number(f.recordCode), f.description()});
+    findings.commit();
+    return result;
+}
+
+void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, CheckResult& result)
+{
+    const Sql q{t};
+    const QString caption = workspaceCaption(key);
+    auto& findings = result.findings;
+
+    step(QStringLiteral("%1: rekordok és párok száma").arg(caption));
+    WorkspaceSummary summary;
+    summary.workspace = key;
+    reader_.each(QStringLiteral("SELECT (SELECT count(*) FROM %1 s WHERE s.kod <> 0), "
+                                "(SELECT count(*) FROM %1 s WHERE s.kod <> 0 AND %3), "
+                                "(SELECT count(*) FROM %2 s WHERE s.kod <> 0), "
+                                "(SELECT count(*) FROM %2 s WHERE s.kod <> 0 AND %4)")
+                     .arg(t.billing, t.logistics, q.inPair(3), q.inPair(4)),
+                 [&](const SnapshotRow& r) {
+                     summary.billingRecords = r.integer(0);
+                     summary.billingPaired = r.integer(1);
+                     summary.logisticsRecords = r.integer(2);
+                     summary.logisticsPaired = r.integer(3);
+                 });
+    result.summaries.push_back(summary);
+
+    for (int side : {3, 4}) {
+        step(QStringLiteral("%1: kódok több párban").arg(caption));
+        reader_.each(QStringLiteral("SELECT %1, d.n FROM %2 m JOIN (SELECT m.%3 AS code, count(*) AS n FROM %2 m "
+                                    "WHERE %4 GROUP BY m.%3 HAVING count(*) > 1) d ON d.code = m.%3 WHERE %4%5")
+                         .arg(q.row(), t.mapping, q.code(side), q.complete(), q.order()),
+                     [&](const SnapshotRow& r) {
+                         Finding f = rowFinding(key, FindingKind::DuplicateCode, side, r);
+                         f.pairs = r.integer(6);
+                         findings.push_back(f);
+                     });
+    }
+    for (int side : {3, 4}) {
+        step(QStringLiteral("%1: hiányzó rekordok").arg(caption));
+        reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND NOT EXISTS (SELECT 1 FROM %4 s WHERE s.kod = m.%5)%6")
+                         .arg(q.row(), t.mapping, q.complete(), q.source(side), q.code(side), q.order()),
+                     [&](const SnapshotRow& r) { findings.push_back(rowFinding(key, FindingKind::MissingRecord, side, r)); });
+    }
+    for (int side : {3, 4}) {
+        step(QStringLiteral("%1: eltérő nevek").arg(caption));
+        QString differs = QStringLiteral("coalesce(m.%1, '') <> coalesce(s.%2, '')").arg(q.name(side), t.nameColumn);
+        if (t.hasTypes()) differs += QStringLiteral(" OR coalesce(m.%1, '') <> coalesce(s.%2, '')").arg(q.type(side), t.typeColumn);
+        reader_.each(QStringLiteral("SELECT %1, s.%2, %3 FROM %4 m JOIN %5 s ON s.kod = m.%6 WHERE m.%6 <> 0 AND (%7)%8")
+                         .arg(q.row(), t.nameColumn, q.sourceType(), t.mapping, q.source(side), q.code(side), differs, q.order()),
+                     [&](const SnapshotRow& r) {
+                         const int own = side == 3 ? 0 : 1;
+                         // NULL and empty text are equal; the server compared them so already.
+                         const QString storedName = r.text(2 + own), currentName = r.text(6);
+                         const QString storedType = r.text(4 + own), currentType = r.text(7);
+                         if (storedName != currentName) {
+                             Finding f = rowFinding(key, FindingKind::NameDiffers, side, r);
+                             f.stored = storedName;
+                             f.current = currentName;
+                             findings.push_back(f);
+                         }
+                         if (t.hasTypes() && storedType != currentType) {
+                             Finding f = rowFinding(key, FindingKind::TypeDiffers, side, r);
+                             f.stored = storedType;
+                             f.current = currentType;
+                             findings.push_back(f);
+                         }
+                     });
+    }
+
+    step(QStringLiteral("%1: hiányos sorok").arg(caption));
+    reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE coalesce(m.%3, 0) = 0 OR coalesce(m.%4, 0) = 0%5")
+                     .arg(q.row(), t.mapping, t.code3, t.code4, q.order()),
+                 [&](const SnapshotRow& r) {
+                     const bool has3 = r.integer(0) != 0, has4 = r.integer(1) != 0;
+                     if (!has3 && !has4)
+                         findings.push_back(rowFinding(key, FindingKind::BothCodesMissing, 0, r));
+                     else
+                         findings.push_back(rowFinding(key, FindingKind::HalfFilled, has3 ? 3 : 4, r));
+                 });
+
+    // Texts of the export that a spreadsheet would take for formulas: the complete pairs'
+    // and the unpaired records'.
+    step(QStringLiteral("%1: képletnek látszó szövegek").arg(caption));
+    QStringList pairTexts{q.name(3), q.name(4)};
+    if (t.hasTypes()) pairTexts << q.type(3) << q.type(4);
+    QStringList anyFormula;
+    for (const QString& c : pairTexts) anyFormula << startsAsFormula(QStringLiteral("m.") + c);
+    reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND (%4)%5")
+                     .arg(q.row(), t.mapping, q.complete(), anyFormula.join(QStringLiteral(" OR ")), q.order()),
+                 [&](const SnapshotRow& r) {
+                     for (int col : {2, 3, 4, 5}) {
+                         if (!isFormula(r.text(col))) continue;
+                         Finding f = rowFinding(key, FindingKind::FormulaName, col % 2 == 0 ? 3 : 4, r);
+                         f.stored = r.text(col);
+                         findings.push_back(f);
+                     }
+                 });
+    for (int side : {3, 4}) {
+        step(QStringLiteral("%1: képletnek látszó szövegek").arg(caption));
+        QString formula = startsAsFormula(QStringLiteral("s.") + t.nameColumn);
+        if (t.hasTypes()) formula += QStringLiteral(" OR ") + startsAsFormula(QStringLiteral("s.") + t.typeColumn);
+        reader_.each(QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE s.kod <> 0 AND (%4) AND NOT %5 ORDER BY s.kod")
+                         .arg(t.nameColumn, q.sourceType(), q.source(side), formula, q.inPair(side)),
+                     [&](const SnapshotRow& r) {
+                         for (int col : {1, 2})
+                             if (isFormula(r.text(col)))
+                                 findings.push_back(recordFinding(key, FindingKind::FormulaName, side, r.integer(0), r.text(col)));
+                     });
+    }
+
+    if (!reader_.legacyBytes()) return;
+    // An SQL_ASCII database stores whatever bytes it was given: the ones Windows-1250 does not define.
+    step(QStringLiteral("%1: ismeretlen bájtok").arg(caption));
+    QStringList mappingTexts{q.name(3), q.name(4)};
+    if (t.hasTypes()) mappingTexts << q.type(3) << q.type(4);
+    QStringList anyUndefined;
+    for (const QString& c : mappingTexts) anyUndefined << holdsUndefinedByte(QStringLiteral("m.") + c);
+    reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4")
+                     .arg(q.row(), t.mapping, anyUndefined.join(QStringLiteral(" OR ")), q.order()),
+                 [&](const SnapshotRow& r) {
+                     for (int col : {2, 3, 4, 5}) {
+                         if (!r.text(col).contains(QChar(0xFFFD))) continue;
+                         Finding f = rowFinding(key, FindingKind::UndefinedByte, col % 2 == 0 ? 3 : 4, r);
+                         f.stored = r.text(col);
+                         findings.push_back(f);
+                     }
+                 });
+    for (int side : {3, 4}) {
+        step(QStringLiteral("%1: ismeretlen bájtok").arg(caption));
+        QString undefined = holdsUndefinedByte(QStringLiteral("s.") + t.nameColumn);
+        if (t.hasTypes()) undefined += QStringLiteral(" OR ") + holdsUndefinedByte(QStringLiteral("s.") + t.typeColumn);
+        reader_.each(QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE %4 ORDER BY s.kod")
+                         .arg(t.nameColumn, q.sourceType(), q.source(side), undefined),
+                     [&](const SnapshotRow& r) {
+                         for (int col : {1, 2})
+                             if (r.text(col).contains(QChar(0xFFFD)))
+                                 findings.push_back(recordFinding(key, FindingKind::UndefinedByte, side, r.integer(0), r.text(col)));
+                     });
+    }
+}
+
+void MappingCheck::readJournal(CheckResult& result)
+{
+    step(QStringLiteral("napló"));
+    result.journalExists = reader_.relationExists(QStringLiteral("parositas_naplo")) &&
+                           reader_.scalar(QStringLiteral("SELECT has_table_privilege('parositas_naplo', 'SELECT')::int")) == 1;
+    if (!result.journalExists) return;
+    // A journal row's rows: one object, or an array of them. A complete pair has both codes.
+    const QString complete = QStringLiteral(
+        "(SELECT count(*) FROM jsonb_array_elements(CASE jsonb_typeof(%1) WHEN 'array' THEN %1 "
+        "WHEN 'object' THEN jsonb_build_array(%1) ELSE '[]'::jsonb END) e "
+        "WHERE coalesce(e->>'partner_kod_3', e->>'kod_3')::bigint <> 0 "
+        "AND coalesce(e->>'partner_kod_4', e->>'kod_4')::bigint <> 0)");
+    reader_.each(QStringLiteral("SELECT to_char(ido, 'YYYY-MM-DD'), munkater, coalesce(os_felhasznalo, db_felhasznalo, ''), "
+                                "sum(CASE WHEN muvelet = 'pair' THEN be ELSE 0 END), sum(be - ki) "
+                                "FROM (SELECT ido, munkater, os_felhasznalo, db_felhasznalo, muvelet, %1 AS be, %2 AS ki "
+                                "FROM parositas_naplo) j GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
+                     .arg(complete.arg(QStringLiteral("beszurt")), complete.arg(QStringLiteral("torolt"))),
+                 [&](const SnapshotRow& r) {
+                     JournalDay d;
+                     d.day = QDate::fromString(r.text(0), Qt::ISODate);
+                     d.workspace = r.text(1);
+                     d.operatorName = r.text(2);
+                     d.stored = r.integer(3);
+                     d.net = r.integer(4);
+                     result.journal.push_back(d);
+                 });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "check/CheckResult.h"
+
+#include <QString>
+#include <functional>
+
+class SnapshotReader;
+struct WorkspaceTables;
+
+// The check of the mapping tables before a merge, and the export for the merge team, read in
+// one snapshot: the window, the export and the console program all run this.
+class MappingCheck {
+public:
+    // Called before each step: the step's number (from 0), the number of steps, what it reads.
+    using Progress = std::function<void(int step, int steps, const QString& what)>;
+
+    // Reads the check from an open snapshot; with exportDir, also writes the CSV files there
+    // (see CsvExport). Raises EZSQLException when the server fails or the reading is cancelled,
+    // and Exception when a file cannot be written.
+    static CheckResult run(SnapshotReader& reader, const QString& exportDir = {}, const Progress& progress = {});
+
+private:
+    MappingCheck(SnapshotReader& reader, const Progress& progress, int steps);
+    void checkWorkspace(const QString& key, const WorkspaceTables& t, CheckResult& result);
+    void readJournal(CheckResult& result);
+    void step(const QString& what);
+
+    SnapshotReader& reader_;
+    const Progress& progress_;
+    int steps_;
+    int step_ = 0;
+};
