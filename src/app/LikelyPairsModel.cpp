@@ -1,9 +1,9 @@
 #include "app/LikelyPairsModel.h"
 
+#include "app/SurePairsModel.h"
 #include "matching/AccentFolder.h"
 
 #include <QSet>
-#include <algorithm>
 
 namespace {
 
@@ -48,36 +48,22 @@ void LikelyPairsModel::setPairs(ScoredPairs pairs)
 {
     beginResetModel();
     pairs_ = std::move(pairs);
-    checked_.assign(pairs_.size(), false);
-    checkedCount_ = 0;
+    resetChecks(pairs_.size(), false);
     endResetModel();
-    emit checkedCountChanged(checkedCount_);
+    announceCount();
 }
 
 std::vector<SurePair> LikelyPairsModel::checkedPairs() const
 {
     std::vector<SurePair> out;
     for (size_t i = 0; i < pairs_.size(); ++i)
-        if (checked_[i]) out.push_back(pairs_[i].pair);
+        if (isChecked(int(i))) out.push_back(pairs_[i].pair);
     return out;
 }
 
 void LikelyPairsModel::removeCodes(const std::vector<int>& codes3)
 {
-    const QSet<int> gone(codes3.begin(), codes3.end());
-    ScoredPairs kept;
-    std::vector<bool> keptChecked;
-    for (size_t i = 0; i < pairs_.size(); ++i) {
-        if (gone.contains(pairs_[i].pair.code3)) continue;
-        kept.push_back(pairs_[i]);
-        keptChecked.push_back(checked_[i]);
-    }
-    beginResetModel();
-    pairs_ = std::move(kept);
-    checked_ = std::move(keptChecked);
-    checkedCount_ = int(std::count(checked_.begin(), checked_.end(), true));
-    endResetModel();
-    emit checkedCountChanged(checkedCount_);
+    removeRowsOf(pairs_, codes3, [](const ScoredPair& p) { return p.pair.code3; });
 }
 
 int LikelyPairsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(pairs_.size()); }
@@ -86,10 +72,9 @@ int LikelyPairsModel::columnCount(const QModelIndex& parent) const { return pare
 QVariant LikelyPairsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) return {};
+    if (role == Qt::CheckStateRole) return checkState(index, role);
     const ScoredPair& s = pairs_[size_t(index.row())];
     const SurePair& p = s.pair;
-    if (role == Qt::CheckStateRole && index.column() == Code3)
-        return int(checked_[size_t(index.row())] ? Qt::Checked : Qt::Unchecked);
     if (role == MarkedRole) {
         if (index.column() == Name3) return markDiffering(p.name3, p.name4);
         if (index.column() == Name4) return markDiffering(p.name4, p.name3);
@@ -107,34 +92,8 @@ QVariant LikelyPairsModel::data(const QModelIndex& index, int role) const
     }
 }
 
-bool LikelyPairsModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != Code3) return false;
-    const bool on = value.toInt() == Qt::Checked;
-    if (checked_[size_t(index.row())] == on) return true;
-    checked_[size_t(index.row())] = on;
-    checkedCount_ += on ? 1 : -1;
-    emit dataChanged(index, index, {Qt::CheckStateRole});
-    emit checkedCountChanged(checkedCount_);
-    return true;
-}
-
-Qt::ItemFlags LikelyPairsModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == Code3) f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
 QVariant LikelyPairsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-    case Code3: return QStringLiteral("számlázó kód");
-    case Name3: return QStringLiteral("számlázó név");
-    case Code4: return QStringLiteral("logisztika kód");
-    case Name4: return QStringLiteral("logisztika név");
-    case Score: return QStringLiteral("pont");
-    default: return {};
-    }
+    return section == Score ? QStringLiteral("pont") : SurePairsModel::columnTitle(section);
 }

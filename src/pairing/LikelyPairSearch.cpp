@@ -4,7 +4,6 @@
 #include "matching/MatchIndex.h"
 
 #include <QHash>
-#include <QThread>
 
 namespace {
 
@@ -24,21 +23,9 @@ LikelyPairSearch::LikelyPairSearch(SurePairFinder::Found found, const LikelyPair
     qRegisterMetaType<ScoredPairs>();
 }
 
-LikelyPairSearch::~LikelyPairSearch()
-{
-    stop_ = true;
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
-    }
-}
+LikelyPairSearch::~LikelyPairSearch() { worker_.stop(); }
 
-void LikelyPairSearch::start()
-{
-    if (thread_) return;
-    thread_ = QThread::create([this] { work(); });
-    thread_->start(QThread::LowPriority);
-}
+void LikelyPairSearch::start() { worker_.start([this] { work(); }); }
 
 void LikelyPairSearch::work()
 {
@@ -46,7 +33,7 @@ void LikelyPairSearch::work()
     // Building counts as one record in ten of the search.
     const int total = int(a.size() + b.size());
     const int buildShare = total / 10;
-    const auto keepGoing = [this] { return !stop_.load(); };
+    const auto keepGoing = [this] { return !worker_.stopAsked(); };
     MatchIndex indexA(found_.kind), indexB(found_.kind);
     indexA.setPostingBudget(BestCandidateFinder::kPostingBudget);
     indexB.setPostingBudget(BestCandidateFinder::kPostingBudget);
@@ -65,7 +52,7 @@ void LikelyPairSearch::work()
         emit progress(buildShare + int(done), total + buildShare);
         return keepGoing();
     });
-    if (!pairs || stop_) {
+    if (!pairs || worker_.stopAsked()) {
         emit cancelled();
         return;
     }

@@ -3,14 +3,12 @@
 #include "matching/LikelyPairRule.h"
 #include "pairing/SurePair.h"
 #include "pairing/SurePairFinder.h"
+#include "pairing/WorkerThread.h"
 
 #include <QMetaType>
 #include <QObject>
 
-#include <atomic>
 #include <vector>
-
-class QThread;
 
 // A likely pair ready to be written as a sure pair is, with its score (0-100).
 struct ScoredPair {
@@ -32,7 +30,7 @@ public:
 
     void start();
     // Stops after the record in hand; cancelled() follows.
-    void cancel() { stop_ = true; }
+    void cancel() { worker_.askToStop(); }
 
 signals:
     void progress(int done, int total);
@@ -44,6 +42,5 @@ private:
 
     SurePairFinder::Found found_;
     LikelyPairRule rule_;
-    std::atomic<bool> stop_{false};
-    QThread* thread_ = nullptr;
+    WorkerThread worker_;
 };

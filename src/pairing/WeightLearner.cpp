@@ -14,7 +14,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QThread>
 
 namespace {
 
@@ -77,21 +76,9 @@ WeightLearner::WeightLearner(SuggestionSource source, const WorkspaceSpec& desig
     qRegisterMetaType<RankingWeights>();
 }
 
-WeightLearner::~WeightLearner()
-{
-    stop_ = true;
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
-    }
-}
+WeightLearner::~WeightLearner() { worker_.stop(); }
 
-void WeightLearner::start()
-{
-    if (thread_) return;
-    thread_ = QThread::create([this] { work(); });
-    thread_->start(QThread::LowPriority);
-}
+void WeightLearner::start() { worker_.start([this] { work(); }); }
 
 void WeightLearner::work()
 {
@@ -99,13 +86,7 @@ void WeightLearner::work()
         const WorkspaceTables& t = tablesOf(design_);
         const NameKind kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
         TZConnection connection;
-        connection.setObjectName(QStringLiteral("LearningConnection"));
-        connection.HostName = source_.host;
-        connection.Port = source_.port;
-        connection.Database = source_.database;
-        connection.User = source_.user;
-        connection.PassFile = source_.passFile;
-        connection.Connect();
+        source_.connect(connection, QStringLiteral("LearningConnection"));
         const bool utf8 = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'")).rawValue(0, 0)[0] == 't';
         const std::vector<MatchRecord> billing = readSide(connection, t, Side::Billing, utf8);
         const std::vector<MatchRecord> logistics = readSide(connection, t, Side::Logistics, utf8);
@@ -115,12 +96,12 @@ void WeightLearner::work()
             connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")).rawValue(0, 0)[0] == 't';
         const QSet<QPair<int, int>> batches = journal ? batchPairs(connection, t, design_.key) : QSet<QPair<int, int>>{};
         connection.Disconnect();
-        if (stop_) return;
+        if (worker_.stopAsked()) return;
 
         // The indexes as the suggestions see them now: paired records hidden.
         MatchIndex index3(kind), index4(kind);
-        if (!index3.build(billing, [this](std::size_t, std::size_t) { return !stop_.load(); }) ||
-            !index4.build(logistics, [this](std::size_t, std::size_t) { return !stop_.load(); }))
+        if (!index3.build(billing, [this](std::size_t, std::size_t) { return !worker_.stopAsked(); }) ||
+            !index4.build(logistics, [this](std::size_t, std::size_t) { return !worker_.stopAsked(); }))
             return;
         for (const auto& [c3, c4] : stored) {
             index3.hide(c3);
@@ -147,18 +128,18 @@ void WeightLearner::work()
         }
         for (const RejectedCandidate& r : rejected_)
             StoredPairExample::addRejected(estimator, r.side == Side::Billing ? index4 : index3, r.name, r.candidate);
-        if (stop_) return;
+        if (worker_.stopAsked()) return;
 
         RankingWeights weights = RankingWeights::defaults();
         if (examples >= kMinimumPairs) {
-            weights = estimator.estimate([this](int, int) { return !stop_.load(); });
-            if (stop_) return;
+            weights = estimator.estimate([this](int, int) { return !worker_.stopAsked(); });
+            if (worker_.stopAsked()) return;
             weights.examples = examples;
         }
         emit finished(weights, examples);
     } catch (const Exception& e) {
-        if (!stop_) emit failed(e.message());
+        if (!worker_.stopAsked()) emit failed(e.message());
     } catch (const std::exception& e) {
-        if (!stop_) emit failed(QString::fromLocal8Bit(e.what()));
+        if (!worker_.stopAsked()) emit failed(QString::fromLocal8Bit(e.what()));
     }
 }

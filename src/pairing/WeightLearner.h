@@ -3,15 +3,13 @@
 #include "matching/RankingWeights.h"
 #include "pairing/Side.h"
 #include "pairing/SuggestionLoader.h"
+#include "pairing/WorkerThread.h"
 
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <vector>
-
-class QThread;
 struct WorkspaceSpec;
 
 // A candidate the operator took off a record's suggestion list ("nem pár").
@@ -53,6 +51,5 @@ private:
     SuggestionSource source_;
     const WorkspaceSpec& design_;
     std::vector<RejectedCandidate> rejected_;
-    std::atomic<bool> stop_{false};
-    QThread* thread_ = nullptr;
+    WorkerThread worker_;
 };

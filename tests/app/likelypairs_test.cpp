@@ -116,12 +116,7 @@ TEST_P(LikelyPairs, SpaceAndCtrlATickAndCtrlReturnWritesExactlyTheTickedOnesUndo
     QApplication::processEvents();
 
     // One Ctrl+Z in the main window takes the whole write back.
-    auto seen = WindowFixture::answerNextMessageBox(QMessageBox::Yes);
-    w.form().activateWindow();
-    (void)QTest::qWaitForWindowActive(&w.form(), 2000);
-    grid(w, ws.mappingGrid)->setFocus();
-    QTest::keyClick(grid(w, ws.mappingGrid), Qt::Key_Z, Qt::ControlModifier);
-    QApplication::processEvents();
+    auto seen = ctrlZInMainWindow(w, ws);
     ASSERT_TRUE(seen->seen);
     EXPECT_EQ(mappingDump(db, ws), start);
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();

@@ -185,12 +185,7 @@ TEST_P(DemoWalkthrough, SurePairsWrittenTakenBackAndWrittenAgain)
     d->close();
     QApplication::processEvents();
 
-    auto question = WindowFixture::answerNextMessageBox(QMessageBox::Yes);
-    w.form().activateWindow();
-    (void)QTest::qWaitForWindowActive(&w.form(), 2000);
-    grid(w, ws.mappingGrid)->setFocus();
-    QTest::keyClick(grid(w, ws.mappingGrid), Qt::Key_Z, Qt::ControlModifier);
-    QApplication::processEvents();
+    auto question = ctrlZInMainWindow(w, ws);
     ASSERT_TRUE(question->seen);
     EXPECT_TRUE(question->text.contains(QString::number(sure.size()))) << question->text.toStdString();
     EXPECT_EQ(mappingDump(db, ws), start);

@@ -5,6 +5,7 @@
 
 #include "MappingDump.h"
 #include "PairingWindow.h"
+#include "SuggestionWindowDriver.h"
 
 #include "app/SuggestionController.h"
 #include "app/SuggestionModel.h"
@@ -20,24 +21,7 @@ using namespace pairingtest;
 
 namespace {
 
-std::vector<int> shownCodes(SuggestionWindow* window)
-{
-    std::vector<int> codes;
-    for (const MatchCandidate& c : window->model()->candidates()) codes.push_back(c.code);
-    return codes;
-}
 
-int firstCode(SuggestionWindow* window)
-{
-    const auto codes = shownCodes(window);
-    return codes.empty() ? 0 : codes.front();
-}
-
-bool shows(SuggestionWindow* window, int code)
-{
-    const auto codes = shownCodes(window);
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
 
 SuggestionWindow* openSuggestions(WindowFixture& w, const Ws& ws)
 {
@@ -46,6 +30,16 @@ SuggestionWindow* openSuggestions(WindowFixture& w, const Ws& ws)
 }
 
 QString weightsShown(SuggestionWindow* window) { return window->weightsLabel()->text(); }
+
+// The suggestion window opened on the billing list once the page's first estimate has ended;
+// nullptr when it did not.
+SuggestionWindow* openAfterFirstEstimate(WindowFixture& w, const Ws& ws)
+{
+    SuggestionWindow* window = openSuggestions(w, ws);
+    const WeightLearning& learning = w.form().suggestions().learning();
+    if (!window || !eventually([&] { return learning.examples(ws.key) >= 0 && firstCode(window) != 0; })) return nullptr;
+    return window;
+}
 
 TEST(SuggestionRejection, DeleteTakesTheCandidateOffThatRecordsListForTheSession)
 {
@@ -117,10 +111,9 @@ TEST(SuggestionLearning, SwitchesOnWithTheFiftiethPairAndTheWindowSaysSo)
             "INSERT INTO partner_4 VALUES (1501, 'AZONOS KFT'), (1502, 'MASIK AZONOS BT');"
             "INSERT INTO partner_kodok VALUES (501, 'Azonos Kft.', 1501, 'AZONOS KFT'), (502, 'Másik Azonos Bt.', 1502, 'MASIK AZONOS BT')");
     WindowFixture w(db);
-    SuggestionWindow* window = openSuggestions(w, ws);
+    SuggestionWindow* window = openAfterFirstEstimate(w, ws);
     ASSERT_NE(window, nullptr);
     WeightLearning& learning = w.form().suggestions().learning();
-    ASSERT_TRUE(eventually([&] { return learning.examples(ws.key) >= 0 && firstCode(window) != 0; }));
     EXPECT_EQ(learning.examples(ws.key), 49);
     EXPECT_EQ(weightsShown(window), "alapértelmezett súlyok");
 
@@ -150,10 +143,9 @@ TEST(SuggestionLearning, TheJournalsBatchesAreLeftOut)
             "('partner', 'pair', '{\"partner_kod_3\": 3, \"partner_kod_4\": 1003}', '[]', '6f1c1c1e-0000-4000-8000-000000000001'),"
             "('partner', 'pair', '{\"partner_kod_3\": 4, \"partner_kod_4\": 1004}', '[]', '6f1c1c1e-0000-4000-8000-000000000002')");
     WindowFixture w(db);
-    SuggestionWindow* window = openSuggestions(w, ws);
+    SuggestionWindow* window = openAfterFirstEstimate(w, ws);
     ASSERT_NE(window, nullptr);
     WeightLearning& learning = w.form().suggestions().learning();
-    ASSERT_TRUE(eventually([&] { return learning.examples(ws.key) >= 0 && firstCode(window) != 0; }));
     EXPECT_EQ(learning.examples(ws.key), 49);
     EXPECT_EQ(weightsShown(window), "alapértelmezett súlyok");
 }
