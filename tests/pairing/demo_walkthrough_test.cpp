@@ -20,7 +20,6 @@
 #include <QTableView>
 
 #include <chrono>
-#include <iostream>
 #include <thread>
 
 using namespace testsupport;
@@ -229,7 +228,6 @@ TEST_P(DemoWalkthrough, LikelyPairsTickedWithCtrlAAreWritten)
     // whose one look-alike there scores high ("Kovács Nyomdaipari Kft." / "KOVÁCS-VÖRÖS
     // NYOMDAIPARI KFT"): the operator leaves those unticked.
     EXPECT_LT(wrong * 4, likely.rowCount()) << wrong << " wrong of " << likely.rowCount();
-    std::cerr << "likely pairs: " << likely.rowCount() << ", wrong: " << wrong << "\n";
 
     // Only the likely group: the sure pairs are unticked first with Space, row by row.
     auto* sureGrid = d->findChild<QTableView*>(QStringLiteral("Grid_biztos_parok"));
