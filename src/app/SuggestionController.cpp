@@ -10,6 +10,7 @@
 #include "db/TZQuery.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
+#include "pairing/WeightLearning.h"
 #include "pairing/Workspace.h"
 
 #include <QEvent>
@@ -21,6 +22,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+
+#include <iterator>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -42,19 +47,20 @@ int codeAt(const TZQuery& q, int row)
 
 SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_(form)
 {
-    indexes_ = new SuggestionIndexes(
-        [this] {
-            const TZConnection& c = *form_.ZConnection1;
-            SuggestionSource s;
-            s.host = c.HostName;
-            s.port = c.Port;
-            s.database = c.Database;
-            s.user = c.User;
-            s.passFile = c.PassFile;
-            return s;
-        },
-        this);
+    const auto source = [this] {
+        const TZConnection& c = *form_.ZConnection1;
+        SuggestionSource s;
+        s.host = c.HostName;
+        s.port = c.Port;
+        s.database = c.Database;
+        s.user = c.User;
+        s.passFile = c.PassFile;
+        return s;
+    };
+    indexes_ = new SuggestionIndexes(source, this);
     connect(indexes_, &SuggestionIndexes::changed, this, &SuggestionController::scheduleUpdate);
+    learning_ = new WeightLearning(source, *indexes_, this);
+    connect(learning_, &WeightLearning::changed, this, &SuggestionController::scheduleUpdate);
 
     // At the left end of the top panel's free part; nothing else moves.
     button_ = new QPushButton(QStringLiteral("javaslatok (F3)"), form_.control<QFrame>(QStringLiteral("Panel1")));
@@ -139,6 +145,7 @@ void SuggestionController::toggle()
     if (!window_) {
         window_ = new SuggestionWindow(&form_);
         connect(window_, &SuggestionWindow::pairRequested, this, [this] { pairSelected(); });
+        connect(window_, &SuggestionWindow::rejectRequested, this, [this] { rejectSelected(); });
         connect(window_, &SuggestionWindow::undoRequested, this,
                 [this] { FailureReport::guarded([this] { form_.undoLastPairing(); }); });
     }
@@ -161,7 +168,9 @@ void SuggestionController::update()
 {
     updatePending_ = false;
     if (!window_ || !window_->isVisible()) return;
+    const int select = std::exchange(selectNext_, 0);
     Workspace& ws = form_.visibleWorkspace();
+    learning_->wanted(ws.design());
     const Side side = followed_[workspaceSlot(ws)];
     const Side other = otherSide(side);
     const bool items = ws.design().key == QLatin1String("tetel");
@@ -183,7 +192,39 @@ void SuggestionController::update()
         window_->showStatus(QStringLiteral("%1 index készül: %2%").arg(sideCaption(other)).arg(progress));
     else
         window_->showStatus(QString());
-    window_->showCandidates(index ? index->top(name) : std::vector<MatchCandidate>{}, items);
+    window_->showWeights(index ? index->weights().description() : QString());
+    std::vector<MatchCandidate> candidates;
+    if (index) {
+        const int code = list.FieldAsInteger(QStringLiteral("kod"));
+        const auto isRejected = [&](const MatchCandidate& c) {
+            return rejected_.count({ws.design().key, side, code, c.code}) > 0;
+        };
+        // Enough to fill the list after the candidates taken off it.
+        const auto first = rejected_.lower_bound({ws.design().key, side, code, 0});
+        const auto last = rejected_.upper_bound({ws.design().key, side, code, std::numeric_limits<int>::max()});
+        candidates = index->top(name, MatchIndex::kDefaultTop + int(std::distance(first, last)));
+        std::erase_if(candidates, isRejected);
+        if (candidates.size() > size_t(MatchIndex::kDefaultTop)) candidates.resize(size_t(MatchIndex::kDefaultTop));
+    }
+    window_->showCandidates(std::move(candidates), items, select);
+}
+
+void SuggestionController::rejectSelected()
+{
+    FailureReport::guarded([this] {
+        if (!window_) return;
+        Workspace& ws = form_.visibleWorkspace();
+        const Side side = followed_[workspaceSlot(ws)];
+        TZQuery& list = listOf(ws, side);
+        const int candidate = window_->selectedCode();
+        if (candidate == 0 || !list.Active() || list.RecNo() < 0) return;
+        const int code = list.FieldAsInteger(QStringLiteral("kod"));
+        if (!rejected_.insert({ws.design().key, side, code, candidate}).second) return;
+        const QModelIndexList rows = window_->view()->selectionModel()->selectedRows();
+        selectNext_ = rows.isEmpty() ? 0 : rows.front().row();
+        learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
+        update();
+    });
 }
 
 void SuggestionController::pairSelected()
@@ -221,8 +262,10 @@ void SuggestionController::pairSelected()
 
 void SuggestionController::pairingChanged(bool paired, const QString& workspace, int billingCode, int logisticsCode)
 {
-    if (paired)
+    if (paired) {
         indexes_->paired(workspace, billingCode, logisticsCode);
-    else
+        learning_->paired(workspace);
+    } else {
         indexes_->unpaired(workspace, billingCode, logisticsCode);
+    }
 }

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <set>
+#include <tuple>
+
 #include "pairing/Side.h"
 
 class QPushButton;
@@ -10,12 +13,15 @@ class SuggestionIndexes;
 class SuggestionWindow;
 class TForm1;
 class TZQuery;
+class WeightLearning;
 class Workspace;
 
 // Match suggestions for the main window: the button "javaslatok (F3)", F3 to open and close
 // the suggestion window, which follows the current row of the source list the operator last
 // moved in on the visible page, and Ctrl+Return / Ctrl+Enter / "párosítás" to pair that row
-// with the selected candidate and move on to the record that followed it.
+// with the selected candidate and move on to the record that followed it; Delete takes the
+// selected candidate off the record's list for the session ("nem pár"), a negative example
+// for the weights learned from the operator's pairs (WeightLearning).
 class SuggestionController : public QObject {
     Q_OBJECT
 public:
@@ -25,11 +31,14 @@ public:
     void toggle();
     // Pairs the current record with the selected candidate, then moves to the next record.
     void pairSelected();
+    // "nem pár": the selected candidate leaves the current record's list for the session.
+    void rejectSelected();
     // A pair stored or removed, by this window or another session.
     void pairingChanged(bool paired, const QString& workspace, int billingCode, int logisticsCode);
 
     SuggestionWindow* window() const { return window_; }   // nullptr until first opened
     SuggestionIndexes& indexes() const { return *indexes_; }
+    WeightLearning& learning() const { return *learning_; }
     QPushButton* button() const { return button_; }
     // The side whose current row the window follows on the visible page.
     Side followedSide() const;
@@ -45,6 +54,10 @@ private:
 
     TForm1& form_;
     SuggestionIndexes* indexes_ = nullptr;
+    WeightLearning* learning_ = nullptr;
+    // Candidates taken off a record's list: workspace, the record's side and code, the candidate.
+    std::set<std::tuple<QString, Side, int, int>> rejected_;
+    int selectNext_ = 0;   // the row the next update selects
     SuggestionWindow* window_ = nullptr;
     QPushButton* button_ = nullptr;
     Side followed_[2] = {Side::Billing, Side::Billing};   // partner, item

@@ -3,6 +3,7 @@
 #include "app/SuggestionModel.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,9 @@ SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Label_javaslat_allapot"));
     status_->setTextFormat(Qt::PlainText);
+    weights_ = new QLabel(this);
+    weights_->setObjectName(QStringLiteral("Label_javaslat_sulyok"));
+    weights_->setTextFormat(Qt::PlainText);
     model_ = new SuggestionModel(this);
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("Grid_javaslatok"));
@@ -37,6 +41,7 @@ SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(status_, 1);
+    bottom->addWidget(weights_);
     bottom->addWidget(pairButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(record_);
@@ -51,21 +56,28 @@ void SuggestionWindow::keyPressEvent(QKeyEvent* e)
         emit undoRequested();
         return;
     }
+    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        emit rejectRequested();
+        return;
+    }
     QWidget::keyPressEvent(e);
 }
 
 void SuggestionWindow::showRecord(const QString& heading) { record_->setText(heading); }
 
-void SuggestionWindow::showCandidates(std::vector<MatchCandidate> candidates, bool withType)
+void SuggestionWindow::showCandidates(std::vector<MatchCandidate> candidates, bool withType, int select)
 {
     model_->setCandidates(std::move(candidates), withType);
     view_->resizeColumnToContents(0);
     view_->resizeColumnToContents(1);
-    if (model_->rowCount() > 0) view_->selectRow(0);
+    if (model_->rowCount() > 0) view_->selectRow(std::min(select, model_->rowCount() - 1));
     pairButton_->setEnabled(model_->rowCount() > 0);
 }
 
 void SuggestionWindow::showStatus(const QString& status) { status_->setText(status); }
+
+void SuggestionWindow::showWeights(const QString& weights) { weights_->setText(weights); }
 
 int SuggestionWindow::selectedCode() const
 {

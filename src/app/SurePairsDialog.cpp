@@ -1,6 +1,8 @@
 #include "app/SurePairsDialog.h"
 
 #include "app/InteractionGate.h"
+#include "app/LikelyPairsModel.h"
+#include "app/MarkedTextDelegate.h"
 #include "app/SurePairsModel.h"
 #include "db/Errors.h"
 #include "pairing/BatchPairing.h"
@@ -28,7 +30,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
 {
     setObjectName(QStringLiteral("Form_biztos_parok"));
     setWindowTitle(QStringLiteral("biztos párok"));
-    resize(760, 480);
+    resize(860, 620);
 
     model_ = new SurePairsModel(this);
     grid_ = new QTableView(this);
@@ -53,6 +55,37 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     cancelButton_->setObjectName(QStringLiteral("Button_biztos_megszakitas"));
     cancelButton_->setEnabled(false);
 
+    auto* likelyTitle = new QLabel(QStringLiteral("valószínű párok"), this);
+    likelyTitle->setObjectName(QStringLiteral("Label_valoszinu_cim"));
+    QFont bold = likelyTitle->font();
+    bold.setBold(true);
+    likelyTitle->setFont(bold);
+    likelyModel_ = new LikelyPairsModel(this);
+    likelyGrid_ = new QTableView(this);
+    likelyGrid_->setObjectName(QStringLiteral("Grid_valoszinu_parok"));
+    likelyGrid_->setModel(likelyModel_);
+    likelyGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    likelyGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    likelyGrid_->setItemDelegate(new MarkedTextDelegate(LikelyPairsModel::MarkedRole, likelyGrid_));
+    likelyGrid_->setColumnWidth(LikelyPairsModel::Name3, 260);
+    likelyGrid_->setColumnWidth(LikelyPairsModel::Name4, 260);
+    likelyCounts_ = new QLabel(this);
+    likelyCounts_->setObjectName(QStringLiteral("Label_valoszinu_darab"));
+    likelyProgress_ = new QProgressBar(this);
+    likelyProgress_->setObjectName(QStringLiteral("ProgressBar_valoszinu"));
+    likelyProgress_->setValue(0);
+    likelyProgress_->hide();
+    likelyCancel_ = new QPushButton(QStringLiteral("keresés megszakítása"), this);
+    likelyCancel_->setObjectName(QStringLiteral("Button_valoszinu_megszakitas"));
+    likelyCancel_->hide();
+    for (QTableView* view : {grid_, likelyGrid_}) view->installEventFilter(this);
+
+    auto* likelyBar = new QHBoxLayout;
+    likelyBar->addWidget(likelyTitle);
+    likelyBar->addWidget(likelyCounts_, 1);
+    likelyBar->addWidget(likelyProgress_, 1);
+    likelyBar->addWidget(likelyCancel_);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(counts_, 1);
     buttons->addWidget(progress_, 1);
@@ -60,10 +93,16 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     buttons->addWidget(writeButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);
+    layout->addLayout(likelyBar);
+    layout->addWidget(likelyGrid_, 1);
     layout->addWidget(report_);
     layout->addLayout(buttons);
 
     connect(model_, &SurePairsModel::checkedCountChanged, this, [this] { showCounts(); });
+    connect(likelyModel_, &LikelyPairsModel::checkedCountChanged, this, [this] { showCounts(); });
+    connect(likelyCancel_, &QPushButton::clicked, this, [this] {
+        if (search_) search_->cancel();
+    });
     connect(writeButton_, &QPushButton::clicked, this, [this] { writeChecked(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelled_ = true; });
     showCounts();
@@ -103,6 +142,65 @@ void SurePairsDialog::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
+bool SurePairsDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    // Space ticks or unticks the current row in any column; Ctrl+A ticks the whole group.
+    auto* view = qobject_cast<QTableView*>(watched);
+    if (view && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        QAbstractItemModel* m = view->model();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            const QModelIndex current = view->currentIndex();
+            if (current.isValid()) {
+                const QModelIndex box = m->index(current.row(), 0);
+                const bool on = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                m->setData(box, int(on ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
+            }
+            return true;
+        }
+        if (key->matches(QKeySequence::SelectAll)) {
+            for (int r = 0; r < m->rowCount(); ++r) m->setData(m->index(r, 0), int(Qt::Checked), Qt::CheckStateRole);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void SurePairsDialog::findLikelyPairs(SurePairFinder::Found found, const LikelyPairRule& rule)
+{
+    delete search_;
+    search_ = new LikelyPairSearch(std::move(found), rule, this);
+    likelyState_ = QStringLiteral("keresés…");
+    likelyProgress_->setRange(0, 0);
+    likelyProgress_->show();
+    likelyCancel_->show();
+    connect(search_, &LikelyPairSearch::progress, this, [this](int done, int total) {
+        likelyProgress_->setRange(0, total);
+        likelyProgress_->setValue(done);
+    });
+    connect(search_, &LikelyPairSearch::finished, this, [this](ScoredPairs pairs) {
+        likelyState_.clear();
+        likelyModel_->setPairs(std::move(pairs));
+        likelyGrid_->resizeColumnToContents(LikelyPairsModel::Code3);
+        searchEnded();
+    });
+    connect(search_, &LikelyPairSearch::cancelled, this, [this] {
+        likelyState_ = QStringLiteral("a keresés megszakítva");
+        searchEnded();
+    });
+    search_->start();
+    showCounts();
+}
+
+void SurePairsDialog::searchEnded()
+{
+    likelyProgress_->hide();
+    likelyCancel_->hide();
+    search_->deleteLater();
+    search_ = nullptr;
+    showCounts();
+}
+
 void SurePairsDialog::setPairs(std::vector<SurePair> pairs)
 {
     model_->setPairs(std::move(pairs));
@@ -112,7 +210,10 @@ void SurePairsDialog::setPairs(std::vector<SurePair> pairs)
 void SurePairsDialog::showCounts()
 {
     counts_->setText(QStringLiteral("%1 biztos pár, ebből %2 kijelölve").arg(model_->rowCount()).arg(model_->checkedCount()));
-    writeButton_->setEnabled(!writing_ && model_->checkedCount() > 0);
+    likelyCounts_->setText(!likelyState_.isEmpty()
+                               ? likelyState_
+                               : QStringLiteral("%1 valószínű pár, ebből %2 kijelölve").arg(likelyModel_->rowCount()).arg(likelyModel_->checkedCount()));
+    writeButton_->setEnabled(!writing_ && model_->checkedCount() + likelyModel_->checkedCount() > 0);
 }
 
 void SurePairsDialog::reject()
@@ -128,7 +229,9 @@ void SurePairsDialog::reject()
 void SurePairsDialog::writeChecked()
 {
     if (writing_) return;
-    const std::vector<SurePair> pairs = model_->checkedPairs();
+    // Both groups in one write: one Ctrl+Z takes it all back.
+    std::vector<SurePair> pairs = model_->checkedPairs();
+    for (SurePair& p : likelyModel_->checkedPairs()) pairs.push_back(std::move(p));
     if (pairs.empty()) return;
     writing_ = true;
     cancelled_ = false;
@@ -201,6 +304,7 @@ void SurePairsDialog::writeChecked()
     report_->setText(text + u'.');
 
     model_->removeCodes(done3);
+    likelyModel_->removeCodes(done3);
     writing_ = false;
     cancelButton_->setEnabled(false);
     showCounts();

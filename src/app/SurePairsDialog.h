@@ -1,11 +1,13 @@
 #pragma once
 
+#include "pairing/LikelyPairSearch.h"
 #include "pairing/SurePair.h"
 
 #include <QDialog>
 #include <vector>
 
 class PairingHistory;
+class LikelyPairsModel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -13,9 +15,11 @@ class QTableView;
 class SurePairsModel;
 class Workspace;
 
-// "biztos párok": the sure pairs of one workspace, each with a check box, and
-// the writing of the checked ones in batches with a progress bar and a cancel
-// button that stops after the batch in hand.
+// "biztos párok": the sure pairs of one workspace, each with a check box, then the group
+// "valószínű párok" (found in the background, unchecked, most doubtful first), and the
+// writing of the checked ones of both groups in batches with a progress bar and a cancel
+// button that stops after the batch in hand. Space ticks or unticks the current row,
+// Ctrl+A ticks every row of its group.
 class SurePairsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -24,7 +28,12 @@ public:
     SurePairsDialog(Workspace& workspace, PairingHistory& history, QWidget* parent = nullptr);
 
     void setPairs(std::vector<SurePair> pairs);
+    // Starts finding the likely pairs among found's records (the dialog owns the search).
+    void findLikelyPairs(SurePairFinder::Found found, const LikelyPairRule& rule);
     SurePairsModel& model() { return *model_; }
+    LikelyPairsModel& likelyModel() { return *likelyModel_; }
+    // True while the likely pairs are being found.
+    bool isSearching() const { return search_ != nullptr; }
     bool isWriting() const { return writing_; }
 
     // Writes the checked pairs (the button "párosítás", Ctrl+Return).
@@ -38,11 +47,13 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void reject() override;
 
 private:
     void showCounts();
+    void searchEnded();
 
     Workspace& workspace_;
     PairingHistory& history_;
@@ -51,6 +62,13 @@ private:
     QLabel* counts_ = nullptr;
     QLabel* report_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    LikelyPairsModel* likelyModel_ = nullptr;
+    QTableView* likelyGrid_ = nullptr;
+    QLabel* likelyCounts_ = nullptr;
+    QProgressBar* likelyProgress_ = nullptr;
+    QPushButton* likelyCancel_ = nullptr;
+    LikelyPairSearch* search_ = nullptr;
+    QString likelyState_;   // why the group is empty: searching, cancelled
     QPushButton* writeButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     bool writing_ = false;

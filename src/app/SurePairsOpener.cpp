@@ -7,6 +7,8 @@
 #include "pairing/SurePairFinder.h"
 #include "pairing/Workspace.h"
 
+#include <QSettings>
+
 SurePairsOpener::SurePairsOpener(QWidget& window, PairingHistory& history, ProgressDisplay& progress,
                                  VisibleWorkspace visible, Undo undo)
     : window_(window), history_(history), progress_(progress), visible_(std::move(visible)), undo_(std::move(undo))
@@ -23,11 +25,14 @@ void SurePairsOpener::open()
     Workspace& workspace = visible_();
     TZQuery& mapping = *workspace.parts().mapping;
     mapping.PingServerAndReconnect();
-    std::vector<SurePair> pairs = SurePairFinder::find(*mapping.Connection(), workspace.design());
+    SurePairFinder::Found found = SurePairFinder::findWithRecords(*mapping.Connection(), workspace.design());
+    std::vector<SurePair> pairs = found.pairs;
     auto* dialog = new SurePairsDialog(workspace, history_, &window_);
     dialog->setWindowFlag(Qt::Window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setPairs(std::move(pairs));
+    // The sure pairs show at once; the likely pairs follow from the background.
+    dialog->findLikelyPairs(std::move(found), LikelyPairRule(likelyThreshold()));
     QObject::connect(dialog, &SurePairsDialog::undoRequested, &window_,
                      [this] { FailureReport::guarded([this] { undo_(); }); });
     // The lists read again once per write, not per batch.
@@ -35,6 +40,14 @@ void SurePairsOpener::open()
         FailureReport::guarded([this, &workspace] { progress_.recountAfter(workspace, [&] { workspace.reloadAll(); }); });
     });
     dialog->show();
+}
+
+double SurePairsOpener::likelyThreshold()
+{
+    const QSettings settings(QStringLiteral("Velta"), QStringLiteral("egyesito"));
+    bool ok = false;
+    const double value = settings.value(QStringLiteral("matching/likelyThreshold")).toDouble(&ok);
+    return ok && value >= 0.0 && value <= 100.0 ? value : LikelyPairRule::kDefaultThreshold;
 }
 
 SurePairsDialog* SurePairsOpener::dialog() const

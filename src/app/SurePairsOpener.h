@@ -22,6 +22,9 @@ public:
     void open();
     // The dialog on screen; nullptr when none is.
     SurePairsDialog* dialog() const;
+    // The likely pairs' score threshold: [matching] likelyThreshold of the tool's settings
+    // (0-100), LikelyPairRule::kDefaultThreshold when it is missing or not a number in range.
+    static double likelyThreshold();
 
 private:
     QWidget& window_;

@@ -51,6 +51,7 @@ void SuggestionIndexes::startBuild(Entry& entry, Side side)
         Entry& e = entries_[key];
         if (e.loader.get() != loader) return;
         e.index = std::move(index);
+        if (const auto w = weights_.find(key.first); w != weights_.end()) e.index->setWeights(w->second);
         e.progress = -1;
         e.loader.reset();
         emit changed();
@@ -95,4 +96,12 @@ void SuggestionIndexes::rebuildAll()
         entry.failure.clear();
         startBuild(entry, key.second);
     }
+}
+
+void SuggestionIndexes::setWeights(const QString& workspace, const RankingWeights& weights)
+{
+    weights_[workspace] = weights;
+    for (auto& [key, entry] : entries_)
+        if (key.first == workspace && entry.index) entry.index->setWeights(weights);
+    emit changed();
 }

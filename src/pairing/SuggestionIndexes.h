@@ -40,6 +40,8 @@ public:
     void unpaired(const QString& workspace, int billingCode, int logisticsCode);
     // Rebuilds every index that exists or is being built.
     void rebuildAll();
+    // The weights the workspace's indexes rank by from now on, rebuilt ones too (the defaults until set).
+    void setWeights(const QString& workspace, const RankingWeights& weights);
 
 signals:
     void changed();
@@ -58,4 +60,5 @@ private:
 
     SourceSettings settings_;
     std::map<Key, Entry> entries_;
+    std::map<QString, RankingWeights> weights_;
 };

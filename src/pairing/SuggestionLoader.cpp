@@ -5,7 +5,6 @@
 #include "db/TZConnection.h"
 #include "db/Win1250.h"
 
-#include <QThread>
 
 #include <vector>
 
@@ -15,39 +14,32 @@ SuggestionLoader::SuggestionLoader(SuggestionSource source, QObject* parent)
     qRegisterMetaType<std::shared_ptr<MatchIndex>>();
 }
 
-SuggestionLoader::~SuggestionLoader()
-{
-    stop_ = true;
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
-    }
-}
+SuggestionLoader::~SuggestionLoader() { worker_.stop(); }
 
-void SuggestionLoader::start()
-{
-    if (thread_) return;
-    thread_ = QThread::create([this] { work(); });
-    thread_->start(QThread::LowPriority);
-}
+void SuggestionLoader::start() { worker_.start([this] { work(); }); }
 
-bool SuggestionLoader::running() const { return thread_ && thread_->isRunning(); }
+bool SuggestionLoader::running() const { return worker_.running(); }
+
+void SuggestionSource::connect(TZConnection& connection, const QString& name) const
+{
+    connection.setObjectName(name);
+    connection.HostName = host;
+    connection.Port = port;
+    connection.Database = database;
+    connection.User = user;
+    connection.PassFile = passFile;
+    connection.Connect();
+}
 
 void SuggestionLoader::work()
 {
     try {
         TZConnection connection;
-        connection.setObjectName(QStringLiteral("SuggestionConnection"));
-        connection.HostName = source_.host;
-        connection.Port = source_.port;
-        connection.Database = source_.database;
-        connection.User = source_.user;
-        connection.PassFile = source_.passFile;
-        connection.Connect();
+        source_.connect(connection, QStringLiteral("SuggestionConnection"));
         emit progress(5);
         const ResultSet rows = connection.execute(source_.statement);
         connection.Disconnect();
-        if (stop_) return;
+        if (worker_.stopAsked()) return;
         auto text = [&](int row, int col) {
             return col < rows.columns() && !rows.valueIsNull(row, col)
                        ? win1250::decode(rows.rawValue(row, col), rows.rawLength(row, col))
@@ -66,13 +58,13 @@ void SuggestionLoader::work()
                 last = percent;
                 emit progress(percent);
             }
-            return !stop_.load();
+            return !worker_.stopAsked();
         });
-        if (!built || stop_) return;
+        if (!built || worker_.stopAsked()) return;
         emit finished(index);
     } catch (const Exception& e) {
-        if (!stop_) emit failed(e.message());
+        if (!worker_.stopAsked()) emit failed(e.message());
     } catch (const std::exception& e) {
-        if (!stop_) emit failed(QString::fromLocal8Bit(e.what()));
+        if (!worker_.stopAsked()) emit failed(QString::fromLocal8Bit(e.what()));
     }
 }

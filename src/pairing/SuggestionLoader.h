@@ -1,14 +1,14 @@
 #pragma once
 
 #include "matching/MatchIndex.h"
+#include "pairing/WorkerThread.h"
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
-class QThread;
+class TZConnection;
 
 // Where and what a suggestion index reads: the connection settings of the window's
 // connection, and the statement that lists one side's unpaired records (code, name and,
@@ -21,6 +21,9 @@ struct SuggestionSource {
     QString passFile;
     QString statement;
     NameKind kind = NameKind::Partner;
+
+    // Connects `connection` (named `name` in the log) with these settings.
+    void connect(TZConnection& connection, const QString& name) const;
 };
 
 // Reads the names on a short-lived connection of its own in a background thread and builds
@@ -44,6 +47,5 @@ private:
     void work();
 
     SuggestionSource source_;
-    std::atomic<bool> stop_{false};
-    QThread* thread_ = nullptr;
+    WorkerThread worker_;
 };

@@ -11,11 +11,7 @@
 
 namespace {
 
-struct Read {
-    std::vector<SureRecord> records;
-    std::vector<QByteArray> names;
-    std::vector<std::optional<QByteArray>> types;
-};
+using Read = SurePairFinder::SideRecords;
 
 // A record is unpaired as the lists see it: a present code, a name, and no
 // mapping row that pairs its code with a present code of the other side. Names
@@ -56,23 +52,32 @@ Read unpaired(TZConnection& connection, const WorkspaceTables& t, Side side, boo
 
 } // namespace
 
-std::vector<SurePair> SurePairFinder::find(TZConnection& connection, const WorkspaceSpec& design)
+SurePair SurePairFinder::pairOf(const Found& found, size_t i, size_t j)
+{
+    const SureRecord& b = found.billing.records[i];
+    const SureRecord& l = found.logistics.records[j];
+    return {b.code, b.name, b.type, l.code, l.name, l.type, found.billing.names[i], found.logistics.names[j],
+            found.billing.types[i], found.logistics.types[j]};
+}
+
+SurePairFinder::Found SurePairFinder::findWithRecords(TZConnection& connection, const WorkspaceSpec& design)
 {
     const WorkspaceTables& t = tablesOf(design);
     const ResultSet encoding = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'"));
     const bool utf8 = encoding.rawValue(0, 0)[0] == 't';
-    const Read billing = unpaired(connection, t, Side::Billing, utf8);
-    const Read logistics = unpaired(connection, t, Side::Logistics, utf8);
-    const NameKind kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
-    std::vector<SurePair> pairs;
-    for (const auto& [i, j] : SurePairMatcher::match(billing.records, logistics.records, kind)) {
-        const SureRecord& b = billing.records[i];
-        const SureRecord& l = logistics.records[j];
-        pairs.push_back({b.code, b.name, b.type, l.code, l.name, l.type, billing.names[i], logistics.names[j],
-                         billing.types[i], logistics.types[j]});
-    }
-    std::sort(pairs.begin(), pairs.end(), [](const SurePair& a, const SurePair& b) {
+    Found found;
+    found.billing = unpaired(connection, t, Side::Billing, utf8);
+    found.logistics = unpaired(connection, t, Side::Logistics, utf8);
+    found.kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
+    for (const auto& [i, j] : SurePairMatcher::match(found.billing.records, found.logistics.records, found.kind))
+        found.pairs.push_back(pairOf(found, i, j));
+    std::sort(found.pairs.begin(), found.pairs.end(), [](const SurePair& a, const SurePair& b) {
         return a.name3 != b.name3 ? a.name3 < b.name3 : a.code3 < b.code3;
     });
-    return pairs;
+    return found;
+}
+
+std::vector<SurePair> SurePairFinder::find(TZConnection& connection, const WorkspaceSpec& design)
+{
+    return findWithRecords(connection, design).pairs;
 }

@@ -43,6 +43,18 @@ inline void pressCtrlReturn(SurePairsDialog* d)
     QApplication::processEvents();
 }
 
+// Ctrl+Z in the main window's mapping grid, the question answered Yes; what the question said.
+inline auto ctrlZInMainWindow(testsupport::WindowFixture& w, const Ws& ws)
+{
+    auto seen = testsupport::WindowFixture::answerNextMessageBox(QMessageBox::Yes);
+    w.form().activateWindow();
+    (void)QTest::qWaitForWindowActive(&w.form(), 2000);
+    grid(w, ws.mappingGrid)->setFocus();
+    QTest::keyClick(grid(w, ws.mappingGrid), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    return seen;
+}
+
 inline QString reportOf(SurePairsDialog* d) { return d->findChild<QLabel*>(QStringLiteral("Label_biztos_jelentes"))->text(); }
 
 inline QStringList listed(SurePairsDialog* d)

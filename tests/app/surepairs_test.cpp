@@ -85,12 +85,7 @@ TEST_P(SurePairs, WriteUndoAndWriteAgain)
     QApplication::processEvents();
 
     // Ctrl+Z in the main window asks, naming the count, and takes the batch back.
-    auto seen = WindowFixture::answerNextMessageBox(QMessageBox::Yes);
-    w.form().activateWindow();
-    (void)QTest::qWaitForWindowActive(&w.form(), 2000);
-    grid(w, ws.mappingGrid)->setFocus();
-    QTest::keyClick(grid(w, ws.mappingGrid), Qt::Key_Z, Qt::ControlModifier);
-    QApplication::processEvents();
+    auto seen = ctrlZInMainWindow(w, ws);
     ASSERT_TRUE(seen->seen);
     EXPECT_TRUE(seen->text.contains("3")) << seen->text.toStdString();
     EXPECT_EQ(mappingDump(db, ws), start);

@@ -9,6 +9,7 @@
 #include "../app/SurePairsDriver.h"
 #include "MappingDump.h"
 #include "PairingWindow.h"
+#include "app/LikelyPairsModel.h"
 #include "app/SuggestionController.h"
 #include "app/SuggestionModel.h"
 #include "app/SuggestionWindow.h"
@@ -44,12 +45,67 @@ const DemoCodes& codesOf(const Ws& ws)
 }
 
 
+struct HandPairing {
+    QStringList made;
+    int passedOver = 0, notFirst = 0;
+};
+
+// Pairs `count` billing records from the current one on as the operator does in the open
+// suggestion window: a record without its counterpart among the suggestions is passed over with
+// Down in the billing list; a counterpart that is not the first is reached with Down in the window.
+HandPairing pairByHand(WindowFixture& w, const Ws& ws, SuggestionWindow* window, int count)
+{
+    const DemoCodes& demo = codesOf(ws);
+    TZQuery* billing = w.form().*ws.billingQuery;
+    HandPairing out;
+    for (int looked = 0; out.made.size() < count; ++looked) {
+        if (looked >= 3 * count) {
+            ADD_FAILURE() << "too many records without their counterpart among the suggestions";
+            return out;
+        }
+        const int code3 = billing->FieldAsInteger(QStringLiteral("kod"));
+        const QString shown = QStringLiteral(" %1: ").arg(code3);
+        if (!eventually([&] {
+                return window->recordLabel()->text().contains(shown) && window->statusLabel()->text().isEmpty() &&
+                    !window->model()->candidates().empty();
+            })) {
+            ADD_FAILURE() << "no suggestions for " << code3;
+            return out;
+        }
+        const std::vector<MatchCandidate>& candidates = window->model()->candidates();
+        int at = -1;
+        if (demo.hasCounterpart(code3))
+            for (size_t i = 0; i < candidates.size(); ++i)
+                if (candidates[i].code == demo.counterpartOf(code3)) at = int(i);
+        if (at < 0) {
+            // Nothing to pair it with: on to the next record.
+            ++out.passedOver;
+            pressKey(w, ws.billingGrid, Qt::Key_Down);
+            continue;
+        }
+        window->view()->setFocus();
+        for (int i = 0; i < at; ++i) QTest::keyClick(window->view(), Qt::Key_Down);
+        out.notFirst += at > 0;
+        if (window->selectedCode() != demo.counterpartOf(code3)) {
+            ADD_FAILURE() << "the counterpart of " << code3 << " is not selected";
+            return out;
+        }
+        QTest::keyClick(window->view(), Qt::Key_Return, Qt::ControlModifier);
+        QApplication::processEvents();
+        if (!w.failures().isEmpty()) {
+            ADD_FAILURE() << w.failures().join('\n').toStdString();
+            return out;
+        }
+        out.made << QStringLiteral("%1-%2").arg(code3).arg(demo.counterpartOf(code3));
+    }
+    return out;
+}
+
 class DemoWalkthrough : public testing::TestWithParam<std::string> {};
 
 TEST_P(DemoWalkthrough, TwentyPairsWithArrowKeysAndCtrlReturnAlone)
 {
     const Ws& ws = wsByKey(GetParam());
-    const DemoCodes& demo = codesOf(ws);
     TestDatabase db;
     loadDemoData(db);
     RawSession psql(db);
@@ -58,51 +114,47 @@ TEST_P(DemoWalkthrough, TwentyPairsWithArrowKeysAndCtrlReturnAlone)
     const QList<QStringList> before = psql.rows(pairs);
 
     WindowFixture w(db);
-    TZQuery* billing = w.form().*ws.billingQuery;
     pressKey(w, ws.billingGrid, Qt::Key_F3);
     SuggestionWindow* window = w.form().suggestions().window();
     ASSERT_TRUE(window && window->isVisible());
 
-    QStringList made;
-    int passedOver = 0, notFirst = 0;
-    for (int looked = 0; made.size() < 20; ++looked) {
-        ASSERT_LT(looked, 60) << "too many records without their counterpart among the suggestions";
-        const int code3 = billing->FieldAsInteger(QStringLiteral("kod"));
-        const QString shown = QStringLiteral(" %1: ").arg(code3);
-        ASSERT_TRUE(eventually([&] {
-            return window->recordLabel()->text().contains(shown) && window->statusLabel()->text().isEmpty() &&
-                !window->model()->candidates().empty();
-        })) << "no suggestions for " << code3;
-        const std::vector<MatchCandidate>& candidates = window->model()->candidates();
-        int at = -1;
-        if (demo.hasCounterpart(code3))
-            for (size_t i = 0; i < candidates.size(); ++i)
-                if (candidates[i].code == demo.counterpartOf(code3)) at = int(i);
-        if (at < 0) {
-            // Nothing to pair it with: on to the next record.
-            ++passedOver;
-            pressKey(w, ws.billingGrid, Qt::Key_Down);
-            continue;
-        }
-        window->view()->setFocus();
-        for (int i = 0; i < at; ++i) QTest::keyClick(window->view(), Qt::Key_Down);
-        notFirst += at > 0;
-        ASSERT_EQ(window->selectedCode(), demo.counterpartOf(code3));
-        QTest::keyClick(window->view(), Qt::Key_Return, Qt::ControlModifier);
-        QApplication::processEvents();
-        ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
-        made << QStringLiteral("%1-%2").arg(code3).arg(demo.counterpartOf(code3));
-    }
+    const HandPairing done = pairByHand(w, ws, window, 20);
+    ASSERT_EQ(done.made.size(), 20);
 
     QList<QStringList> expected = before;
-    for (const QString& pair : made) expected << QStringList{pair};
+    for (const QString& pair : done.made) expected << QStringList{pair};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(psql.rows(pairs), expected);
     // The counterparts are found: few records are passed over, and the first suggestion is
     // nearly always the right one.
-    RecordProperty("passed_over", passedOver);
-    RecordProperty("not_first", notFirst);
-    EXPECT_LE(notFirst, 4);
+    RecordProperty("passed_over", done.passedOver);
+    RecordProperty("not_first", done.notFirst);
+    EXPECT_LE(done.notFirst, 4);
+}
+
+// The demo's stored pairs of the page taken away first, so that only the pairs made here teach
+// (the journal tells them from batches): fifty pairs by hand, and the suggestion window ranks
+// by weights learned from them.
+TEST_P(DemoWalkthrough, FiftyPairsByHandSwitchTheLearnedWeightsOn)
+{
+    const Ws& ws = wsByKey(GetParam());
+    TestDatabase db;
+    loadDemoData(db);
+    prepareJournal(db);
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 <> 0 AND %3 <> 0").arg(ws.mappingTable, ws.code3, ws.code4));
+
+    WindowFixture w(db);
+    pressKey(w, ws.billingGrid, Qt::Key_F3);
+    SuggestionWindow* window = w.form().suggestions().window();
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_TRUE(eventually([&] { return window->weightsLabel()->text() == QStringLiteral("alapértelmezett súlyok"); }))
+        << window->weightsLabel()->text().toStdString();
+
+    const HandPairing done = pairByHand(w, ws, window, 50);
+    ASSERT_EQ(done.made.size(), 50);
+    ASSERT_TRUE(eventually([&] { return window->weightsLabel()->text() == QStringLiteral("tanult súlyok (50 példa)"); }))
+        << window->weightsLabel()->text().toStdString();
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
 TEST_P(DemoWalkthrough, SurePairsWrittenTakenBackAndWrittenAgain)
@@ -132,12 +184,7 @@ TEST_P(DemoWalkthrough, SurePairsWrittenTakenBackAndWrittenAgain)
     d->close();
     QApplication::processEvents();
 
-    auto question = WindowFixture::answerNextMessageBox(QMessageBox::Yes);
-    w.form().activateWindow();
-    (void)QTest::qWaitForWindowActive(&w.form(), 2000);
-    grid(w, ws.mappingGrid)->setFocus();
-    QTest::keyClick(grid(w, ws.mappingGrid), Qt::Key_Z, Qt::ControlModifier);
-    QApplication::processEvents();
+    auto question = ctrlZInMainWindow(w, ws);
     ASSERT_TRUE(question->seen);
     EXPECT_TRUE(question->text.contains(QString::number(sure.size()))) << question->text.toStdString();
     EXPECT_EQ(mappingDump(db, ws), start);
@@ -147,6 +194,59 @@ TEST_P(DemoWalkthrough, SurePairsWrittenTakenBackAndWrittenAgain)
     EXPECT_EQ(listed(d), sure);
     pressCtrlReturn(d);
     EXPECT_EQ(mappingDump(db, ws), written);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
+// Ctrl+B shows both groups: the sure pairs at once, the likely ones when they are found. The
+// likely pairs ticked with Ctrl+A are written, and each joins one real partner or item.
+TEST_P(DemoWalkthrough, LikelyPairsTickedWithCtrlAAreWritten)
+{
+    const Ws& ws = wsByKey(GetParam());
+    const DemoCodes& demo = codesOf(ws);
+    TestDatabase db;
+    loadDemoData(db);
+    prepareJournal(db);
+    WindowFixture w(db);
+
+    SurePairsDialog* d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    const QStringList sure = listed(d);
+    ASSERT_FALSE(sure.isEmpty());
+    ASSERT_TRUE(eventually([&] { return !d->isSearching(); }));
+    const LikelyPairsModel& likely = d->likelyModel();
+    ASSERT_GT(likely.rowCount(), 0) << "the demo's misspellings make likely pairs";
+    int wrong = 0;
+    QStringList ticked;
+    for (const ScoredPair& p : likely.pairs()) {
+        wrong += !(demo.hasCounterpart(p.pair.code3) && demo.counterpartOf(p.pair.code3) == p.pair.code4);
+        ticked << QStringLiteral("%1-%2").arg(p.pair.code3).arg(p.pair.code4);
+        EXPECT_FALSE(sure.contains(ticked.back()));
+    }
+    RecordProperty("likely", likely.rowCount());
+    RecordProperty("likely_wrong", wrong);
+    // Most are right. The wrong ones are billing records without a counterpart on the other side
+    // whose one look-alike there scores high ("Kovács Nyomdaipari Kft." / "KOVÁCS-VÖRÖS
+    // NYOMDAIPARI KFT"): the operator leaves those unticked.
+    EXPECT_LT(wrong * 4, likely.rowCount()) << wrong << " wrong of " << likely.rowCount();
+
+    // Only the likely group: the sure pairs are unticked first with Space, row by row.
+    auto* sureGrid = d->findChild<QTableView*>(QStringLiteral("Grid_biztos_parok"));
+    sureGrid->setFocus();
+    for (int r = 0; r < d->model().rowCount(); ++r) {
+        sureGrid->setCurrentIndex(d->model().index(r, 1));
+        QTest::keyClick(sureGrid, Qt::Key_Space);
+    }
+    EXPECT_EQ(d->model().checkedCount(), 0);
+    auto* likelyGrid = d->findChild<QTableView*>(QStringLiteral("Grid_valoszinu_parok"));
+    likelyGrid->setFocus();
+    likelyGrid->setCurrentIndex(likely.index(0, 1));
+    QTest::keyClick(likelyGrid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(likely.checkedCount(), likely.rowCount());
+    pressCtrlReturn(d);
+    EXPECT_TRUE(reportOf(d).startsWith(QStringLiteral("%1 pár beírva").arg(ticked.size()))) << reportOf(d).toStdString();
+    const QString written = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 || '-' || %3 = ANY ('{%4}'::text[])")
+                                .arg(ws.mappingTable, ws.code3, ws.code4, ticked.join(u','));
+    EXPECT_EQ(db.scalar(written), QString::number(ticked.size()));
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 

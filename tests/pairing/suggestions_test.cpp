@@ -4,6 +4,7 @@
 
 #include "MappingDump.h"
 #include "PairingWindow.h"
+#include "SuggestionWindowDriver.h"
 
 #include "app/SuggestionController.h"
 #include "app/SuggestionModel.h"
@@ -46,18 +47,6 @@ QString nameOf(const std::vector<Rec>& recs, int kod)
 }
 
 
-std::vector<int> shownCodes(SuggestionWindow* window)
-{
-    std::vector<int> codes;
-    for (const MatchCandidate& c : window->model()->candidates()) codes.push_back(c.code);
-    return codes;
-}
-
-int firstCode(SuggestionWindow* window)
-{
-    const auto codes = shownCodes(window);
-    return codes.empty() ? 0 : codes.front();
-}
 
 class Suggestions : public testing::TestWithParam<std::string> {
 protected:

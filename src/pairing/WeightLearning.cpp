@@ -1,0 +1,92 @@
+#include "pairing/WeightLearning.h"
+
+#include "pairing/SuggestionIndexes.h"
+#include "pairing/WorkspaceSpec.h"
+
+#include <algorithm>
+
+WeightLearning::WeightLearning(SourceSettings settings, SuggestionIndexes& indexes, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), indexes_(indexes)
+{
+}
+
+WeightLearning::~WeightLearning() = default;
+
+void WeightLearning::wanted(const WorkspaceSpec& design)
+{
+    State& state = states_[design.key];
+    state.design = &design;
+    if (state.examples < 0 && !state.learner) start(state);
+}
+
+void WeightLearning::paired(const QString& workspace)
+{
+    const auto it = states_.find(workspace);
+    if (it == states_.end()) return;   // its first estimate counts every pair anyway
+    ++it->second.fresh;
+    maybeStart(it->second);
+}
+
+void WeightLearning::rejected(const WorkspaceSpec& design, const RejectedCandidate& candidate)
+{
+    State& state = states_[design.key];
+    state.design = &design;
+    state.rejected.push_back(candidate);
+    ++state.fresh;
+    maybeStart(state);
+}
+
+int WeightLearning::examples(const QString& workspace) const
+{
+    const auto it = states_.find(workspace);
+    return it == states_.end() ? -1 : it->second.examples;
+}
+
+bool WeightLearning::running(const QString& workspace) const
+{
+    const auto it = states_.find(workspace);
+    return it != states_.end() && it->second.learner;
+}
+
+void WeightLearning::maybeStart(State& state)
+{
+    if (state.examples < 0 && !state.learner) return;   // not wanted yet
+    const int known = std::max(state.examples, 0);
+    const int needed = known < WeightLearner::kMinimumPairs ? WeightLearner::kMinimumPairs - known : kEvery;
+    if (state.fresh < needed) return;
+    if (state.learner)
+        state.again = true;
+    else
+        start(state);
+}
+
+void WeightLearning::start(State& state)
+{
+    state.fresh = 0;
+    state.again = false;
+    state.learner = std::make_unique<WeightLearner>(settings_(), *state.design, state.rejected);
+    WeightLearner* learner = state.learner.get();
+    const QString key = state.design->key;
+    connect(learner, &WeightLearner::finished, this, [this, key, learner](const RankingWeights& weights, int examples) {
+        State& s = states_[key];
+        if (s.learner.get() != learner) return;
+        s.examples = examples;
+        s.learner.release()->deleteLater();
+        indexes_.setWeights(key, weights);
+        if (s.again)
+            start(s);
+        else
+            maybeStart(s);
+        emit changed();
+    });
+    connect(learner, &WeightLearner::failed, this, [this, key, learner](const QString&) {
+        // The defaults stay; the next pairs try again.
+        State& s = states_[key];
+        if (s.learner.get() != learner) return;
+        s.examples = std::max(s.examples, 0);
+        s.learner.release()->deleteLater();
+        emit changed();
+    });
+    learner->start();
+    emit changed();
+}

@@ -1,0 +1,195 @@
+// The second group of the "biztos párok" window on a real window over a real database: the
+// likely pairs found in the background (the sure pairs shown at once), unchecked, most
+// doubtful first, the words that differ marked; Space and Ctrl+A tick them, Ctrl+Return
+// writes exactly the ticked pairs of both groups, and one Ctrl+Z takes the write back.
+
+#include "../pairing/MappingDump.h"
+#include "SurePairsDriver.h"
+
+#include "app/LikelyPairsModel.h"
+#include "app/SurePairsDialog.h"
+#include "app/SurePairsModel.h"
+#include "app/SurePairsOpener.h"
+#include "matching/LikelyPairRule.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace testsupport;
+using namespace pairingtest;
+
+namespace {
+
+// Sure: Alfa, Béta. Likely: the three firms written with typing errors and without accents on
+// the logistics side. Neither: Zöldség (nothing alike), Kovács (two look-alikes of its name).
+void seed(const TestDatabase& db, const Ws& ws)
+{
+    const std::vector<std::pair<int, const char*>> billing{
+        {1, "Alfa Kft."}, {2, "Béta Bt."}, {3, "Hajdúsági Mezőgazdasági Szövetkezet"},
+        {4, "Dunántúli Fuvarozó és Szállító Kft."}, {5, "Tiszamenti Vízügyi Igazgatóság Zrt."},
+        {6, "Zöldség Kft."}, {7, "Kovács Pékség Kft."}};
+    const std::vector<std::pair<int, const char*>> logistics{
+        {11, "ALFA KFT"}, {12, "Beta bt"}, {13, "HAJDUSAGI MEZOGAZDASAGI SZOVETKEZT"},
+        {14, "Dunantuli Fuvarozo es Szalito Kft"}, {15, "Tiszamenti Vizugyi Igazgatosg Zrt"},
+        {16, "Gyümölcs Bt."}, {17, "Kovacs Pekseg Bt"}, {18, "Kovacs Pekseg Zrt"}};
+    for (auto [k, n] : billing) addRecord(db, ws, 3, k, QString::fromUtf8(n));
+    for (auto [k, n] : logistics) addRecord(db, ws, 4, k, QString::fromUtf8(n));
+}
+
+QStringList likelyListed(SurePairsDialog* d)
+{
+    QStringList out;
+    const LikelyPairsModel& m = d->likelyModel();
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << QStringLiteral("%1-%2").arg(m.index(r, LikelyPairsModel::Code3).data().toInt()).arg(m.index(r, LikelyPairsModel::Code4).data().toInt());
+    return out;
+}
+
+QString pairsIn(const TestDatabase& db, const Ws& ws)
+{
+    return db.scalar(QStringLiteral("SELECT coalesce(string_agg(%1 || '-' || %2, ' ' ORDER BY %1), '') FROM %3 WHERE %2 <> 0")
+                         .arg(ws.code3, ws.code4, ws.mappingTable));
+}
+
+void press(QTableView* view, int row, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(row, 1));   // a name cell: the whole row answers
+    QTest::keyClick(view, key, modifiers);
+    QApplication::processEvents();
+}
+
+class LikelyPairs : public testing::TestWithParam<std::string> {};
+
+TEST_P(LikelyPairs, SpaceAndCtrlATickAndCtrlReturnWritesExactlyTheTickedOnesUndoneByOneCtrlZ)
+{
+    const Ws& ws = wsByKey(GetParam());
+    TestDatabase db;
+    prepareJournal(db);
+    seed(db, ws);
+    const QStringList start = mappingDump(db, ws);
+    WindowFixture w(db);
+
+    SurePairsDialog* d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(listed(d), QStringList({"1-11", "2-12"}));
+    ASSERT_TRUE(eventually([&] { return !d->isSearching(); }));
+    const QStringList likely = likelyListed(d);
+    ASSERT_EQ(likely.size(), 3) << likely.join(' ').toStdString();
+    EXPECT_EQ(QStringList(likely).filter(QRegularExpression("^[345]-1[345]$")).size(), 3) << likely.join(' ').toStdString();
+    const LikelyPairsModel& m = d->likelyModel();
+    for (int r = 0; r + 1 < m.rowCount(); ++r)
+        EXPECT_LE(m.pairs()[size_t(r)].score, m.pairs()[size_t(r + 1)].score) << "most doubtful first";
+    EXPECT_EQ(m.checkedCount(), 0);
+    EXPECT_EQ(d->findChild<QLabel*>("Label_valoszinu_darab")->text(), "3 valószínű pár, ebből 0 kijelölve");
+    EXPECT_EQ(d->findChild<QLabel*>("Label_biztos_darab")->text(), "2 biztos pár, ebből 2 kijelölve");
+
+    // Ctrl+A in the likely group ticks its rows only, Space unticks the current one.
+    auto* likelyGrid = d->findChild<QTableView*>(QStringLiteral("Grid_valoszinu_parok"));
+    auto* sureGrid = d->findChild<QTableView*>(QStringLiteral("Grid_biztos_parok"));
+    press(likelyGrid, 0, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(m.checkedCount(), 3);
+    press(likelyGrid, 1, Qt::Key_Space);
+    EXPECT_EQ(m.checkedCount(), 2);
+    EXPECT_FALSE(m.isChecked(1));
+    const QString unticked = likely[1];
+    // Space in the sure group unticks Béta there; the likely group stays as it is.
+    press(sureGrid, 1, Qt::Key_Space);
+    EXPECT_EQ(d->model().checkedCount(), 1);
+    EXPECT_EQ(m.checkedCount(), 2);
+    EXPECT_EQ(d->findChild<QLabel*>("Label_valoszinu_darab")->text(), "3 valószínű pár, ebből 2 kijelölve");
+
+    pressCtrlReturn(d);
+    EXPECT_TRUE(reportOf(d).startsWith("3 pár beírva")) << reportOf(d).toStdString();
+    QStringList expected{"1-11"};
+    for (const QString& p : likely)
+        if (p != unticked) expected << p;
+    expected.sort();
+    EXPECT_EQ(pairsIn(db, ws), expected.join(' '));
+    EXPECT_EQ(likelyListed(d), QStringList({unticked}));
+    EXPECT_EQ(listed(d), QStringList({"2-12"}));
+    EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || count(DISTINCT koteg) FROM parositas_naplo WHERE muvelet = 'pair'"), "3 1");
+    d->close();
+    QApplication::processEvents();
+
+    // One Ctrl+Z in the main window takes the whole write back.
+    auto seen = ctrlZInMainWindow(w, ws);
+    ASSERT_TRUE(seen->seen);
+    EXPECT_EQ(mappingDump(db, ws), start);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, LikelyPairs, testing::Values("partner", "tetel"), [](const auto& i) { return i.param; });
+
+// Closing the window while the likely pairs are being found stops the search; a cancelled
+// search leaves the group empty and says so, and the sure pairs can still be written.
+TEST(LikelyPairSearching, CancelLeavesTheSurePairsWritable)
+{
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    db.exec("INSERT INTO partner_3 SELECT g, 'Cég ' || lpad(g::text, 5, '0') || ' Kft.' FROM generate_series(1, 3000) g;"
+            "INSERT INTO partner_4 SELECT 100000 + g, 'CEG ' || lpad(g::text, 5, '0') || ' KFT' FROM generate_series(1, 3000) g;"
+            "INSERT INTO partner_3 SELECT 5000 + g, 'Másik Kereskedő ' || g || ' Bt.' FROM generate_series(1, 3000) g;"
+            "INSERT INTO partner_4 SELECT 105000 + g, 'MASIK KERESKEDO ' || g || ' KFT' FROM generate_series(1, 3000) g");
+    WindowFixture w(db);
+    SurePairsDialog* d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->model().rowCount(), 3000);
+    if (d->isSearching()) {
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Button_valoszinu_megszakitas")), Qt::LeftButton);
+        ASSERT_TRUE(eventually([&] { return !d->isSearching(); }));
+        EXPECT_EQ(d->findChild<QLabel*>("Label_valoszinu_darab")->text(), "a keresés megszakítva");
+        EXPECT_EQ(d->likelyModel().rowCount(), 0);
+    }
+    pressCtrlReturn(d);
+    EXPECT_TRUE(reportOf(d).startsWith("3000 pár beírva")) << reportOf(d).toStdString();
+    d->close();   // a search still running stops with the window
+    QApplication::processEvents();
+}
+
+// The words that the other name lacks, case and accents aside, are bold; the text is escaped.
+TEST(LikelyPairMarks, WordsTheOtherNameLacksAreBold)
+{
+    struct Case {
+        const char* name;
+        const char* other;
+        const char* html;
+    };
+    const Case cases[] = {
+        {"Kovács Pék Kft.", "KOVACS PEK KFT", "Kovács Pék Kft."},
+        {"Kovács Pékség Kft.", "Kovacs Pek Bt.", "Kovács <b>Pékség</b> <b>Kft</b>."},
+        {"A & B <Kft>", "a b", "A &amp; B &lt;<b>Kft</b>&gt;"},
+        {"Tisza-Trans", "", "<b>Tisza</b>-<b>Trans</b>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LikelyPairsModel::markDiffering(QString::fromUtf8(c.name), QString::fromUtf8(c.other)), QString::fromUtf8(c.html))
+            << c.name;
+}
+
+// [matching] likelyThreshold of the tool's settings, the default when missing or out of range.
+TEST(LikelyPairSettings, ThresholdFromTheSettings)
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    struct Case {
+        QVariant value;
+        double threshold;
+    };
+    const Case cases[] = {{QVariant(), LikelyPairRule::kDefaultThreshold}, {QVariant("95"), 95.0}, {QVariant("80.5"), 80.5},
+                          {QVariant("sok"), LikelyPairRule::kDefaultThreshold}, {QVariant("150"), LikelyPairRule::kDefaultThreshold}};
+    for (const Case& c : cases) {
+        {
+            QSettings s(QStringLiteral("Velta"), QStringLiteral("egyesito"));
+            if (c.value.isValid())
+                s.setValue(QStringLiteral("matching/likelyThreshold"), c.value);
+            else
+                s.remove(QStringLiteral("matching/likelyThreshold"));
+        }
+        EXPECT_EQ(SurePairsOpener::likelyThreshold(), c.threshold) << c.value.toString().toStdString();
+    }
+}
+
+} // namespace
