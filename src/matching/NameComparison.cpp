@@ -38,41 +38,26 @@ double tfWeight(std::uint32_t tf)
     return 1.0 + std::log(static_cast<double>(tf));
 }
 
-// Greedy one-to-one match of the words of a to those of b: exact first, then nearly the same.
+// Greedy one-to-one match of the words of a to those of b: exact first, then nearly the same,
+// then a word cut short ("flex" for "flexibilis"), either way round.
 // Returns for every word of a the position of its partner in b, or -1.
 std::vector<int> matchWords(const QStringList& a, const QStringList& b)
 {
     std::vector<int> partner(static_cast<std::size_t>(a.size()), -1);
     std::vector<bool> used(static_cast<std::size_t>(b.size()), false);
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        for (qsizetype j = 0; j < b.size(); ++j) {
-            if (!used[static_cast<std::size_t>(j)] && a.at(i) == b.at(j)) {
-                used[static_cast<std::size_t>(j)] = true;
-                partner[static_cast<std::size_t>(i)] = static_cast<int>(j);
-                break;
-            }
-        }
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (partner[static_cast<std::size_t>(i)] >= 0)
-            continue;
-        for (qsizetype j = 0; j < b.size(); ++j) {
-            if (!used[static_cast<std::size_t>(j)] && NameComparison::nearlySame(a.at(i), b.at(j))) {
-                used[static_cast<std::size_t>(j)] = true;
-                partner[static_cast<std::size_t>(i)] = static_cast<int>(j);
-                break;
-            }
-        }
-    }
-    // A word cut short ("flex" for "flexibilis"), either way round.
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (partner[static_cast<std::size_t>(i)] >= 0)
-            continue;
-        for (qsizetype j = 0; j < b.size(); ++j) {
-            if (!used[static_cast<std::size_t>(j)] && NameComparison::cutShort(a.at(i), b.at(j))) {
-                used[static_cast<std::size_t>(j)] = true;
-                partner[static_cast<std::size_t>(i)] = static_cast<int>(j);
-                break;
+    using Same = bool (*)(QStringView, QStringView);
+    const Same passes[] = {[](QStringView x, QStringView y) { return x == y; }, &NameComparison::nearlySame,
+                           &NameComparison::cutShort};
+    for (const Same same : passes) {
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (partner[static_cast<std::size_t>(i)] >= 0)
+                continue;
+            for (qsizetype j = 0; j < b.size(); ++j) {
+                if (!used[static_cast<std::size_t>(j)] && same(a.at(i), b.at(j))) {
+                    used[static_cast<std::size_t>(j)] = true;
+                    partner[static_cast<std::size_t>(i)] = static_cast<int>(j);
+                    break;
+                }
             }
         }
     }
