@@ -231,65 +231,50 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                          findings.push_back(rowFinding(key, FindingKind::HalfFilled, has3 ? 3 : 4, r));
                  });
 
+    // Texts one test picks out (a condition for the server, the same test on the text read), in
+    // the mapping rows mappingFilter keeps and in the records sourceFilter keeps on each side.
+    const auto textFindings = [&](FindingKind kind, const QString& what, QString (*condition)(const QString&),
+                                  const std::function<bool(const QString&)>& holds, const QString& mappingFilter,
+                                  const std::function<QString(int side)>& sourceFilter) {
+        step(QStringLiteral("%1: %2").arg(caption, what));
+        QStringList mappingTexts{q.name(3), q.name(4)};
+        if (t.hasTypes()) mappingTexts << q.type(3) << q.type(4);
+        QStringList any;
+        for (const QString& c : mappingTexts) any << condition(QStringLiteral("m.") + c);
+        reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND (%4)%5")
+                         .arg(q.row(), t.mapping, mappingFilter, any.join(QStringLiteral(" OR ")), q.order()),
+                     [&](const SnapshotRow& r) {
+                         for (int col : {2, 3, 4, 5}) {
+                             if (!holds(r.text(col))) continue;
+                             Finding f = rowFinding(key, kind, col % 2 == 0 ? 3 : 4, r);
+                             f.stored = r.text(col);
+                             findings.push_back(f);
+                         }
+                     });
+        for (int side : {3, 4}) {
+            step(QStringLiteral("%1: %2").arg(caption, what));
+            QString inRecord = condition(QStringLiteral("s.") + t.nameColumn);
+            if (t.hasTypes()) inRecord += QStringLiteral(" OR ") + condition(QStringLiteral("s.") + t.typeColumn);
+            reader_.each(QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE %4 AND (%5) ORDER BY s.kod")
+                             .arg(t.nameColumn, q.sourceType(), q.source(side), sourceFilter(side), inRecord),
+                         [&](const SnapshotRow& r) {
+                             for (int col : {1, 2})
+                                 if (holds(r.text(col)))
+                                     findings.push_back(recordFinding(key, kind, side, r.integer(0), r.text(col)));
+                         });
+        }
+    };
+
     // Texts of the export that a spreadsheet would take for formulas: the complete pairs'
     // and the unpaired records'.
-    step(QStringLiteral("%1: képletnek látszó szövegek").arg(caption));
-    QStringList pairTexts{q.name(3), q.name(4)};
-    if (t.hasTypes()) pairTexts << q.type(3) << q.type(4);
-    QStringList anyFormula;
-    for (const QString& c : pairTexts) anyFormula << startsAsFormula(QStringLiteral("m.") + c);
-    reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND (%4)%5")
-                     .arg(q.row(), t.mapping, q.complete(), anyFormula.join(QStringLiteral(" OR ")), q.order()),
-                 [&](const SnapshotRow& r) {
-                     for (int col : {2, 3, 4, 5}) {
-                         if (!isFormula(r.text(col))) continue;
-                         Finding f = rowFinding(key, FindingKind::FormulaName, col % 2 == 0 ? 3 : 4, r);
-                         f.stored = r.text(col);
-                         findings.push_back(f);
-                     }
-                 });
-    for (int side : {3, 4}) {
-        step(QStringLiteral("%1: képletnek látszó szövegek").arg(caption));
-        QString formula = startsAsFormula(QStringLiteral("s.") + t.nameColumn);
-        if (t.hasTypes()) formula += QStringLiteral(" OR ") + startsAsFormula(QStringLiteral("s.") + t.typeColumn);
-        reader_.each(QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE s.kod <> 0 AND (%4) AND NOT %5 ORDER BY s.kod")
-                         .arg(t.nameColumn, q.sourceType(), q.source(side), formula, q.inPair(side)),
-                     [&](const SnapshotRow& r) {
-                         for (int col : {1, 2})
-                             if (isFormula(r.text(col)))
-                                 findings.push_back(recordFinding(key, FindingKind::FormulaName, side, r.integer(0), r.text(col)));
-                     });
-    }
+    textFindings(FindingKind::FormulaName, QStringLiteral("képletnek látszó szövegek"), &startsAsFormula, &isFormula,
+                 q.complete(), [&](int side) { return QStringLiteral("s.kod <> 0 AND NOT ") + q.inPair(side); });
 
     if (!reader_.legacyBytes()) return;
     // An SQL_ASCII database stores whatever bytes it was given: the ones Windows-1250 does not define.
-    step(QStringLiteral("%1: ismeretlen bájtok").arg(caption));
-    QStringList mappingTexts{q.name(3), q.name(4)};
-    if (t.hasTypes()) mappingTexts << q.type(3) << q.type(4);
-    QStringList anyUndefined;
-    for (const QString& c : mappingTexts) anyUndefined << holdsUndefinedByte(QStringLiteral("m.") + c);
-    reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4")
-                     .arg(q.row(), t.mapping, anyUndefined.join(QStringLiteral(" OR ")), q.order()),
-                 [&](const SnapshotRow& r) {
-                     for (int col : {2, 3, 4, 5}) {
-                         if (!r.text(col).contains(QChar(0xFFFD))) continue;
-                         Finding f = rowFinding(key, FindingKind::UndefinedByte, col % 2 == 0 ? 3 : 4, r);
-                         f.stored = r.text(col);
-                         findings.push_back(f);
-                     }
-                 });
-    for (int side : {3, 4}) {
-        step(QStringLiteral("%1: ismeretlen bájtok").arg(caption));
-        QString undefined = holdsUndefinedByte(QStringLiteral("s.") + t.nameColumn);
-        if (t.hasTypes()) undefined += QStringLiteral(" OR ") + holdsUndefinedByte(QStringLiteral("s.") + t.typeColumn);
-        reader_.each(QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE %4 ORDER BY s.kod")
-                         .arg(t.nameColumn, q.sourceType(), q.source(side), undefined),
-                     [&](const SnapshotRow& r) {
-                         for (int col : {1, 2})
-                             if (r.text(col).contains(QChar(0xFFFD)))
-                                 findings.push_back(recordFinding(key, FindingKind::UndefinedByte, side, r.integer(0), r.text(col)));
-                     });
-    }
+    textFindings(FindingKind::UndefinedByte, QStringLiteral("ismeretlen bájtok"), &holdsUndefinedByte,
+                 [](const QString& text) { return text.contains(QChar(0xFFFD)); }, QStringLiteral("TRUE"),
+                 [](int) { return QStringLiteral("TRUE"); });
 }
 
 void MappingCheck::readJournal(CheckResult& result)
