@@ -7,7 +7,10 @@
 
 namespace {
 
-QByteArray sql(const QString& text) { return text.toUtf8(); }
+QByteArray sql(const QString& text)
+{
+    return text.toUtf8();
+}
 
 QByteArray quoted(const QString& identifier)
 {
@@ -18,14 +21,14 @@ QByteArray quoted(const QString& identifier)
 
 // Hungarian-looking syllables; ő and ű among the accented letters.
 const char* const kSyllables[] = {
-    "ko", "vács", "szé", "kely", "ny", "győ", "ződ", "mű", "hely", "fű", "zőr", "bőr", "ös", "ár",
-    "víz", "tűr", "ő", "fúr", "ó", "gép", "épí", "tő", "ipa", "ri", "ke", "res", "del", "mi",
-    "szö", "vet", "zet", "ma", "gyar", "or", "szá", "gos", "tej", "ter", "mék", "lom", "sü", "ü",
-    "zem", "la", "tos", "nagy", "ba", "ji", "szén", "dő", "pé", "fi", "hor", "vát", "tót", "né",
-    "meth", "log", "sza", "bó", "far", "kas", "var", "ga", "luk", "fe", "hér", "szű", "cs", "cse",
-    "rép", "zöl", "dé", "ség", "gyü", "möl", "csös", "bú", "za", "szál", "lí", "csa", "pá", "e",
-    "rdő", "gaz", "da", "ság", "for", "rás", "köz", "pont", "rü", "gyé", "lés", "ú", "í", "ű",
-    "tű", "nyű", "bő", "kő", "lő", "ős", "űr", "győr", "sző", "fő", "bűn", "mű", "hű"};
+    "ko",   "vács", "szé", "kely", "ny",   "győ", "ződ",  "mű",   "hely", "fű",   "zőr", "bőr", "ös",  "ár",
+    "víz",  "tűr",  "ő",   "fúr",  "ó",    "gép", "épí",  "tő",   "ipa",  "ri",   "ke",  "res", "del", "mi",
+    "szö",  "vet",  "zet", "ma",   "gyar", "or",  "szá",  "gos",  "tej",  "ter",  "mék", "lom", "sü",  "ü",
+    "zem",  "la",   "tos", "nagy", "ba",   "ji",  "szén", "dő",   "pé",   "fi",   "hor", "vát", "tót", "né",
+    "meth", "log",  "sza", "bó",   "far",  "kas", "var",  "ga",   "luk",  "fe",   "hér", "szű", "cs",  "cse",
+    "rép",  "zöl",  "dé",  "ség",  "gyü",  "möl", "csös", "bú",   "za",   "szál", "lí",  "csa", "pá",  "e",
+    "rdő",  "gaz",  "da",  "ság",  "for",  "rás", "köz",  "pont", "rü",   "gyé",  "lés", "ú",   "í",   "ű",
+    "tű",   "nyű",  "bő",  "kő",   "lő",   "ős",  "űr",   "győr", "sző",  "fő",   "bűn", "mű",  "hű"};
 
 // Helpers of the generator, dropped once the data are in: a fixed integer hash
 // (the same data on every run), the item types, and 65,536 name chunks of 2 to
@@ -54,7 +57,8 @@ CREATE TABLE bench_gen.chunk AS
      GROUP BY id;
 ALTER TABLE bench_gen.chunk ADD PRIMARY KEY (id);
 ANALYZE bench_gen.chunk;
-)SQL").arg(packed, QString::number(count));
+)SQL")
+        .arg(packed, QString::number(count));
 }
 
 // Rows (i, nev) for i = 1..n: one to four chunks picked by the hash of i + offset,
@@ -75,13 +79,13 @@ SELECT g.i, left(CASE WHEN length(g.n) < 10 THEN rpad(g.n, 10, ' és Tsa.') ELSE
           JOIN bench_gen.chunk c2 ON c2.id = s.a / 65536
           JOIN bench_gen.chunk c3 ON c3.id = s.b % 65536
           JOIN bench_gen.chunk c4 ON c4.id = s.b / 65536) AS g
-)SQL").arg(QString::number(n), QString::number(offset));
+)SQL")
+        .arg(QString::number(n), QString::number(offset));
 }
 
 } // namespace
 
-BenchData::BenchData(const BenchServer& server, int n)
-    : server_(server), n_(n), database_(databaseName(n))
+BenchData::BenchData(const BenchServer& server, int n) : server_(server), n_(n), database_(databaseName(n))
 {
     {
         PgSession admin(server_.superuser(QStringLiteral("postgres")));
@@ -136,7 +140,8 @@ void BenchData::fill()
         QStringLiteral("INSERT INTO partner_4 (kod, nev) SELECT i, nev FROM (%1) AS x").arg(names(n_, 2'000'000'000)),
         QStringLiteral("INSERT INTO tetel_3 (kod, lang_0000040e, sor2) SELECT i, nev, bench_gen.kind(i) FROM (%1) AS x")
             .arg(names(n_, 4'000'000'000)),
-        QStringLiteral("INSERT INTO tetel_4 (kod, lang_0000040e, sor2) SELECT i, nev, bench_gen.kind(i + 5) FROM (%1) AS x")
+        QStringLiteral(
+            "INSERT INTO tetel_4 (kod, lang_0000040e, sor2) SELECT i, nev, bench_gen.kind(i + 5) FROM (%1) AS x")
             .arg(names(n_, 6'000'000'000)),
         // Pairs.
         QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "

@@ -6,8 +6,14 @@
 
 namespace {
 
-QString ms(double v) { return QString::number(v, 'f', 2); }
-QString bytes(double v) { return QString::number(v, 'f', 1); }
+QString ms(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+QString bytes(double v)
+{
+    return QString::number(v, 'f', 1);
+}
 
 QString joined(const std::vector<double>& runs)
 {
@@ -30,8 +36,14 @@ QString title(const QString& name)
     return name;
 }
 
-bool isStall(const Figure& f) { return f.name.startsWith(QLatin1String("stall_")); }
-bool isSearch(const Figure& f) { return f.name.startsWith(QLatin1String("search")) || f.name == u"auto_filter"; }
+bool isStall(const Figure& f)
+{
+    return f.name.startsWith(QLatin1String("stall_"));
+}
+bool isSearch(const Figure& f)
+{
+    return f.name.startsWith(QLatin1String("search")) || f.name == u"auto_filter";
+}
 
 } // namespace
 

@@ -47,7 +47,10 @@ struct Statement {
     std::vector<PgParam> params;
 };
 
-Statement lastOf(const TZQuery& q) { return {q.lastStatement(), q.lastParams()}; }
+Statement lastOf(const TZQuery& q)
+{
+    return {q.lastStatement(), q.lastParams()};
+}
 
 // Raw libpq running a statement as the window's list does: the previous rows are freed first
 // (the list frees its previous result too) and the new ones kept in `held` for a check after.
@@ -85,16 +88,15 @@ Figure failed(Figure f, const std::exception& e)
 
 } // namespace
 
-BenchRun::BenchRun(const BenchServer& server, const BenchData& data, int reps, BenchReport& report,
-                   QStringList figures)
+BenchRun::BenchRun(const BenchServer& server, const BenchData& data, int reps, BenchReport& report, QStringList figures)
     : server_(server), data_(data), reps_(reps), report_(report), figures_(figures.isEmpty() ? allFigures() : figures)
 {
 }
 
 QStringList BenchRun::allFigures()
 {
-    return {QStringLiteral("list_open"), QStringLiteral("memory"), QStringLiteral("refresh"),
-            QStringLiteral("pairing"), QStringLiteral("search3"), QStringLiteral("search8"),
+    return {QStringLiteral("list_open"),   QStringLiteral("memory"),        QStringLiteral("refresh"),
+            QStringLiteral("pairing"),     QStringLiteral("search3"),       QStringLiteral("search8"),
             QStringLiteral("auto_filter"), QStringLiteral("stall_refresh"), QStringLiteral("stall_pairing"),
             QStringLiteral("cancel")};
 }
@@ -108,7 +110,10 @@ int BenchRun::figureCount(const QStringList& figures)
     return count;
 }
 
-BenchRun::~BenchRun() { FailureReport::setSink({}); }
+BenchRun::~BenchRun()
+{
+    FailureReport::setSink({});
+}
 
 void BenchRun::throwOnWindowFailure()
 {
@@ -341,8 +346,8 @@ Figure BenchRun::refresh()
     f.name = QStringLiteral("refresh");
     f.n = data_.n();
     std::vector<Statement> six;
-    for (TZQuery* q : {form_->ZQuery_tetel_kodok, form_->ZQuery_tetel_3, form_->ZQuery_tetel_4,
-                       form_->ZQuery_partner, form_->ZQuery_partner_3, form_->ZQuery_partner_4})
+    for (TZQuery* q : {form_->ZQuery_tetel_kodok, form_->ZQuery_tetel_3, form_->ZQuery_tetel_4, form_->ZQuery_partner,
+                       form_->ZQuery_partner_3, form_->ZQuery_partner_4})
         six.push_back(lastOf(*q));
 
     std::vector<double> app, libpq;
@@ -400,7 +405,7 @@ Figure BenchRun::pairing()
         throwOnWindowFailure();
         return ms;
     };
-    appOnce();   // warm-up; it also shows the INSERT the mapping view sends
+    appOnce(); // warm-up; it also shows the INSERT the mapping view sends
     const Statement insert = lastOf(mapping);
     if (!insert.text.startsWith("INSERT") || insert.params.size() != 4)
         throw std::runtime_error("unexpected INSERT of the pairing: " + insert.text.toStdString());
@@ -435,7 +440,7 @@ Figure BenchRun::pairing()
     };
 
     std::vector<double> app, libpq;
-    libpqOnce();   // warm-up of the raw side
+    libpqOnce(); // warm-up of the raw side
     interleave({[&](bool) { app.push_back(appOnce()); }, [&](bool) { libpq.push_back(libpqOnce()); }}, reps_, false);
     f.appRuns = app;
     f.libpqRuns = libpq;
@@ -590,8 +595,10 @@ Figure BenchRun::stall(bool pairingAction)
         QCoreApplication::processEvents();
         const auto t0 = Clock::now();
         meter.start();
-        if (pairingAction) form_->Button1Click();
-        else form_->Timer1Timer();
+        if (pairingAction)
+            form_->Button1Click();
+        else
+            form_->Timer1Timer();
         stalls.push_back(meter.stop());
         totals.push_back(msSince(t0));
         throwOnWindowFailure();

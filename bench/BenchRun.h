@@ -16,8 +16,7 @@ class TForm1;
 class BenchRun {
 public:
     // figures: the names to measure; empty: all of them (allFigures()).
-    BenchRun(const BenchServer& server, const BenchData& data, int reps, BenchReport& report,
-             QStringList figures = {});
+    BenchRun(const BenchServer& server, const BenchData& data, int reps, BenchReport& report, QStringList figures = {});
     ~BenchRun();
     BenchRun(const BenchRun&) = delete;
     BenchRun& operator=(const BenchRun&) = delete;
@@ -51,8 +50,8 @@ private:
     int reps_;
     BenchReport& report_;
     std::unique_ptr<TForm1> form_;
-    QStringList failures_;      // messages the window reported instead of showing them
+    QStringList failures_; // messages the window reported instead of showing them
     QStringList figures_;
-    bool indexed_ = false;      // the search indexes exist
-    QString sampleName_;        // a billing partner name the searches take their prefixes from
+    bool indexed_ = false; // the search indexes exist
+    QString sampleName_;   // a billing partner name the searches take their prefixes from
 };

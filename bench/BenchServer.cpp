@@ -37,9 +37,12 @@ BenchServer BenchServer::load(const QString& dir)
         if (eq <= 0) continue;
         const QString key = line.left(eq);
         const QString value = unquote(line.mid(eq + 1));
-        if (key == u"PGPORT") s.port = value.toInt();
-        else if (key == u"PGSOCKDIR") s.socketDir = value;
-        else if (key == u"VELTA_PASSFILE") s.passFile = value;
+        if (key == u"PGPORT")
+            s.port = value.toInt();
+        else if (key == u"PGSOCKDIR")
+            s.socketDir = value;
+        else if (key == u"VELTA_PASSFILE")
+            s.passFile = value;
     }
     if (s.port <= 0 || s.socketDir.isEmpty() || s.passFile.isEmpty())
         throw std::runtime_error("incomplete server description in " + path.toStdString());

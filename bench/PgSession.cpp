@@ -30,7 +30,10 @@ PgRows::PgRows(pg_result* adopted) : res_(adopted)
     valueBytes_ = sum;
 }
 
-PgRows::PgRows(PgRows&& other) noexcept : res_(other.res_), valueBytes_(other.valueBytes_) { other.res_ = nullptr; }
+PgRows::PgRows(PgRows&& other) noexcept : res_(other.res_), valueBytes_(other.valueBytes_)
+{
+    other.res_ = nullptr;
+}
 
 PgRows& PgRows::operator=(PgRows&& other) noexcept
 {
@@ -48,11 +51,20 @@ PgRows::~PgRows()
     if (res_) PQclear(res_);
 }
 
-int PgRows::rows() const { return res_ ? PQntuples(res_) : 0; }
+int PgRows::rows() const
+{
+    return res_ ? PQntuples(res_) : 0;
+}
 
-size_t PgRows::memorySize() const { return res_ ? PQresultMemorySize(res_) : 0; }
+size_t PgRows::memorySize() const
+{
+    return res_ ? PQresultMemorySize(res_) : 0;
+}
 
-int PgRows::columns() const { return res_ ? PQnfields(res_) : 0; }
+int PgRows::columns() const
+{
+    return res_ ? PQnfields(res_) : 0;
+}
 
 QByteArray PgRows::value(int row, int col) const
 {
@@ -75,10 +87,14 @@ PgSession::PgSession(const Parameters& parameters)
         throw std::runtime_error(message);
     }
     // Notices ("... does not exist, skipping") are no news here.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
 }
 
-PgSession::~PgSession() { PQfinish(conn_); }
+PgSession::~PgSession()
+{
+    PQfinish(conn_);
+}
 
 void PgSession::command(const QByteArray& sql)
 {
@@ -116,8 +132,8 @@ PgRows PgSession::query(const QByteArray& sql, const std::vector<PgParam>& param
         values.push_back(p ? p->constData() : nullptr);
         lengths.push_back(p ? int(p->size()) : 0);
     }
-    PGresult* res = PQexecParams(conn_, sql.constData(), int(params.size()), nullptr, values.data(),
-                                 lengths.data(), nullptr, 0);
+    PGresult* res =
+        PQexecParams(conn_, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(), nullptr, 0);
     const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
         fail(conn_, res, "statement");

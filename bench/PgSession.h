@@ -25,7 +25,7 @@ public:
     int rows() const;
     int columns() const;
     long long valueBytes() const { return valueBytes_; }
-    size_t memorySize() const;             // PQresultMemorySize
+    size_t memorySize() const; // PQresultMemorySize
     QByteArray value(int row, int col) const;
 
 private:

@@ -37,6 +37,12 @@ void ProcessMemory::resetPeak()
     if (std::fclose(f) != 0 || !ok) throw std::runtime_error("the kernel refused to reset the peak resident size");
 }
 
-long long ProcessMemory::residentBytes() { return statusKb("VmRSS") * 1024; }
+long long ProcessMemory::residentBytes()
+{
+    return statusKb("VmRSS") * 1024;
+}
 
-long long ProcessMemory::peakResidentBytes() { return statusKb("VmHWM") * 1024; }
+long long ProcessMemory::peakResidentBytes()
+{
+    return statusKb("VmHWM") * 1024;
+}

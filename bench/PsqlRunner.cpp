@@ -53,18 +53,26 @@ double PsqlRunner::run(const QByteArray& statement, const std::vector<PgParam>& 
     env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("WIN1250"));
     psql.setProcessEnvironment(env);
     psql.setStandardOutputFile(QProcess::nullDevice());
-    const QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"),
-                           QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                           QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
-                           QStringLiteral("-p"), QString::number(server_.port),
-                           QStringLiteral("-U"), QString::fromLatin1(BenchServer::kRole),
-                           QStringLiteral("-d"), database_};
+    const QStringList args{QStringLiteral("-X"),
+                           QStringLiteral("-q"),
+                           QStringLiteral("-At"),
+                           QStringLiteral("-v"),
+                           QStringLiteral("ON_ERROR_STOP=1"),
+                           QStringLiteral("-h"),
+                           QStringLiteral("127.0.0.1"),
+                           QStringLiteral("-p"),
+                           QString::number(server_.port),
+                           QStringLiteral("-U"),
+                           QString::fromLatin1(BenchServer::kRole),
+                           QStringLiteral("-d"),
+                           database_};
     const QByteArray input = script(statement, params);
 
     QElapsedTimer clock;
     clock.start();
     psql.start(program_, args);
-    if (!psql.waitForStarted(30'000)) throw std::runtime_error("cannot start psql: " + psql.errorString().toStdString());
+    if (!psql.waitForStarted(30'000))
+        throw std::runtime_error("cannot start psql: " + psql.errorString().toStdString());
     psql.write(input);
     psql.closeWriteChannel();
     if (!psql.waitForFinished(600'000)) {

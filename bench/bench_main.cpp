@@ -28,15 +28,18 @@ namespace {
 
 struct Options {
     std::vector<int> sizes{10'000, 100'000, 1'000'000};
-    int reps = 0;       // 0: 5, or 3 from N = 1,000,000 on
+    int reps = 0; // 0: 5, or 3 from N = 1,000,000 on
     QString pgdir;
     bool verbose = false;
-    QStringList figures;   // empty: all
+    QStringList figures; // empty: all
 };
 
 [[noreturn]] void usage(const char* problem)
 {
-    std::fprintf(stderr, "velta_bench: %s\nusage: velta_bench [--sizes N,N,...] [--reps R] [--pgdir DIR] [--figures F,F,...] [--verbose]\n", problem);
+    std::fprintf(
+        stderr,
+        "velta_bench: %s\nusage: velta_bench [--sizes N,N,...] [--reps R] [--pgdir DIR] [--figures F,F,...] [--verbose]\n",
+        problem);
     std::exit(2);
 }
 

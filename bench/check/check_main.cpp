@@ -34,8 +34,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-QByteArray quoted(const QString& name) { return '"' + name.toUtf8() + '"'; }
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+QByteArray quoted(const QString& name)
+{
+    return '"' + name.toUtf8() + '"';
+}
 
 double median(std::vector<double> v)
 {
@@ -46,27 +52,41 @@ double median(std::vector<double> v)
 void fill(PgSession& raw, int n)
 {
     // Names of about 45 letters, most with accents, made from the code; the same on every run.
-    const QByteArray name = "initcap(translate(md5(g::text) || md5((g * 7)::text), '0123456789abcdef', 'aáeéiíoóöőuúüűrt'))";
+    const QByteArray name =
+        "initcap(translate(md5(g::text) || md5((g * 7)::text), '0123456789abcdef', 'aáeéiíoóöőuúüűrt'))";
     const QByteArray N = QByteArray::number(n);
-    raw.command("INSERT INTO partner_3 SELECT g, left(" + name + ", 40) || ' Kft.' FROM generate_series(1, " + N + ") g");
-    raw.command("INSERT INTO partner_4 SELECT 5000000 + g, upper(left(" + name + ", 40)) || ' KFT' FROM generate_series(1, " + N + ") g");
-    raw.command("INSERT INTO tetel_3 SELECT g, left(" + name + ", 40) || ' 10 mm', CASE WHEN g % 3 = 0 THEN 'db' ELSE 'csomag' END "
-                "FROM generate_series(1, " + N + ") g");
-    raw.command("INSERT INTO tetel_4 SELECT 5000000 + g, upper(left(" + name + ", 40)) || ' 10MM', CASE WHEN g % 3 = 0 THEN 'darab' ELSE 'csom.' END "
-                "FROM generate_series(1, " + N + ") g");
+    raw.command("INSERT INTO partner_3 SELECT g, left(" + name + ", 40) || ' Kft.' FROM generate_series(1, " + N +
+                ") g");
+    raw.command("INSERT INTO partner_4 SELECT 5000000 + g, upper(left(" + name +
+                ", 40)) || ' KFT' FROM generate_series(1, " + N + ") g");
+    raw.command("INSERT INTO tetel_3 SELECT g, left(" + name +
+                ", 40) || ' 10 mm', CASE WHEN g % 3 = 0 THEN 'db' ELSE 'csomag' END "
+                "FROM generate_series(1, " +
+                N + ") g");
+    raw.command("INSERT INTO tetel_4 SELECT 5000000 + g, upper(left(" + name +
+                ", 40)) || ' 10MM', CASE WHEN g % 3 = 0 THEN 'darab' ELSE 'csom.' END "
+                "FROM generate_series(1, " +
+                N + ") g");
     // Half paired, a twentieth of the rest half filled.
-    raw.command("INSERT INTO partner_kodok SELECT a.kod, a.nev, b.kod, b.nev FROM partner_3 a JOIN partner_4 b ON b.kod = 5000000 + a.kod "
-                "WHERE a.kod % 2 = 0");
+    raw.command(
+        "INSERT INTO partner_kodok SELECT a.kod, a.nev, b.kod, b.nev FROM partner_3 a JOIN partner_4 b ON b.kod = 5000000 + a.kod "
+        "WHERE a.kod % 2 = 0");
     raw.command("INSERT INTO partner_kodok SELECT kod, nev, NULL, NULL FROM partner_3 WHERE kod % 40 = 1");
     raw.command("INSERT INTO tetel_kodok SELECT a.kod, a.lang_0000040e, a.sor2, b.kod, b.lang_0000040e, b.sor2 "
                 "FROM tetel_3 a JOIN tetel_4 b ON b.kod = 5000000 + a.kod WHERE a.kod % 2 = 0");
-    raw.command("INSERT INTO tetel_kodok SELECT kod, lang_0000040e, sor2, 0, NULL, NULL FROM tetel_3 WHERE kod % 40 = 1");
+    raw.command(
+        "INSERT INTO tetel_kodok SELECT kod, lang_0000040e, sor2, 0, NULL, NULL FROM tetel_3 WHERE kod % 40 = 1");
     // Planted faults: ten codes in two pairs, ten pairs to a missing record, ten renamed records.
-    raw.command("INSERT INTO partner_kodok SELECT g, 'Kétszer', 5000000 + g + 2, 'KÉTSZER' FROM generate_series(2, 20, 2) g");
-    raw.command("INSERT INTO partner_kodok SELECT 90000000 + g, 'Eltűnt', 5000000 + g, 'ELTŰNT' FROM generate_series(3, 21, 2) g");
-    raw.command("UPDATE partner_3 SET nev = left(nev, 100) || ' (új)' WHERE kod IN (SELECT g * 100 FROM generate_series(1, 10) g)");
-    raw.command("INSERT INTO tetel_kodok SELECT g, 'Kétszer', 'db', 5000000 + g + 2, 'KÉTSZER', 'db' FROM generate_series(2, 20, 2) g");
-    raw.command("UPDATE tetel_4 SET sor2 = 'karton' WHERE kod IN (SELECT 5000000 + g * 100 FROM generate_series(1, 10) g)");
+    raw.command(
+        "INSERT INTO partner_kodok SELECT g, 'Kétszer', 5000000 + g + 2, 'KÉTSZER' FROM generate_series(2, 20, 2) g");
+    raw.command(
+        "INSERT INTO partner_kodok SELECT 90000000 + g, 'Eltűnt', 5000000 + g, 'ELTŰNT' FROM generate_series(3, 21, 2) g");
+    raw.command(
+        "UPDATE partner_3 SET nev = left(nev, 100) || ' (új)' WHERE kod IN (SELECT g * 100 FROM generate_series(1, 10) g)");
+    raw.command(
+        "INSERT INTO tetel_kodok SELECT g, 'Kétszer', 'db', 5000000 + g + 2, 'KÉTSZER', 'db' FROM generate_series(2, 20, 2) g");
+    raw.command(
+        "UPDATE tetel_4 SET sor2 = 'karton' WHERE kod IN (SELECT 5000000 + g * 100 FROM generate_series(1, 10) g)");
 }
 
 void prepare(const BenchServer& server, const QString& database)
@@ -121,7 +141,10 @@ double runRaw(const PgSession::Parameters& params, const std::vector<QString>& s
                 buffer += rows.value(r, c);
             }
             buffer += "\r\n";
-            if (buffer.size() > (1 << 20)) { out.write(buffer); buffer.clear(); }
+            if (buffer.size() > (1 << 20)) {
+                out.write(buffer);
+                buffer.clear();
+            }
         }
         out.write(buffer);
     }
@@ -138,9 +161,12 @@ int main(int argc, char** argv)
     QString pgdir = qEnvironmentVariable("VELTA_TEST_PGDIR");
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--size") n = args[i + 1].toInt();
-        else if (args[i] == u"--reps") reps = args[i + 1].toInt();
-        else if (args[i] == u"--pgdir") pgdir = args[i + 1];
+        if (args[i] == u"--size")
+            n = args[i + 1].toInt();
+        else if (args[i] == u"--reps")
+            reps = args[i + 1].toInt();
+        else if (args[i] == u"--pgdir")
+            pgdir = args[i + 1];
     }
     if (n < 1000 || reps < 1 || pgdir.isEmpty()) {
         std::fprintf(stderr, "usage: velta_bench_check [--size N >= 1000] [--reps R] [--pgdir DIR]\n");
@@ -152,8 +178,9 @@ int main(int argc, char** argv)
         {
             PgSession admin(server.superuser(QStringLiteral("postgres")));
             admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
-            admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " + quoted(QString::fromLatin1(BenchServer::kTemplate)) +
-                          " OWNER " + quoted(QString::fromLatin1(BenchServer::kRole)));
+            admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " +
+                          quoted(QString::fromLatin1(BenchServer::kTemplate)) + " OWNER " +
+                          quoted(QString::fromLatin1(BenchServer::kRole)));
         }
         PgSession::Parameters raw = server.application(database);
         for (auto& [k, v] : raw)

@@ -35,8 +35,7 @@ std::vector<QStringList> CsvTable::parse(const QString& text)
             field.clear();
             any = true;
         } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ++i;
             if (any || !field.isEmpty()) {
                 row.append(field);
                 rows.push_back(row);
@@ -64,11 +63,9 @@ CsvTable CsvTable::read(const QString& path)
     std::vector<QStringList> all = parse(QString::fromUtf8(file.readAll()));
     CsvTable table;
     table.path_ = path;
-    if (all.empty())
-        throw std::runtime_error(QStringLiteral("%1 has no header line").arg(path).toStdString());
+    if (all.empty()) throw std::runtime_error(QStringLiteral("%1 has no header line").arg(path).toStdString());
     table.header_ = all.front();
-    for (QString& h : table.header_)
-        h = h.trimmed();
+    for (QString& h : table.header_) h = h.trimmed();
     all.erase(all.begin());
     table.rows_ = std::move(all);
     return table;
@@ -82,7 +79,6 @@ qsizetype CsvTable::column(const QString& name) const
 qsizetype CsvTable::requireColumn(const QString& name) const
 {
     const qsizetype c = column(name);
-    if (c < 0)
-        throw std::runtime_error(QStringLiteral("%1 has no column \"%2\"").arg(path_, name).toStdString());
+    if (c < 0) throw std::runtime_error(QStringLiteral("%1 has no column \"%2\"").arg(path_, name).toStdString());
     return c;
 }

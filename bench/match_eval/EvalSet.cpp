@@ -13,8 +13,7 @@ namespace {
 
 QString csvField(const QString& text)
 {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
-        return text;
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')) return text;
     QString quoted = text;
     quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
@@ -37,8 +36,7 @@ EvalSet EvalSet::readFolder(const QString& dir)
     QFile kindFile(d.filePath("kind"));
     if (kindFile.open(QIODevice::ReadOnly)) {
         const QStringList lines = QString::fromUtf8(kindFile.readAll()).split(u'\n');
-        if (lines.value(0).trimmed() == "item")
-            set.kind = NameKind::Item;
+        if (lines.value(0).trimmed() == "item") set.kind = NameKind::Item;
         set.complete = lines.value(1).trimmed() == "complete";
     }
     return set;
@@ -71,8 +69,8 @@ EvalSet EvalSet::readFiles(const QString& tableA, const QString& tableB, const Q
         const QString idA = row.value(mA).trimmed();
         const QString idB = row.value(mB).trimmed();
         if (!posA.contains(idA) || !posB.contains(idB))
-            throw std::runtime_error(QStringLiteral("%1: pair %2,%3 names a record that is not there")
-                                         .arg(matches, idA, idB).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("%1: pair %2,%3 names a record that is not there").arg(matches, idA, idB).toStdString());
         set.pairs.emplace_back(posA.value(idA), posB.value(idB));
     }
     return set;
@@ -80,21 +78,17 @@ EvalSet EvalSet::readFiles(const QString& tableA, const QString& tableB, const Q
 
 void EvalSet::writeFolder(const QString& dir) const
 {
-    if (!QDir().mkpath(dir))
-        throw std::runtime_error(QStringLiteral("cannot make %1").arg(dir).toStdString());
+    if (!QDir().mkpath(dir)) throw std::runtime_error(QStringLiteral("cannot make %1").arg(dir).toStdString());
     const QDir d(dir);
     QString ta = QStringLiteral("id,name\n");
-    for (std::size_t i = 0; i < a.size(); ++i)
-        ta += QStringLiteral("a%1,%2\n").arg(i + 1).arg(csvField(a[i]));
+    for (std::size_t i = 0; i < a.size(); ++i) ta += QStringLiteral("a%1,%2\n").arg(i + 1).arg(csvField(a[i]));
     QString tb = QStringLiteral("id,name\n");
-    for (std::size_t i = 0; i < b.size(); ++i)
-        tb += QStringLiteral("b%1,%2\n").arg(i + 1).arg(csvField(b[i]));
+    for (std::size_t i = 0; i < b.size(); ++i) tb += QStringLiteral("b%1,%2\n").arg(i + 1).arg(csvField(b[i]));
     QString tm = QStringLiteral("tableA_id,tableB_id\n");
-    for (const auto& [i, j] : pairs)
-        tm += QStringLiteral("a%1,b%2\n").arg(i + 1).arg(j + 1);
+    for (const auto& [i, j] : pairs) tm += QStringLiteral("a%1,b%2\n").arg(i + 1).arg(j + 1);
     writeText(d.filePath("tableA.csv"), ta);
     writeText(d.filePath("tableB.csv"), tb);
     writeText(d.filePath("matches.csv"), tm);
-    writeText(d.filePath("kind"), (kind == NameKind::Item ? QStringLiteral("item\n") : QStringLiteral("partner\n"))
-                                      + (complete ? QStringLiteral("complete\n") : QString()));
+    writeText(d.filePath("kind"), (kind == NameKind::Item ? QStringLiteral("item\n") : QStringLiteral("partner\n")) +
+                                      (complete ? QStringLiteral("complete\n") : QString()));
 }

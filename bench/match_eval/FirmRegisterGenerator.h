@@ -17,10 +17,7 @@
 // that the register does not hold, which have no counterpart.
 class FirmRegisterGenerator {
 public:
-    explicit FirmRegisterGenerator(unsigned seed = 40117U)
-        : random_(seed)
-    {
-    }
+    explicit FirmRegisterGenerator(unsigned seed = 40117U) : random_(seed) {}
     EvalSet make(std::size_t firms);
 
 private:

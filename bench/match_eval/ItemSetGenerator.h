@@ -12,10 +12,7 @@
 // spaced, words cut or moved, accents lost, typing errors) and some items of its own.
 class ItemSetGenerator {
 public:
-    explicit ItemSetGenerator(unsigned seed = 5501U)
-        : s_(seed)
-    {
-    }
+    explicit ItemSetGenerator(unsigned seed = 5501U) : s_(seed) {}
     EvalSet make(std::size_t items);
 
 private:

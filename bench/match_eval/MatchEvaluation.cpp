@@ -24,8 +24,7 @@ double threadCpuMs()
 
 double percentile(std::vector<double> values, double share)
 {
-    if (values.empty())
-        return 0.0;
+    if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     const auto i = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(i, values.size() - 1)];
@@ -49,14 +48,15 @@ QString EvalFigures::cpuLine() const
 
 QString EvalFigures::line() const
 {
-    QString out = QStringLiteral("match n=%1 recall@1=%2 recall@10=%3 p50_ms=%4 p99_ms=%5 build_ms=%6 bytes_per_record=%7")
-                      .arg(queries)
-                      .arg(recallAt1, 0, 'f', 3)
-                      .arg(recallAt10, 0, 'f', 3)
-                      .arg(p50Ms, 0, 'f', 3)
-                      .arg(p99Ms, 0, 'f', 3)
-                      .arg(buildMs, 0, 'f', 0)
-                      .arg(bytesPerRecord, 0, 'f', 0);
+    QString out =
+        QStringLiteral("match n=%1 recall@1=%2 recall@10=%3 p50_ms=%4 p99_ms=%5 build_ms=%6 bytes_per_record=%7")
+            .arg(queries)
+            .arg(recallAt1, 0, 'f', 3)
+            .arg(recallAt10, 0, 'f', 3)
+            .arg(p50Ms, 0, 'f', 3)
+            .arg(p99Ms, 0, 'f', 3)
+            .arg(buildMs, 0, 'f', 0)
+            .arg(bytesPerRecord, 0, 'f', 0);
     if (reference)
         out += QStringLiteral(" base@1=%1 base@10=%2").arg(reference->at1, 0, 'f', 3).arg(reference->at10, 0, 'f', 3);
     return out;
@@ -75,8 +75,7 @@ std::vector<EvalQuery> MatchEvaluation::queriesOf(const EvalSet& set)
 {
     std::vector<EvalQuery> queries;
     queries.reserve(set.pairs.size());
-    for (const auto& [i, j] : set.pairs)
-        queries.push_back({set.a[i], static_cast<int>(j) + 1});
+    for (const auto& [i, j] : set.pairs) queries.push_back({set.a[i], static_cast<int>(j) + 1});
     return queries;
 }
 
@@ -84,8 +83,7 @@ std::vector<MatchRecord> MatchEvaluation::recordsOf(const std::vector<QString>& 
 {
     std::vector<MatchRecord> records;
     records.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        records.push_back({static_cast<int>(i) + 1, names[i], QString()});
+    for (std::size_t i = 0; i < names.size(); ++i) records.push_back({static_cast<int>(i) + 1, names[i], QString()});
     return records;
 }
 
@@ -102,13 +100,13 @@ EvalFigures MatchEvaluation::run(NameKind kind, const std::vector<MatchRecord>& 
     index.build(records);
     figures.buildMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     figures.cpuBuildMs = threadCpuMs() - cpuStart;
-    figures.bytesPerRecord =
-        index.recordCount() == 0 ? 0.0 : static_cast<double>(index.memoryBytes()) / static_cast<double>(index.recordCount());
+    figures.bytesPerRecord = index.recordCount() == 0
+                                 ? 0.0
+                                 : static_cast<double>(index.memoryBytes()) / static_cast<double>(index.recordCount());
 
     QHash<int, QString> expectedNames;
     if (showMisses) {
-        for (const MatchRecord& r : records)
-            expectedNames.insert(r.code, r.name);
+        for (const MatchRecord& r : records) expectedNames.insert(r.code, r.name);
     }
     std::vector<double> times;
     std::vector<double> cpuTimes;
@@ -127,8 +125,7 @@ EvalFigures MatchEvaluation::run(NameKind kind, const std::vector<MatchRecord>& 
                                       [&](const RankedCandidate& c) { return c.candidate.code == q.expectedCode; });
         if (hit != found.end() && hit - found.begin() < MatchIndex::kDefaultTop) {
             ++inTop;
-            if (hit == found.begin())
-                ++first;
+            if (hit == found.begin()) ++first;
         }
         if (examples) {
             QueryExamples e;
@@ -169,8 +166,7 @@ EvalFigures MatchEvaluation::run(NameKind kind, const std::vector<MatchRecord>& 
             const auto hit = std::find(found.begin(), found.end(), position.value(q.expectedCode, names.size()));
             if (hit != found.end()) {
                 r.at10 += 1.0;
-                if (hit == found.begin())
-                    r.at1 += 1.0;
+                if (hit == found.begin()) r.at1 += 1.0;
             }
         }
         if (!queries.empty()) {
@@ -190,30 +186,23 @@ Recall MatchEvaluation::recall(const std::vector<QueryExamples>& queries, const 
     const auto one = [&](const QueryExamples& q) {
         ++n;
         const int t = q.trueIndex();
-        if (t < 0)
-            return;
+        if (t < 0) return;
         const std::vector<double> all = weights.probabilities(q.features);
         const double mine = all[static_cast<std::size_t>(t)];
         // Rank of the true candidate: those scored higher, or as high with a lower code, come first.
         std::size_t before = 0;
         for (std::size_t i = 0; i < q.codes.size(); ++i) {
-            if (static_cast<int>(i) == t)
-                continue;
+            if (static_cast<int>(i) == t) continue;
             const double p = all[i];
-            if (p > mine || (p == mine && q.codes[i] < q.expectedCode))
-                ++before;
+            if (p > mine || (p == mine && q.codes[i] < q.expectedCode)) ++before;
         }
-        if (before == 0)
-            r.at1 += 1.0;
-        if (before < static_cast<std::size_t>(MatchIndex::kDefaultTop))
-            r.at10 += 1.0;
+        if (before == 0) r.at1 += 1.0;
+        if (before < static_cast<std::size_t>(MatchIndex::kDefaultTop)) r.at10 += 1.0;
     };
     if (only) {
-        for (const std::size_t i : *only)
-            one(queries[i]);
+        for (const std::size_t i : *only) one(queries[i]);
     } else {
-        for (const QueryExamples& q : queries)
-            one(q);
+        for (const QueryExamples& q : queries) one(q);
     }
     if (n > 0) {
         r.at1 /= static_cast<double>(n);
@@ -226,11 +215,9 @@ void MatchEvaluation::addExamples(WeightEstimator& estimator, const std::vector<
                                   const std::vector<std::size_t>* only)
 {
     if (only) {
-        for (const std::size_t i : *only)
-            estimator.addQuery(queries[i].features, queries[i].trueIndex(), weight);
+        for (const std::size_t i : *only) estimator.addQuery(queries[i].features, queries[i].trueIndex(), weight);
     } else {
-        for (const QueryExamples& q : queries)
-            estimator.addQuery(q.features, q.trueIndex(), weight);
+        for (const QueryExamples& q : queries) estimator.addQuery(q.features, q.trueIndex(), weight);
     }
 }
 
@@ -239,10 +226,8 @@ MatchEvaluation::Candidates MatchEvaluation::candidates(const EvalSet& set, cons
     Candidates out;
     std::vector<SureRecord> sureA;
     std::vector<SureRecord> sureB;
-    for (std::size_t i = 0; i < set.a.size(); ++i)
-        sureA.push_back({static_cast<int>(i) + 1, set.a[i], QString()});
-    for (std::size_t j = 0; j < set.b.size(); ++j)
-        sureB.push_back({static_cast<int>(j) + 1, set.b[j], QString()});
+    for (std::size_t i = 0; i < set.a.size(); ++i) sureA.push_back({static_cast<int>(i) + 1, set.a[i], QString()});
+    for (std::size_t j = 0; j < set.b.size(); ++j) sureB.push_back({static_cast<int>(j) + 1, set.b[j], QString()});
     for (const auto& [i, j] : SurePairMatcher::match(sureA, sureB, set.kind))
         out.sure.emplace_back(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
 
@@ -263,12 +248,10 @@ MatchEvaluation::Candidates MatchEvaluation::candidates(const EvalSet& set, cons
     std::vector<MatchRecord> openA;
     std::vector<MatchRecord> openB;
     for (const MatchRecord& r : recordsA) {
-        if (indexA.contains(r.code))
-            openA.push_back(r);
+        if (indexA.contains(r.code)) openA.push_back(r);
     }
     for (const MatchRecord& r : recordsB) {
-        if (indexB.contains(r.code))
-            openB.push_back(r);
+        if (indexB.contains(r.code)) openB.push_back(r);
     }
     out.bestA = *BestCandidateFinder::find(indexB, openA);
     out.bestB = *BestCandidateFinder::find(indexA, openB);
@@ -278,14 +261,12 @@ MatchEvaluation::Candidates MatchEvaluation::candidates(const EvalSet& set, cons
 PairFigures MatchEvaluation::score(const EvalSet& set, const std::vector<std::pair<int, int>>& found)
 {
     QSet<quint64> truth;
-    for (const auto& [i, j] : set.pairs)
-        truth.insert((quint64(i + 1) << 32) | quint64(j + 1));
+    for (const auto& [i, j] : set.pairs) truth.insert((quint64(i + 1) << 32) | quint64(j + 1));
     PairFigures f;
     f.truePairs = set.pairs.size();
     f.found = found.size();
     for (const auto& [a, b] : found) {
-        if (truth.contains((quint64(a) << 32) | quint64(b)))
-            ++f.right;
+        if (truth.contains((quint64(a) << 32) | quint64(b))) ++f.right;
     }
     return f;
 }

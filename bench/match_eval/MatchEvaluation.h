@@ -58,7 +58,10 @@ struct PairFigures {
     std::size_t right{0};
     std::size_t truePairs{0};
     double precision() const { return found == 0 ? 1.0 : static_cast<double>(right) / static_cast<double>(found); }
-    double coverage() const { return truePairs == 0 ? 0.0 : static_cast<double>(right) / static_cast<double>(truePairs); }
+    double coverage() const
+    {
+        return truePairs == 0 ? 0.0 : static_cast<double>(right) / static_cast<double>(truePairs);
+    }
     // "sure n=... precision=... coverage=..." with label for "sure".
     QString line(const QString& label) const;
 };
@@ -67,9 +70,10 @@ struct PairFigures {
 class MatchEvaluation {
 public:
     // examples, when given, receives every query's candidates (the whole gathered pool).
-    static EvalFigures run(NameKind kind, const std::vector<MatchRecord>& records, const std::vector<EvalQuery>& queries,
-                           const RankingWeights& weights, bool showMisses = false,
-                           std::vector<QueryExamples>* examples = nullptr, bool withReference = true);
+    static EvalFigures run(NameKind kind, const std::vector<MatchRecord>& records,
+                           const std::vector<EvalQuery>& queries, const RankingWeights& weights,
+                           bool showMisses = false, std::vector<QueryExamples>* examples = nullptr,
+                           bool withReference = true);
 
     // The queries of a set (one per true pair) and its side b as index records (code = position + 1).
     static std::vector<EvalQuery> queriesOf(const EvalSet& set);

@@ -4,47 +4,66 @@
 
 namespace {
 
-const QStringList kSurnames{"Kovács", "Szabó", "Tóth", "Nagy", "Horváth", "Varga", "Kiss", "Molnár", "Németh",
-                            "Farkas", "Balogh", "Papp", "Takács", "Juhász", "Mészáros", "Oláh", "Simon", "Rácz",
-                            "Fekete", "Szilágyi", "Török", "Fehér", "Gál", "Szűcs", "Kocsis", "Fodor", "Sipos",
-                            "Bíró", "Király", "Katona", "Fazekas", "Kelemen", "Orosz", "Fülöp", "Hegedűs", "Deák",
-                            "Vörös", "Bognár", "Hajdú", "Halász", "Székely", "Pásztor", "Dudás", "Virág", "Erdős",
-                            "Győri", "Ősz", "Kőműves", "Rózsa", "Szőllősi"};
-const QStringList kGiven{"László", "István", "József", "János", "Zoltán", "Sándor", "Gábor", "Ferenc", "Attila",
-                         "Péter", "Tibor", "András", "Csaba", "Imre", "Lajos", "György", "Mária", "Erzsébet",
-                         "Katalin", "Éva", "Ilona", "Zsuzsanna", "Judit", "Ágnes", "Ödön", "Győző", "Dénes",
-                         "Gyula", "Miklós", "Ákos"};
-const QStringList kTrades{"Építőipari", "Kereskedelmi és Szolgáltató", "Szállítmányozási", "Mezőgazdasági",
-                          "Vendéglátóipari", "Informatikai", "Ingatlanforgalmazó", "Könyvelő", "Autójavító",
-                          "Villanyszerelő", "Asztalosipari", "Fémfeldolgozó", "Nyomdaipari", "Élelmiszer-kereskedelmi",
-                          "Bútorgyártó", "Kertépítő", "Takarító", "Vagyonvédelmi", "Fogtechnikai", "Utazási",
-                          "Hulladékgazdálkodási", "Műanyag-feldolgozó", "Pékáru-gyártó", "Húsfeldolgozó",
-                          "Fordítóiroda", "Mérnökiroda", "Épületgépészeti", "Gyógyszertári", "Optikai", "Tetőfedő"};
-const QStringList kPlaces{"Budapesti", "Debreceni", "Szegedi", "Miskolci", "Pécsi", "Győri", "Nyíregyházi",
-                          "Kecskeméti", "Székesfehérvári", "Szombathelyi", "Szolnoki", "Egri", "Soproni",
-                          "Veszprémi", "Zalaegerszegi", "Kaposvári", "Bajai", "Váci", "Gödöllői", "Ózdi"};
-const QStringList kBrands{"Tisza", "Duna", "Mátra", "Bakony", "Pannon", "Hungária", "Alföld", "Csillag", "Főnix",
-                          "Gyémánt", "Tölgy", "Szivárvány", "Napsugár", "Délibáb", "Kristály", "Agrár", "Techno",
-                          "Euró", "Öko", "Bio", "Zöldmező", "Aranykalász", "Fehérló", "Kékfény", "Vasút",
-                          "Körös", "Rába", "Dráva", "Sió", "Zagyva"};
+const QStringList kSurnames{
+    "Kovács",  "Szabó",   "Tóth",   "Nagy",   "Horváth",  "Varga", "Kiss",  "Molnár",  "Németh", "Farkas",
+    "Balogh",  "Papp",    "Takács", "Juhász", "Mészáros", "Oláh",  "Simon", "Rácz",    "Fekete", "Szilágyi",
+    "Török",   "Fehér",   "Gál",    "Szűcs",  "Kocsis",   "Fodor", "Sipos", "Bíró",    "Király", "Katona",
+    "Fazekas", "Kelemen", "Orosz",  "Fülöp",  "Hegedűs",  "Deák",  "Vörös", "Bognár",  "Hajdú",  "Halász",
+    "Székely", "Pásztor", "Dudás",  "Virág",  "Erdős",    "Győri", "Ősz",   "Kőműves", "Rózsa",  "Szőllősi"};
+const QStringList kGiven{"László", "István",   "József",  "János",  "Zoltán", "Sándor",    "Gábor", "Ferenc",
+                         "Attila", "Péter",    "Tibor",   "András", "Csaba",  "Imre",      "Lajos", "György",
+                         "Mária",  "Erzsébet", "Katalin", "Éva",    "Ilona",  "Zsuzsanna", "Judit", "Ágnes",
+                         "Ödön",   "Győző",    "Dénes",   "Gyula",  "Miklós", "Ákos"};
+const QStringList kTrades{"Építőipari",
+                          "Kereskedelmi és Szolgáltató",
+                          "Szállítmányozási",
+                          "Mezőgazdasági",
+                          "Vendéglátóipari",
+                          "Informatikai",
+                          "Ingatlanforgalmazó",
+                          "Könyvelő",
+                          "Autójavító",
+                          "Villanyszerelő",
+                          "Asztalosipari",
+                          "Fémfeldolgozó",
+                          "Nyomdaipari",
+                          "Élelmiszer-kereskedelmi",
+                          "Bútorgyártó",
+                          "Kertépítő",
+                          "Takarító",
+                          "Vagyonvédelmi",
+                          "Fogtechnikai",
+                          "Utazási",
+                          "Hulladékgazdálkodási",
+                          "Műanyag-feldolgozó",
+                          "Pékáru-gyártó",
+                          "Húsfeldolgozó",
+                          "Fordítóiroda",
+                          "Mérnökiroda",
+                          "Épületgépészeti",
+                          "Gyógyszertári",
+                          "Optikai",
+                          "Tetőfedő"};
+const QStringList kPlaces{"Budapesti", "Debreceni",   "Szegedi",    "Miskolci",        "Pécsi",
+                          "Győri",     "Nyíregyházi", "Kecskeméti", "Székesfehérvári", "Szombathelyi",
+                          "Szolnoki",  "Egri",        "Soproni",    "Veszprémi",       "Zalaegerszegi",
+                          "Kaposvári", "Bajai",       "Váci",       "Gödöllői",        "Ózdi"};
+const QStringList kBrands{"Tisza",  "Duna",    "Mátra", "Bakony",     "Pannon",   "Hungária",    "Alföld",   "Csillag",
+                          "Főnix",  "Gyémánt", "Tölgy", "Szivárvány", "Napsugár", "Délibáb",     "Kristály", "Agrár",
+                          "Techno", "Euró",    "Öko",   "Bio",        "Zöldmező", "Aranykalász", "Fehérló",  "Kékfény",
+                          "Vasút",  "Körös",   "Rába",  "Dráva",      "Sió",      "Zagyva"};
 // Canonical forms and how often they occur (percent).
 const std::vector<std::pair<QString, int>> kForms{{"Kft.", 55}, {"Bt.", 20}, {"Zrt.", 8}, {"Kkt.", 3},
                                                   {"Nyrt.", 1}, {"e.v.", 8}, {"", 5}};
 // How a form is written elsewhere.
 QStringList spellingsOf(const QString& form)
 {
-    if (form == "Kft.")
-        return {"Kft", "KFT", "kft.", "K.F.T.", "Korlátolt Felelősségű Társaság", "KFT."};
-    if (form == "Bt.")
-        return {"Bt", "BT", "bt", "Betéti Társaság", "B.T."};
-    if (form == "Zrt.")
-        return {"Zrt", "ZRT", "zrt.", "Zártkörűen Működő Részvénytársaság"};
-    if (form == "Kkt.")
-        return {"Kkt", "KKT", "Közkereseti Társaság"};
-    if (form == "Nyrt.")
-        return {"Nyrt", "NYRT", "Nyilvánosan Működő Részvénytársaság"};
-    if (form == "e.v.")
-        return {"ev.", "E.V.", "egyéni vállalkozó", "EV"};
+    if (form == "Kft.") return {"Kft", "KFT", "kft.", "K.F.T.", "Korlátolt Felelősségű Társaság", "KFT."};
+    if (form == "Bt.") return {"Bt", "BT", "bt", "Betéti Társaság", "B.T."};
+    if (form == "Zrt.") return {"Zrt", "ZRT", "zrt.", "Zártkörűen Működő Részvénytársaság"};
+    if (form == "Kkt.") return {"Kkt", "KKT", "Közkereseti Társaság"};
+    if (form == "Nyrt.") return {"Nyrt", "NYRT", "Nyilvánosan Működő Részvénytársaság"};
+    if (form == "e.v.") return {"ev.", "E.V.", "egyéni vállalkozó", "EV"};
     return {};
 }
 
@@ -68,29 +87,19 @@ PartnerSetGenerator::Firm PartnerSetGenerator::oneFirm()
     }
     if (f.form == "e.v.") {
         f.words << s_.pick(kSurnames) << s_.pick(kGiven);
-        if (s_.chance(50))
-            f.words << s_.pick(kTrades).split(u' ');
+        if (s_.chance(50)) f.words << s_.pick(kTrades).split(u' ');
         return f;
     }
     switch (s_.below(6)) {
-    case 0:
-        f.words << s_.pick(kSurnames) << s_.pick(kGiven) << s_.pick(kTrades).split(u' ');
-        break;
+    case 0: f.words << s_.pick(kSurnames) << s_.pick(kGiven) << s_.pick(kTrades).split(u' '); break;
     case 1:
-        f.words << s_.pick(kSurnames) << "és" << "Társa" << s_.pick(kTrades).split(u' ');
+        f.words << s_.pick(kSurnames) << "és"
+                << "Társa" << s_.pick(kTrades).split(u' ');
         break;
-    case 2:
-        f.words << s_.pick(kPlaces) << s_.pick(kTrades).split(u' ');
-        break;
-    case 3:
-        f.words << s_.pick(kBrands) + u'-' + s_.pick(kBrands) << s_.pick(kTrades).split(u' ');
-        break;
-    case 4:
-        f.words << s_.pick(kBrands) << QString::number(1990 + s_.below(30)) << s_.pick(kTrades).split(u' ');
-        break;
-    default:
-        f.words << s_.pick(kSurnames) + u'-' + s_.pick(kSurnames) << s_.pick(kTrades).split(u' ');
-        break;
+    case 2: f.words << s_.pick(kPlaces) << s_.pick(kTrades).split(u' '); break;
+    case 3: f.words << s_.pick(kBrands) + u'-' + s_.pick(kBrands) << s_.pick(kTrades).split(u' '); break;
+    case 4: f.words << s_.pick(kBrands) << QString::number(1990 + s_.below(30)) << s_.pick(kTrades).split(u' '); break;
+    default: f.words << s_.pick(kSurnames) + u'-' + s_.pick(kSurnames) << s_.pick(kTrades).split(u' '); break;
     }
     return f;
 }
@@ -101,8 +110,7 @@ PartnerSetGenerator::Firm PartnerSetGenerator::lookAlike(const Firm& firm)
     switch (s_.below(5)) {
     case 0: { // another form
         QString form = f.form;
-        while (form == f.form)
-            form = s_.pick(QStringList{"Kft.", "Bt.", "Zrt.", "Kkt."});
+        while (form == f.form) form = s_.pick(QStringList{"Kft.", "Bt.", "Zrt.", "Kkt."});
         f.form = form;
         break;
     }
@@ -115,8 +123,7 @@ PartnerSetGenerator::Firm PartnerSetGenerator::lookAlike(const Firm& firm)
     case 2: { // another trade
         QStringList words;
         for (const QString& w : f.words) {
-            if (kTrades.join(u' ').split(u' ').contains(w))
-                break;
+            if (kTrades.join(u' ').split(u' ').contains(w)) break;
             words << w;
         }
         f.words = words << s_.pick(kTrades).split(u' ');
@@ -132,8 +139,7 @@ PartnerSetGenerator::Firm PartnerSetGenerator::lookAlike(const Firm& firm)
                 changed = true;
             }
         }
-        if (!changed)
-            f.words.insert(1, QString::number(2 + s_.below(8)));
+        if (!changed) f.words.insert(1, QString::number(2 + s_.below(8)));
         break;
     }
     default: // a word more
@@ -152,21 +158,15 @@ QString PartnerSetGenerator::variant(const Firm& firm)
     bool accents = false;
     for (int c = 0; c < changes; ++c) {
         switch (s_.below(11)) {
-        case 0:
-            wholeCase = true;
-            break;
-        case 1:
-            accents = true;
-            break;
+        case 0: wholeCase = true; break;
+        case 1: accents = true; break;
         case 2: {
             const QStringList spellings = spellingsOf(form);
-            if (!spellings.isEmpty())
-                form = s_.pick(spellings);
+            if (!spellings.isEmpty()) form = s_.pick(spellings);
             break;
         }
         case 3:
-            if (s_.chance(40))
-                form.clear();
+            if (s_.chance(40)) form.clear();
             break;
         case 4:
         case 5: { // a typing error in a longer word
@@ -176,18 +176,15 @@ QString PartnerSetGenerator::variant(const Firm& firm)
         }
         case 6: { // long words cut short
             for (QString& w : words) {
-                if (s_.chance(50) && !w.contains(u'-'))
-                    w = s_.cut(w);
+                if (s_.chance(50) && !w.contains(u'-')) w = s_.cut(w);
             }
             break;
         }
         case 7: { // "és Társa" shortened, "és" as "&"
             const qsizetype at = words.indexOf(QStringLiteral("Társa"));
-            if (at > 0)
-                words[at] = s_.pick(QStringList{"Tsa.", "Tsa", "társai", "Társai"});
+            if (at > 0) words[at] = s_.pick(QStringList{"Tsa.", "Tsa", "társai", "Társai"});
             const qsizetype es = words.indexOf(QStringLiteral("és"));
-            if (es > 0 && s_.chance(50))
-                words[es] = QStringLiteral("&");
+            if (es > 0 && s_.chance(50)) words[es] = QStringLiteral("&");
             break;
         }
         case 8: // words moved: the first two swapped, or the trade put first
@@ -199,24 +196,18 @@ QString PartnerSetGenerator::variant(const Firm& firm)
             }
             break;
         case 9: // hyphens as spaces, a comma before the form
-            for (QString& w : words)
-                w.replace(u'-', s_.chance(50) ? u' ' : u'-');
-            if (!form.isEmpty())
-                words.last().append(u',');
+            for (QString& w : words) w.replace(u'-', s_.chance(50) ? u' ' : u'-');
+            if (!form.isEmpty()) words.last().append(u',');
             break;
         default: // ő and ű damaged, or one accent lost
-            for (QString& w : words)
-                w = s_.chance(50) ? s_.latin1Damage(w) : s_.oneAccentLost(w);
+            for (QString& w : words) w = s_.chance(50) ? s_.latin1Damage(w) : s_.oneAccentLost(w);
             break;
         }
     }
     QString text = words.join(u' ');
-    if (!form.isEmpty())
-        text += u' ' + form;
-    if (accents)
-        text = Spelling::withoutAccents(text);
-    if (wholeCase)
-        text = s_.anotherCase(text);
+    if (!form.isEmpty()) text += u' ' + form;
+    if (accents) text = Spelling::withoutAccents(text);
+    if (wholeCase) text = s_.anotherCase(text);
     return text;
 }
 
@@ -230,8 +221,7 @@ EvalSet PartnerSetGenerator::make(std::size_t firms)
     QSet<QString> seen;
     const auto add = [&](const Firm& f) {
         const QString t = f.text();
-        if (seen.contains(t))
-            return;
+        if (seen.contains(t)) return;
         seen.insert(t);
         all.push_back(f);
     };
@@ -241,8 +231,7 @@ EvalSet PartnerSetGenerator::make(std::size_t firms)
         // Look-alikes of two in five firms.
         if (s_.chance(40)) {
             const int n = 1 + s_.below(2);
-            for (int i = 0; i < n; ++i)
-                add(lookAlike(f));
+            for (int i = 0; i < n; ++i) add(lookAlike(f));
         }
     }
     for (const Firm& f : all) {

@@ -12,10 +12,7 @@
 // moved) and some firms of its own, which have no counterpart.
 class PartnerSetGenerator {
 public:
-    explicit PartnerSetGenerator(unsigned seed = 7301U)
-        : s_(seed)
-    {
-    }
+    explicit PartnerSetGenerator(unsigned seed = 7301U) : s_(seed) {}
     EvalSet make(std::size_t firms);
 
 private:

@@ -4,8 +4,7 @@ QString Spelling::withoutAccents(const QString& text)
 {
     QString out;
     for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
-        if (!c.isMark())
-            out.append(c);
+        if (!c.isMark()) out.append(c);
     }
     return out;
 }
@@ -25,11 +24,9 @@ QString Spelling::oneAccentLost(const QString& text)
 {
     QList<qsizetype> accented;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).unicode() > 127 && text.at(i).isLetter())
-            accented << i;
+        if (text.at(i).unicode() > 127 && text.at(i).isLetter()) accented << i;
     }
-    if (accented.isEmpty())
-        return text;
+    if (accented.isEmpty()) return text;
     const qsizetype at = accented.at(below(static_cast<int>(accented.size())));
     QString out = text;
     out.replace(at, 1, withoutAccents(text.mid(at, 1)));
@@ -38,25 +35,20 @@ QString Spelling::oneAccentLost(const QString& text)
 
 QString Spelling::typo(const QString& word)
 {
-    if (word.size() < 5)
-        return word;
+    if (word.size() < 5) return word;
     static const QString rows[] = {QStringLiteral("qwertzuiopőú"), QStringLiteral("asdfghjkléáű"),
                                    QStringLiteral("yxcvbnm")};
     QString w = word;
     const int at = 1 + below(static_cast<int>(w.size()) - 2);
     switch (below(4)) {
-    case 0:
-        w.remove(at, 1);
-        break;
+    case 0: w.remove(at, 1); break;
     case 1: {
         const QChar c = w.at(at);
         w[at] = w.at(at + 1);
         w[at + 1] = c;
         break;
     }
-    case 2:
-        w.insert(at, w.at(at));
-        break;
+    case 2: w.insert(at, w.at(at)); break;
     default: {
         const QChar c = w.at(at).toLower();
         for (const QString& row : rows) {
@@ -75,19 +67,15 @@ QString Spelling::typo(const QString& word)
 
 QString Spelling::cut(const QString& word)
 {
-    if (word.size() < 7)
-        return word;
+    if (word.size() < 7) return word;
     return word.left(3 + below(3)) + u'.';
 }
 
 QString Spelling::anotherCase(const QString& text)
 {
     switch (below(3)) {
-    case 0:
-        return text.toUpper();
-    case 1:
-        return text.toLower();
-    default:
-        return text;
+    case 0: return text.toUpper();
+    case 1: return text.toLower();
+    default: return text;
     }
 }

@@ -10,15 +10,15 @@
 // a Hungarian keyboard, words cut short with a dot, punctuation. Deterministic for a seed.
 class Spelling {
 public:
-    explicit Spelling(unsigned seed)
-        : random_(seed)
-    {
-    }
+    explicit Spelling(unsigned seed) : random_(seed) {}
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool chance(int percent) { return below(100) < percent; }
     template <typename List>
-    const auto& pick(const List& list) { return list[static_cast<std::size_t>(below(static_cast<int>(list.size())))]; }
+    const auto& pick(const List& list)
+    {
+        return list[static_cast<std::size_t>(below(static_cast<int>(list.size())))];
+    }
     std::mt19937& random() { return random_; }
 
     static QString withoutAccents(const QString& text);

@@ -6,53 +6,127 @@
 namespace {
 
 const std::vector<QString> kSurnames{
-    "Kovács", "Szabó", "Tóth", "Nagy", "Horváth", "Varga", "Kiss", "Molnár", "Németh", "Farkas",
-    "Balogh", "Papp", "Takács", "Juhász", "Lakatos", "Mészáros", "Oláh", "Simon", "Rácz", "Fekete",
-    "Szilágyi", "Török", "Fehér", "Balázs", "Gál", "Kis", "Szűcs", "Kocsis", "Pintér", "Fodor",
-    "Szalai", "Sipos", "Magyar", "Lukács", "Gulyás", "Bíró", "Király", "Katona", "László", "Jakab",
-    "Bogdán", "Sándor", "Boros", "Fazekas", "Kelemen", "Antal", "Orosz", "Somogyi", "Fülöp", "Veres",
-    "Budai", "Vincze", "Hegedűs", "Deák", "Bálint", "Illés", "Pál", "Vass", "Szőke", "Fábián",
-    "Vörös", "Lengyel", "Bognár", "Bodnár", "Hajdú", "Halász", "Jónás", "Máté", "Székely", "Gáspár",
-    "Kozma", "Pásztor", "Bakos", "Dudás", "Major", "Orbán", "Virág", "Barna", "Novák", "Soós",
-    "Tamás", "Nemes", "Pataki", "Balla", "Ábel", "Ördög", "Őri", "Ürmös", "Erdős", "Csonka"};
+    "Kovács",   "Szabó",   "Tóth",    "Nagy",    "Horváth", "Varga",    "Kiss",   "Molnár",  "Németh",  "Farkas",
+    "Balogh",   "Papp",    "Takács",  "Juhász",  "Lakatos", "Mészáros", "Oláh",   "Simon",   "Rácz",    "Fekete",
+    "Szilágyi", "Török",   "Fehér",   "Balázs",  "Gál",     "Kis",      "Szűcs",  "Kocsis",  "Pintér",  "Fodor",
+    "Szalai",   "Sipos",   "Magyar",  "Lukács",  "Gulyás",  "Bíró",     "Király", "Katona",  "László",  "Jakab",
+    "Bogdán",   "Sándor",  "Boros",   "Fazekas", "Kelemen", "Antal",    "Orosz",  "Somogyi", "Fülöp",   "Veres",
+    "Budai",    "Vincze",  "Hegedűs", "Deák",    "Bálint",  "Illés",    "Pál",    "Vass",    "Szőke",   "Fábián",
+    "Vörös",    "Lengyel", "Bognár",  "Bodnár",  "Hajdú",   "Halász",   "Jónás",  "Máté",    "Székely", "Gáspár",
+    "Kozma",    "Pásztor", "Bakos",   "Dudás",   "Major",   "Orbán",    "Virág",  "Barna",   "Novák",   "Soós",
+    "Tamás",    "Nemes",   "Pataki",  "Balla",   "Ábel",    "Ördög",    "Őri",    "Ürmös",   "Erdős",   "Csonka"};
 
 const std::vector<QString> kGivenNames{
-    "László", "István", "József", "János", "Zoltán", "Sándor", "Gábor", "Ferenc", "Attila", "Péter",
-    "Tamás", "Zsolt", "Tibor", "András", "Csaba", "Imre", "Lajos", "György", "Balázs", "Róbert",
-    "Mária", "Erzsébet", "Katalin", "Éva", "Ilona", "Anna", "Zsuzsanna", "Margit", "Judit", "Ágnes",
-    "Andrea", "Erika", "Krisztina", "Edit", "Ildikó", "Béla", "Géza", "Ödön", "Győző", "Dénes",
-    "Gyula", "Miklós", "Károly", "Endre", "Ákos", "Bence", "Levente", "Dávid", "Márton", "Írisz"};
+    "László", "István",   "József",    "János",  "Zoltán", "Sándor", "Gábor",     "Ferenc", "Attila", "Péter",
+    "Tamás",  "Zsolt",    "Tibor",     "András", "Csaba",  "Imre",   "Lajos",     "György", "Balázs", "Róbert",
+    "Mária",  "Erzsébet", "Katalin",   "Éva",    "Ilona",  "Anna",   "Zsuzsanna", "Margit", "Judit",  "Ágnes",
+    "Andrea", "Erika",    "Krisztina", "Edit",   "Ildikó", "Béla",   "Géza",      "Ödön",   "Győző",  "Dénes",
+    "Gyula",  "Miklós",   "Károly",    "Endre",  "Ákos",   "Bence",  "Levente",   "Dávid",  "Márton", "Írisz"};
 
-const std::vector<QString> kTrades{
-    "Építőipari", "Kereskedelmi", "Szolgáltató", "Fuvarozó", "Szállítmányozó", "Mezőgazdasági",
-    "Gépipari", "Vendéglátó", "Informatikai", "Tanácsadó", "Ingatlanforgalmazó", "Könyvelő",
-    "Autószerviz", "Villamosipari", "Faipari", "Fémipari", "Nyomdai", "Élelmiszer-kereskedelmi",
-    "Gyógyszer-nagykereskedelmi", "Bútorgyártó", "Festő", "Kertészeti", "Takarító", "Biztonsági",
-    "Vagyonvédelmi", "Kozmetikai", "Fogászati", "Állatorvosi", "Oktatási", "Utazási", "Reklám",
-    "Energetikai", "Környezetvédelmi", "Hulladékkezelő", "Műanyagipari", "Vegyipari", "Textilipari",
-    "Sütőipari", "Húsipari", "Tejipari", "Borászati", "Fordító", "Mérnöki", "Tervező", "Kivitelező",
-    "Gépjármű-kereskedelmi", "Optikai", "Nyílászáró", "Épületgépészeti", "Vízszerelő"};
+const std::vector<QString> kTrades{"Építőipari",
+                                   "Kereskedelmi",
+                                   "Szolgáltató",
+                                   "Fuvarozó",
+                                   "Szállítmányozó",
+                                   "Mezőgazdasági",
+                                   "Gépipari",
+                                   "Vendéglátó",
+                                   "Informatikai",
+                                   "Tanácsadó",
+                                   "Ingatlanforgalmazó",
+                                   "Könyvelő",
+                                   "Autószerviz",
+                                   "Villamosipari",
+                                   "Faipari",
+                                   "Fémipari",
+                                   "Nyomdai",
+                                   "Élelmiszer-kereskedelmi",
+                                   "Gyógyszer-nagykereskedelmi",
+                                   "Bútorgyártó",
+                                   "Festő",
+                                   "Kertészeti",
+                                   "Takarító",
+                                   "Biztonsági",
+                                   "Vagyonvédelmi",
+                                   "Kozmetikai",
+                                   "Fogászati",
+                                   "Állatorvosi",
+                                   "Oktatási",
+                                   "Utazási",
+                                   "Reklám",
+                                   "Energetikai",
+                                   "Környezetvédelmi",
+                                   "Hulladékkezelő",
+                                   "Műanyagipari",
+                                   "Vegyipari",
+                                   "Textilipari",
+                                   "Sütőipari",
+                                   "Húsipari",
+                                   "Tejipari",
+                                   "Borászati",
+                                   "Fordító",
+                                   "Mérnöki",
+                                   "Tervező",
+                                   "Kivitelező",
+                                   "Gépjármű-kereskedelmi",
+                                   "Optikai",
+                                   "Nyílászáró",
+                                   "Épületgépészeti",
+                                   "Vízszerelő"};
 
-const std::vector<QString> kPlaces{
-    "Budapesti", "Debreceni", "Szegedi", "Miskolci", "Pécsi", "Győri", "Nyíregyházi", "Kecskeméti",
-    "Székesfehérvári", "Szombathelyi", "Szolnoki", "Tatabányai", "Kaposvári", "Érdi", "Veszprémi",
-    "Békéscsabai", "Zalaegerszegi", "Soproni", "Egri", "Nagykanizsai", "Dunaújvárosi",
-    "Hódmezővásárhelyi", "Ózdi", "Salgótarjáni", "Ceglédi", "Bajai", "Tiszai", "Balatoni", "Dunai",
-    "Mátrai", "Bakonyi", "Alföldi", "Dunántúli", "Őrségi", "Hajdúsági", "Nyírségi", "Zemplén",
-    "Tokaji", "Gödöllői", "Váci"};
+const std::vector<QString> kPlaces{"Budapesti",
+                                   "Debreceni",
+                                   "Szegedi",
+                                   "Miskolci",
+                                   "Pécsi",
+                                   "Győri",
+                                   "Nyíregyházi",
+                                   "Kecskeméti",
+                                   "Székesfehérvári",
+                                   "Szombathelyi",
+                                   "Szolnoki",
+                                   "Tatabányai",
+                                   "Kaposvári",
+                                   "Érdi",
+                                   "Veszprémi",
+                                   "Békéscsabai",
+                                   "Zalaegerszegi",
+                                   "Soproni",
+                                   "Egri",
+                                   "Nagykanizsai",
+                                   "Dunaújvárosi",
+                                   "Hódmezővásárhelyi",
+                                   "Ózdi",
+                                   "Salgótarjáni",
+                                   "Ceglédi",
+                                   "Bajai",
+                                   "Tiszai",
+                                   "Balatoni",
+                                   "Dunai",
+                                   "Mátrai",
+                                   "Bakonyi",
+                                   "Alföldi",
+                                   "Dunántúli",
+                                   "Őrségi",
+                                   "Hajdúsági",
+                                   "Nyírségi",
+                                   "Zemplén",
+                                   "Tokaji",
+                                   "Gödöllői",
+                                   "Váci"};
 
 const std::vector<QString> kBrands{
-    "Tisza", "Duna", "Mátra", "Bakony", "Agro", "Techno", "Euro", "Hungaro", "Pannon", "Alfa",
-    "Béta", "Delta", "Omega", "Nova", "Prima", "Optima", "Max", "Profi", "Master", "Global",
-    "Inter", "Trans", "Bau", "Invest", "Consult", "Med", "Info", "Data", "Soft", "Net", "Food",
-    "Fruit", "Kert", "Ház", "Villa", "Fa", "Kő", "Víz", "Gáz", "Hő", "Fény", "Erő", "Öko", "Bio",
-    "Zöld", "Arany", "Ezüst", "Gyémánt", "Kristály", "Főnix", "Sas", "Holló", "Tölgy", "Nyír",
-    "Szivárvány", "Napfény", "Délibáb", "Csillag", "Hajnal", "Üveg"};
+    "Tisza", "Duna",  "Mátra", "Bakony", "Agro",       "Techno",  "Euro",    "Hungaro", "Pannon",   "Alfa",
+    "Béta",  "Delta", "Omega", "Nova",   "Prima",      "Optima",  "Max",     "Profi",   "Master",   "Global",
+    "Inter", "Trans", "Bau",   "Invest", "Consult",    "Med",     "Info",    "Data",    "Soft",     "Net",
+    "Food",  "Fruit", "Kert",  "Ház",    "Villa",      "Fa",      "Kő",      "Víz",     "Gáz",      "Hő",
+    "Fény",  "Erő",   "Öko",   "Bio",    "Zöld",       "Arany",   "Ezüst",   "Gyémánt", "Kristály", "Főnix",
+    "Sas",   "Holló", "Tölgy", "Nyír",   "Szivárvány", "Napfény", "Délibáb", "Csillag", "Hajnal",   "Üveg"};
 
 // Company forms with how often they occur, in percent.
 const std::vector<std::pair<QString, int>> kForms{
-    {"Kft.", 58}, {"Bt.", 20}, {"Zrt.", 8}, {"Kkt.", 3}, {"Nyrt.", 1}, {"Nonprofit Kft.", 2},
-    {"Rt.", 2}, {"Kht.", 1}, {"e.v.", 2}, {"", 3}};
+    {"Kft.", 58},          {"Bt.", 20}, {"Zrt.", 8}, {"Kkt.", 3}, {"Nyrt.", 1},
+    {"Nonprofit Kft.", 2}, {"Rt.", 2},  {"Kht.", 1}, {"e.v.", 2}, {"", 3}};
 
 // How another system writes a company form.
 const std::vector<std::pair<QString, QStringList>> kFormSpellings{
@@ -75,18 +149,14 @@ QString stripAccents(const QString& text)
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     for (const QChar c : decomposed) {
-        if (!c.isMark())
-            out.append(c);
+        if (!c.isMark()) out.append(c);
     }
     return out;
 }
 
 } // namespace
 
-SyntheticNames::SyntheticNames(unsigned seed)
-    : random_(seed)
-{
-}
+SyntheticNames::SyntheticNames(unsigned seed) : random_(seed) {}
 
 int SyntheticNames::below(int n)
 {
@@ -112,29 +182,17 @@ QString SyntheticNames::oneName()
     QStringList words;
     switch (below(7)) {
     case 0:
-    case 1:
-        words << pick(kSurnames) << pick(kGivenNames) << pick(kTrades);
-        break;
-    case 2:
-        words << pick(kSurnames) << "és Társa" << pick(kTrades);
-        break;
-    case 3:
-        words << pick(kPlaces) << pick(kBrands) << pick(kTrades);
-        break;
-    case 4:
-        words << pick(kBrands) + "-" + pick(kBrands) << pick(kTrades);
-        break;
+    case 1: words << pick(kSurnames) << pick(kGivenNames) << pick(kTrades); break;
+    case 2: words << pick(kSurnames) << "és Társa" << pick(kTrades); break;
+    case 3: words << pick(kPlaces) << pick(kBrands) << pick(kTrades); break;
+    case 4: words << pick(kBrands) + "-" + pick(kBrands) << pick(kTrades); break;
     case 5:
         words << pick(kBrands) << pick(kBrands);
-        if (below(4) == 0)
-            words << QString::number(1990 + below(35));
+        if (below(4) == 0) words << QString::number(1990 + below(35));
         break;
-    default:
-        words << pick(kSurnames) + "-" + pick(kSurnames) << pick(kTrades);
-        break;
+    default: words << pick(kSurnames) + "-" + pick(kSurnames) << pick(kTrades); break;
     }
-    if (!form.isEmpty())
-        words << form;
+    if (!form.isEmpty()) words << form;
     return words.join(u' ');
 }
 
@@ -159,26 +217,19 @@ std::vector<QString> SyntheticNames::names(std::size_t count)
 
 QString SyntheticNames::withTypo(const QString& word)
 {
-    if (word.size() < 4)
-        return word;
+    if (word.size() < 4) return word;
     QString w = word;
     const int at = 1 + below(static_cast<int>(w.size()) - 2);
     switch (below(4)) {
-    case 0:
-        w.remove(at, 1);
-        break;
+    case 0: w.remove(at, 1); break;
     case 1: {
         const QChar c = w.at(at);
         w[at] = w.at(at + 1);
         w[at + 1] = c;
         break;
     }
-    case 2:
-        w.insert(at, w.at(at));
-        break;
-    default:
-        w[at] = QChar(u'a' + below(26));
-        break;
+    case 2: w.insert(at, w.at(at)); break;
+    default: w[at] = QChar(u'a' + below(26)); break;
     }
     return w;
 }
@@ -192,9 +243,7 @@ QString SyntheticNames::variant(const QString& name)
         case 0: // another case, accents lost
             v = stripAccents(v).toUpper();
             break;
-        case 1:
-            v = v.toLower();
-            break;
+        case 1: v = v.toLower(); break;
         case 2: { // the company form as another system writes it
             for (const auto& [form, spellings] : kFormSpellings) {
                 if (v.endsWith(QLatin1Char(' ') + form)) {
@@ -208,15 +257,13 @@ QString SyntheticNames::variant(const QString& name)
             const QStringList partners{"és Tsa.", "& Tsa.", "és Társai", "és Tsa", "& Társa"};
             if (v.contains(QLatin1String("és Társa")))
                 v.replace(QLatin1String("és Társa"), partners.at(below(static_cast<int>(partners.size()))));
-            for (const auto& [full, cut] : kTradeCuts)
-                v.replace(full, cut);
+            for (const auto& [full, cut] : kTradeCuts) v.replace(full, cut);
             break;
         }
         case 4:
         case 5: { // a typing error in one longer word
             QStringList words = v.split(u' ', Qt::SkipEmptyParts);
-            if (words.isEmpty())
-                break;
+            if (words.isEmpty()) break;
             const qsizetype at = below(static_cast<int>(std::min<qsizetype>(words.size(), 3)));
             words[at] = withTypo(words[at]);
             v = words.join(u' ');
@@ -247,8 +294,7 @@ QString SyntheticNames::variant(const QString& name)
         default: // spaces doubled, or a comma before the last word
         {
             const qsizetype last = v.lastIndexOf(u' ');
-            if (last > 0)
-                v.insert(last, below(2) == 0 ? QStringLiteral(",") : QStringLiteral(" "));
+            if (last > 0) v.insert(last, below(2) == 0 ? QStringLiteral(",") : QStringLiteral(" "));
             break;
         }
         }

@@ -29,8 +29,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QStringList>
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -52,13 +52,14 @@ constexpr double kDefaultStrength = 1.0;
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
-                 "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
-                 "       velta_match_eval [--generated] [--learn] [--likely T,M] --all DIR...\n"
-                 "       velta_match_eval [--generated] --estimate DIR...\n"
-                 "       velta_match_eval [--budget B] --likely-time N\n"
-                 "       velta_match_eval --write-sets DIR\n");
+    std::fprintf(
+        stderr,
+        "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
+        "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
+        "       velta_match_eval [--generated] [--learn] [--likely T,M] --all DIR...\n"
+        "       velta_match_eval [--generated] --estimate DIR...\n"
+        "       velta_match_eval [--budget B] --likely-time N\n"
+        "       velta_match_eval --write-sets DIR\n");
     return 2;
 }
 
@@ -70,7 +71,8 @@ void print(const QString& line)
 
 std::vector<EvalSet> generatedSets()
 {
-    return {PartnerSetGenerator().make(kPartnerFirms), FirmRegisterGenerator().make(kRegisterFirms), ItemSetGenerator().make(kItems)};
+    return {PartnerSetGenerator().make(kPartnerFirms), FirmRegisterGenerator().make(kRegisterFirms),
+            ItemSetGenerator().make(kItems)};
 }
 
 std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated)
@@ -78,8 +80,7 @@ std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated)
     std::vector<EvalSet> sets;
     for (const QString& dir : dirs) {
         const QDir d(dir);
-        if (!d.exists())
-            throw std::runtime_error(QStringLiteral("no folder %1").arg(dir).toStdString());
+        if (!d.exists()) throw std::runtime_error(QStringLiteral("no folder %1").arg(dir).toStdString());
         if (QFileInfo::exists(d.filePath("matches.csv"))) {
             sets.push_back(EvalSet::readFolder(dir));
             continue;
@@ -90,11 +91,9 @@ std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated)
         }
     }
     if (generated) {
-        for (EvalSet& s : generatedSets())
-            sets.push_back(std::move(s));
+        for (EvalSet& s : generatedSets()) sets.push_back(std::move(s));
     }
-    if (sets.empty())
-        throw std::runtime_error("no set folder (tableA.csv, tableB.csv, matches.csv) found");
+    if (sets.empty()) throw std::runtime_error("no set folder (tableA.csv, tableB.csv, matches.csv) found");
     return sets;
 }
 
@@ -113,12 +112,10 @@ Prepared prepare(EvalSet set, const RankingWeights& weights, bool misses)
                                      weights, misses, &p.queries);
     if (set.complete) {
         std::vector<bool> paired(set.a.size(), false);
-        for (const auto& pair : set.pairs)
-            paired[pair.first] = true;
+        for (const auto& pair : set.pairs) paired[pair.first] = true;
         std::vector<EvalQuery> alone;
         for (std::size_t i = 0; i < set.a.size(); ++i) {
-            if (!paired[i])
-                alone.push_back({set.a[i], 0});
+            if (!paired[i]) alone.push_back({set.a[i], 0});
         }
         MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), alone, weights, false, &p.unmatched, false);
     }
@@ -131,8 +128,7 @@ RankingWeights estimateWithout(const std::vector<Prepared>& all, std::size_t lef
     WeightEstimator estimator;
     estimator.setPrior(RankingWeights{}, kDefaultStrength);
     for (std::size_t s = 0; s < all.size(); ++s) {
-        if (s == left || all[s].queries.empty())
-            continue;
+        if (s == left || all[s].queries.empty()) continue;
         const double weight = kSetWeight / static_cast<double>(all[s].queries.size());
         MatchEvaluation::addExamples(estimator, all[s].queries, weight);
         MatchEvaluation::addExamples(estimator, all[s].unmatched, weight);
@@ -182,23 +178,22 @@ void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights&
     const MatchEvaluation::Candidates c = MatchEvaluation::candidates(set, weights);
     const PairFigures sure = MatchEvaluation::score(set, c.sure);
     std::vector<std::pair<int, int>> likely;
-    for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure))
-        likely.emplace_back(p.a, p.b);
+    for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) likely.emplace_back(p.a, p.b);
     const PairFigures lik = MatchEvaluation::score(set, likely);
     if (misses) {
         QHash<int, int> truth;
-        for (const auto& [i, j] : set.pairs)
-            truth.insert(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+        for (const auto& [i, j] : set.pairs) truth.insert(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
         for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) {
             if (truth.value(p.a) != p.b)
-                std::fprintf(stderr, "wrong likely pair %.1f: %s | %s | counterpart %s\n", p.score, qPrintable(set.a[p.a - 1]),
-                             qPrintable(set.b[p.b - 1]), truth.contains(p.a) ? qPrintable(set.b[truth.value(p.a) - 1]) : "none");
+                std::fprintf(stderr, "wrong likely pair %.1f: %s | %s | counterpart %s\n", p.score,
+                             qPrintable(set.a[p.a - 1]), qPrintable(set.b[p.b - 1]),
+                             truth.contains(p.a) ? qPrintable(set.b[truth.value(p.a) - 1]) : "none");
         }
     }
     print(prefix + sure.line("sure"));
-    print(prefix + lik.line("likely") + QStringLiteral(" together=%1").arg(sure.coverage() + lik.coverage(), 0, 'f', 3));
-    if (!sweep)
-        return;
+    print(prefix + lik.line("likely") +
+          QStringLiteral(" together=%1").arg(sure.coverage() + lik.coverage(), 0, 'f', 3));
+    if (!sweep) return;
     for (const double t : {50.0, 70.0, 80.0, 90.0, 95.0, 98.0}) {
         for (const double m : {0.0, 20.0, 40.0, 60.0, 80.0}) {
             std::vector<std::pair<int, int>> found;
@@ -270,8 +265,7 @@ EvalFigures evaluateSynthetic(std::size_t count, std::size_t queryCount, bool mi
     SyntheticNames generator;
     const std::vector<QString> names = generator.names(count);
     const std::vector<MatchRecord> records = MatchEvaluation::recordsOf(names);
-    if (queryCount == 0)
-        queryCount = names.size() <= 20000 ? names.size() : 10000;
+    if (queryCount == 0) queryCount = names.size() <= 20000 ? names.size() : 10000;
     queryCount = std::min(queryCount, names.size());
     // Spread the queried names evenly over the list.
     std::vector<EvalQuery> queries;
@@ -292,8 +286,7 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t b
     const std::vector<QString> names = generator.names(count);
     std::vector<QString> variants;
     variants.reserve(names.size());
-    for (const QString& n : names)
-        variants.push_back(generator.variant(n));
+    for (const QString& n : names) variants.push_back(generator.variant(n));
     const std::vector<MatchRecord> a = MatchEvaluation::recordsOf(variants);
     const std::vector<MatchRecord> b = MatchEvaluation::recordsOf(names);
     QElapsedTimer timer;
@@ -310,8 +303,7 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t b
     const double totalS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const double cpuS = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     std::size_t right = 0;
-    for (const LikelyPair& p : *pairs)
-        right += p.a == p.b ? 1 : 0;
+    for (const LikelyPair& p : *pairs) right += p.a == p.b ? 1 : 0;
     print(QStringLiteral("likely_time records=%1 budget=%6 pairs=%2 right=%3 build_s=%4 total_s=%5 cpu_s=%7")
               .arg(names.size())
               .arg(pairs->size())
@@ -392,35 +384,31 @@ int main(int argc, char** argv)
         } else {
             files << arg;
         }
-        if (!ok)
-            return usage();
+        if (!ok) return usage();
     }
     try {
         const LikelyPairRule rule(threshold, margin);
         if (!writeSets.isEmpty()) {
-            for (const EvalSet& s : generatedSets())
-                s.writeFolder(QDir(writeSets).filePath(s.name));
+            for (const EvalSet& s : generatedSets()) s.writeFolder(QDir(writeSets).filePath(s.name));
             return 0;
         }
-        if (likelyTime > 0)
-            return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
+        if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
         if (all)
             return files.isEmpty() && !generated ? usage() : runAll(files, generated, learn >= 0, rule, sweep, misses);
-        if (estimate)
-            return files.isEmpty() && !generated ? usage() : runEstimate(files, generated);
+        if (estimate) return files.isEmpty() && !generated ? usage() : runEstimate(files, generated);
         EvalFigures figures;
         if (synthetic > 0 && files.isEmpty()) {
             figures = evaluateSynthetic(static_cast<std::size_t>(synthetic), queryCount, misses);
             print(figures.line());
         } else if (synthetic < 0 && files.size() == 3) {
             EvalSet set = EvalSet::readFiles(files.at(0), files.at(1), files.at(2));
-            if (kindGiven)
-                set.kind = kind;
+            if (kindGiven) set.kind = kind;
             Prepared p = prepare(std::move(set), RankingWeights::defaults(), misses);
             print(p.figures.line());
             printPairs(QString(), p.set, RankingWeights::defaults(), rule, sweep, misses);
             if (learn >= 0) {
-                const std::size_t k = learn > 0 ? static_cast<std::size_t>(learn) : std::min<std::size_t>(200, p.queries.size() / 2);
+                const std::size_t k =
+                    learn > 0 ? static_cast<std::size_t>(learn) : std::min<std::size_t>(200, p.queries.size() / 2);
                 print(learnLine(p.queries, RankingWeights::defaults(), std::min(k, p.queries.size())));
             }
             figures = p.figures;

@@ -23,8 +23,8 @@
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/PairingUndo.h"
-#include "pairing/SurePairFinder.h"
 #include "pairing/QueryTemplates.h"
+#include "pairing/SurePairFinder.h"
 #include "pairing/WorkspaceSpec.h"
 
 #include <QApplication>
@@ -36,9 +36,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
-QByteArray quoted(const QString& name) { return '"' + name.toUtf8() + '"'; }
+QByteArray quoted(const QString& name)
+{
+    return '"' + name.toUtf8() + '"';
+}
 
 void line(const char* figure, int n, double app, double raw, const char* extra = "")
 {
@@ -73,14 +79,16 @@ QByteArray nulls(size_t count)
 
 QByteArray lockSql(const WorkspaceSpec& design, int side)
 {
-    return "SELECT count(pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + side) + ", k)) FROM unnest($1::int[]) AS k";
+    return "SELECT count(pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + side) +
+           ", k)) FROM unnest($1::int[]) AS k";
 }
 
 // The source list's statement narrowed to the codes, as the tool asks whether the records are still listed.
 QByteArray listedSql(const SourceListSpec& list, const QByteArray& codes)
 {
     QStringList lines = list.makeTemplate();
-    lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = ANY('%2'::int[]))").arg(list.codeColumn, QString::fromLatin1(codes));
+    lines[templates::kSourceFilterSlot] =
+        QStringLiteral("    AND (%1 = ANY('%2'::int[]))").arg(list.codeColumn, QString::fromLatin1(codes));
     return QStringLiteral("SELECT DISTINCT listed.kod FROM (\n%1\n) AS listed").arg(lines.join(u'\n')).toLatin1();
 }
 
@@ -100,30 +108,38 @@ void rawBatch(PgSession& s, const WorkspaceSpec& design, const std::vector<SureP
     const QByteArray none = nulls(pairs.size());
     const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
     const QByteArray whole = mappingrows::rowBytes(QStringLiteral("partner_kodok")).toLatin1();
-    const QByteArray naming = "SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
-                              " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid";
+    const QByteArray naming =
+        "SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
+        " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid";
     s.command("BEGIN");
     s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
     s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairingAction::kLockTimeoutMs));
     s.query(lockSql(design, 3), {c3});
     s.query(lockSql(design, 4), {c4});
-    s.query("SELECT EXISTS (SELECT 1 FROM partner_3 s WHERE s.kod = p.k3 AND convert_to(s.nev, getdatabaseencoding()) = p.n3), "
-            "EXISTS (SELECT 1 FROM partner_4 s WHERE s.kod = p.k4 AND convert_to(s.nev, getdatabaseencoding()) = p.n4), "
-            "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = p.k3 AND m.partner_kod_4 <> 0), "
-            "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = p.k4 AND m.partner_kod_3 <> 0) "
-            "FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[]) "
-            "WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i",
-            {c3, c4, n3, n4, none, none});
+    s.query(
+        "SELECT EXISTS (SELECT 1 FROM partner_3 s WHERE s.kod = p.k3 AND convert_to(s.nev, getdatabaseencoding()) = p.n3), "
+        "EXISTS (SELECT 1 FROM partner_4 s WHERE s.kod = p.k4 AND convert_to(s.nev, getdatabaseencoding()) = p.n4), "
+        "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = p.k3 AND m.partner_kod_4 <> 0), "
+        "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = p.k4 AND m.partner_kod_3 <> 0) "
+        "FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[]) "
+        "WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i",
+        {c3, c4, n3, n4, none, none});
     s.query(listedSql(design.billing, c3));
     s.query(listedSql(design.logistics, c4));
     s.query(naming + " FOR UPDATE", {c3, c4});
-    s.query("DELETE FROM partner_kodok WHERE partner_kod_3 = ANY($1::int[]) OR partner_kod_4 = ANY($2::int[]) RETURNING partner_kod_3, partner_kod_4, " + whole, {c3, c4});
-    s.query("INSERT INTO partner_kodok (partner_kod_3,nev_3,partner_kod_4,nev_4) SELECT p.k3, convert_from(p.n3, getdatabaseencoding()), "
-            "p.k4, convert_from(p.n4, getdatabaseencoding()) FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], "
-            "$5::bytea[], $6::bytea[]) WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i RETURNING partner_kod_3, partner_kod_4, " + whole,
-            {c3, c4, n3, n4, none, none});
+    s.query(
+        "DELETE FROM partner_kodok WHERE partner_kod_3 = ANY($1::int[]) OR partner_kod_4 = ANY($2::int[]) RETURNING partner_kod_3, partner_kod_4, " +
+            whole,
+        {c3, c4});
+    s.query(
+        "INSERT INTO partner_kodok (partner_kod_3,nev_3,partner_kod_4,nev_4) SELECT p.k3, convert_from(p.n3, getdatabaseencoding()), "
+        "p.k4, convert_from(p.n4, getdatabaseencoding()) FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], "
+        "$5::bytea[], $6::bytea[]) WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i RETURNING partner_kod_3, partner_kod_4, " +
+            whole,
+        {c3, c4, n3, n4, none, none});
     s.query(naming, {c3, c4});
-    s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p", {QByteArray(PairingEvents::kChannel), payloads(pairs, "pair")});
+    s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p",
+            {QByteArray(PairingEvents::kChannel), payloads(pairs, "pair")});
     s.command("COMMIT");
 }
 
@@ -137,14 +153,17 @@ void rawUndo(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePa
     s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairingAction::kLockTimeoutMs));
     s.query(lockSql(design, 3), {c3});
     s.query(lockSql(design, 4), {c4});
-    const PgRows now = s.query("SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
-                               " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) "
-                               "ORDER BY m.ctid FOR UPDATE", {c3, c4});
+    const PgRows now =
+        s.query("SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
+                    " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) "
+                    "ORDER BY m.ctid FOR UPDATE",
+                {c3, c4});
     QByteArray ctids = "{";
     for (int i = 0; i < now.rows(); ++i) ctids += (i ? ",\"" : "\"") + now.value(i, 0) + '"';
     ctids += '}';
     s.query("DELETE FROM partner_kodok WHERE ctid = ANY($1::tid[])", {ctids});
-    s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p", {QByteArray(PairingEvents::kChannel), payloads(pairs, "unpair")});
+    s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p",
+            {QByteArray(PairingEvents::kChannel), payloads(pairs, "unpair")});
     s.command("COMMIT");
 }
 
@@ -158,8 +177,10 @@ int main(int argc, char** argv)
     QString pgdir = qEnvironmentVariable("VELTA_TEST_PGDIR");
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--size") n = args[i + 1].toInt();
-        else if (args[i] == u"--pgdir") pgdir = args[i + 1];
+        if (args[i] == u"--size")
+            n = args[i + 1].toInt();
+        else if (args[i] == u"--pgdir")
+            pgdir = args[i + 1];
     }
     if (n < 1000 || pgdir.isEmpty()) {
         std::fprintf(stderr, "usage: velta_bench_sure [--size N >= 1000] [--pgdir DIR]\n");
@@ -171,18 +192,21 @@ int main(int argc, char** argv)
         {
             PgSession admin(server.superuser(QStringLiteral("postgres")));
             admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
-            admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " + quoted(QString::fromLatin1(BenchServer::kTemplate)) +
-                          " OWNER " + quoted(QString::fromLatin1(BenchServer::kRole)));
+            admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " +
+                          quoted(QString::fromLatin1(BenchServer::kTemplate)) + " OWNER " +
+                          quoted(QString::fromLatin1(BenchServer::kRole)));
         }
         PgSession raw(server.application(database));
         // The session speaks the tool's Windows-1250: the accented names go out in it.
-        const auto insertNames = [&raw](const char* table, int offset, int from, int to, const char* prefix, const char* suffix) {
-            raw.command(win1250::encode(QStringLiteral("INSERT INTO %1 SELECT %2 + g, '%3' || g || '%4' FROM generate_series(%5, %6) g")
-                                            .arg(QLatin1String(table))
-                                            .arg(offset)
-                                            .arg(QString::fromUtf8(prefix), QString::fromUtf8(suffix))
-                                            .arg(from)
-                                            .arg(to)));
+        const auto insertNames = [&raw](const char* table, int offset, int from, int to, const char* prefix,
+                                        const char* suffix) {
+            raw.command(win1250::encode(
+                QStringLiteral("INSERT INTO %1 SELECT %2 + g, '%3' || g || '%4' FROM generate_series(%5, %6) g")
+                    .arg(QLatin1String(table))
+                    .arg(offset)
+                    .arg(QString::fromUtf8(prefix), QString::fromUtf8(suffix))
+                    .arg(from)
+                    .arg(to)));
         };
         const int matched = n - n / 10;
         insertNames("partner_3", 0, 1, matched, "Cég ", " Kft.");
@@ -206,13 +230,16 @@ int main(int argc, char** argv)
         const std::vector<SurePair> pairs = SurePairFinder::find(connection, design);
         const double findApp = msSince(t0);
         if (pairs.size() != size_t(n - n / 10))
-            throw std::runtime_error("found " + std::to_string(pairs.size()) + " sure pairs instead of " + std::to_string(n - n / 10));
+            throw std::runtime_error("found " + std::to_string(pairs.size()) + " sure pairs instead of " +
+                                     std::to_string(n - n / 10));
         t0 = Clock::now();
         {
-            const PgRows a = raw.query("SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_3 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
-                                       "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = s.kod AND m.partner_kod_4 <> 0)");
-            const PgRows b = raw.query("SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_4 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
-                                       "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = s.kod AND m.partner_kod_3 <> 0)");
+            const PgRows a = raw.query(
+                "SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_3 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
+                "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = s.kod AND m.partner_kod_4 <> 0)");
+            const PgRows b = raw.query(
+                "SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_4 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
+                "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = s.kod AND m.partner_kod_3 <> 0)");
         }
         line("find", n, findApp, msSince(t0), findApp <= 10'000 ? " within_10s=yes" : " within_10s=no");
 
@@ -220,7 +247,9 @@ int main(int argc, char** argv)
         // tool the even batches, raw libpq the odd ones), so that neither always meets a table
         // or a cache the other one has just warmed or grown.
         const size_t count = std::min<size_t>(pairs.size() / 2, 100'000);
-        const auto chunk = [&](size_t from, size_t to) { return std::vector<SurePair>(pairs.begin() + qsizetype(from), pairs.begin() + qsizetype(to)); };
+        const auto chunk = [&](size_t from, size_t to) {
+            return std::vector<SurePair>(pairs.begin() + qsizetype(from), pairs.begin() + qsizetype(to));
+        };
         PairingJournal journal;
         BatchPairing writer(connection, design, &journal);
         PairingStep last;
@@ -238,7 +267,8 @@ int main(int argc, char** argv)
             rawBatch(raw, design, chunk(mid, end));
             writeRaw += msSince(t0);
         }
-        line("write", n, writeApp, writeRaw, (QByteArray(" pairs=") + QByteArray::number(qulonglong(count))).constData());
+        line("write", n, writeApp, writeRaw,
+             (QByteArray(" pairs=") + QByteArray::number(qulonglong(count))).constData());
 
         // undo of the tool's last batch; raw libpq undoes one of its own batches with the same statements
         t0 = Clock::now();

@@ -10,10 +10,8 @@ namespace {
 std::pair<int, int> place(bool nearAnchored, bool farAnchored, int nearDistance, int farDistance, int length,
                           int parentLength)
 {
-    if (nearAnchored && farAnchored)
-        return {nearDistance, qMax(0, parentLength - nearDistance - farDistance)};
-    if (farAnchored)
-        return {parentLength - farDistance - length, length};
+    if (nearAnchored && farAnchored) return {nearDistance, qMax(0, parentLength - nearDistance - farDistance)};
+    if (farAnchored) return {parentLength - farDistance - length, length};
     return {nearDistance, length};
 }
 
@@ -27,8 +25,8 @@ void AnchorLayout::anchor(QWidget* child, Anchors anchors)
     Q_ASSERT(parent);
     const QRect r = child->geometry();
     const QSize p = parent->size();
-    Entry entry{child, anchors, QMargins(r.left(), r.top(), p.width() - r.left() - r.width(),
-                                         p.height() - r.top() - r.height()),
+    Entry entry{child, anchors,
+                QMargins(r.left(), r.top(), p.width() - r.left() - r.width(), p.height() - r.top() - r.height()),
                 r.size()};
     auto it = entries_.find(parent);
     if (it == entries_.end()) {
@@ -48,11 +46,9 @@ void AnchorLayout::anchor(QWidget* child, Anchors anchors)
 void AnchorLayout::arrange(QWidget* parent, QSize size) const
 {
     const auto it = entries_.constFind(parent);
-    if (it == entries_.cend())
-        return;
+    if (it == entries_.cend()) return;
     for (const Entry& e : *it) {
-        if (!e.child)
-            continue;
+        if (!e.child) continue;
         const auto [x, w] = place(e.anchors.testFlag(Anchor::Left), e.anchors.testFlag(Anchor::Right),
                                   e.distances.left(), e.distances.right(), e.size.width(), size.width());
         const auto [y, h] = place(e.anchors.testFlag(Anchor::Top), e.anchors.testFlag(Anchor::Bottom),

@@ -25,23 +25,29 @@ void CheckRun::start()
         // Signals of this object cross to the window's thread queued; the object outlives the
         // thread (its destructor joins it).
         auto report = [run](int step, int steps, const QString& what) {
-            QMetaObject::invokeMethod(run, [run, step, steps, what] { emit run->progressed(step, steps, what); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                run, [run, step, steps, what] { emit run->progressed(step, steps, what); }, Qt::QueuedConnection);
         };
         try {
             reader->open();
             CheckResult result = MappingCheck::run(*reader, exportDir, report);
-            QMetaObject::invokeMethod(run, [run, result] {
-                run->running_ = false;
-                emit run->finished(result);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                run,
+                [run, result] {
+                    run->running_ = false;
+                    emit run->finished(result);
+                },
+                Qt::QueuedConnection);
         } catch (const Exception& e) {
             const bool cancelled = reader->isCancelled();
             const QString message = e.message();
-            QMetaObject::invokeMethod(run, [run, message, cancelled] {
-                run->running_ = false;
-                emit run->failed(message, cancelled);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                run,
+                [run, message, cancelled] {
+                    run->running_ = false;
+                    emit run->failed(message, cancelled);
+                },
+                Qt::QueuedConnection);
         }
     });
 }

@@ -84,7 +84,9 @@ CheckWindow::CheckWindow(const SnapshotTarget& target, Locate locate, QWidget* p
     cancelButton_->setEnabled(false);
     connect(checkButton_, &QPushButton::clicked, this, [this] { runCheck(); });
     connect(exportButton_, &QPushButton::clicked, this, &CheckWindow::chooseExportFolder);
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { if (run_) run_->cancel(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        if (run_) run_->cancel();
+    });
     checkButton_->setAutoDefault(false);
     exportButton_->setAutoDefault(false);
     cancelButton_->setAutoDefault(false);
@@ -102,7 +104,10 @@ CheckWindow::CheckWindow(const SnapshotTarget& target, Locate locate, QWidget* p
 
 CheckWindow::~CheckWindow() = default;
 
-bool CheckWindow::isRunning() const { return run_ && run_->isRunning(); }
+bool CheckWindow::isRunning() const
+{
+    return run_ && run_->isRunning();
+}
 
 void CheckWindow::runCheck(const QString& exportDir)
 {
@@ -113,7 +118,8 @@ void CheckWindow::runCheck(const QString& exportDir)
         progress_->setValue(step);
         status_->setText(what + QStringLiteral(" …"));
     });
-    connect(run_.get(), &CheckRun::finished, this, [this, exportDir](const CheckResult& r) { showResult(r, exportDir); });
+    connect(run_.get(), &CheckRun::finished, this,
+            [this, exportDir](const CheckResult& r) { showResult(r, exportDir); });
     connect(run_.get(), &CheckRun::failed, this, &CheckWindow::showFailure);
     setRunning(true);
     status_->setText(exportDir.isEmpty() ? QStringLiteral("ellenőrzés fut …") : QStringLiteral("exportálás fut …"));
@@ -136,15 +142,17 @@ void CheckWindow::showResult(const CheckResult& result, const QString& exportDir
     for (const WorkspaceSummary& s : result.summaries) lines << s.text();
     long long blocking = 0;
     for (const Finding& f : result.findings) blocking += f.blocksMerge() ? 1 : 0;
-    lines << (blocking ? QStringLiteral("%1 megállapítás, ebből %2 akadálya az egyesítésnek.").arg(result.findings.size()).arg(blocking)
-                       : QStringLiteral("%1 megállapítás; az egyesítésnek nincs akadálya.").arg(result.findings.size()));
+    lines << (blocking
+                  ? QStringLiteral("%1 megállapítás, ebből %2 akadálya az egyesítésnek.")
+                        .arg(result.findings.size())
+                        .arg(blocking)
+                  : QStringLiteral("%1 megállapítás; az egyesítésnek nincs akadálya.").arg(result.findings.size()));
     summary_->setText(lines.join(u'\n'));
     model_->setFindings(result.findings);
     chart_->setResult(result);
     answer_->clear();
-    status_->setText(exportDir.isEmpty()
-                         ? QStringLiteral("kész")
-                         : QStringLiteral("kiírva ide: %1").arg(QDir::toNativeSeparators(exportDir)));
+    status_->setText(exportDir.isEmpty() ? QStringLiteral("kész")
+                                         : QStringLiteral("kiírva ide: %1").arg(QDir::toNativeSeparators(exportDir)));
     emit runEnded();
 }
 
@@ -152,7 +160,8 @@ void CheckWindow::showFailure(const QString& message, bool cancelled)
 {
     setRunning(false);
     progress_->setValue(0);
-    status_->setText(cancelled ? QStringLiteral("megszakítva") : QStringLiteral("az ellenőrzés nem sikerült: %1").arg(message));
+    status_->setText(cancelled ? QStringLiteral("megszakítva")
+                               : QStringLiteral("az ellenőrzés nem sikerült: %1").arg(message));
     emit runEnded();
 }
 

@@ -31,13 +31,16 @@ void CheckWindowOpener::open()
     }
     // The location chosen in the window, as its next connect would take it.
     form_.ZConnection1BeforeConnect();
-    auto* w = new CheckWindow(targetOf(*form_.ZConnection1), [this](const Finding& f) {
-        try {
-            return locator_->select(f);
-        } catch (const Exception& e) {
-            return QStringLiteral("A sor most nem kereshető meg: %1").arg(e.message());
-        }
-    }, &form_);
+    auto* w = new CheckWindow(
+        targetOf(*form_.ZConnection1),
+        [this](const Finding& f) {
+            try {
+                return locator_->select(f);
+            } catch (const Exception& e) {
+                return QStringLiteral("A sor most nem kereshető meg: %1").arg(e.message());
+            }
+        },
+        &form_);
     w->setWindowFlag(Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();

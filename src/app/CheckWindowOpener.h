@@ -15,7 +15,7 @@ public:
     ~CheckWindowOpener();
 
     void open();
-    CheckWindow* window() const;   // nullptr when none is on screen
+    CheckWindow* window() const; // nullptr when none is on screen
 
 private:
     TForm1& form_;

@@ -6,9 +6,9 @@
 namespace {
 
 constexpr int kSize = 16;
-const QColor kFace(255, 69, 0);      // orange-red
+const QColor kFace(255, 69, 0); // orange-red
 const QColor kRim(0, 0, 0);
-const QColor kCross(255, 182, 193);  // light pink
+const QColor kCross(255, 182, 193); // light pink
 
 QImage drawClearButton()
 {

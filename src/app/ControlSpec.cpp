@@ -19,8 +19,8 @@ struct WorkspaceControl {
     WorkspaceRole parent;
     int left, top, width, height;
     Anchors anchors;
-    const char* text;   // nullptr: the control's own name
-    int tabOrder;       // within a group box; page children take theirs from the tab sequence
+    const char* text; // nullptr: the control's own name
+    int tabOrder;     // within a group box; page children take theirs from the tab sequence
     Bevel bevel;
     GridOptionSet gridOptions;
 };
@@ -55,10 +55,8 @@ const WorkspaceControl kWorkspaceControls[] = {
 std::array<QString, kWorkspaceRoleCount> roleNames(std::initializer_list<std::pair<WorkspaceRole, const char*>> list)
 {
     std::array<QString, kWorkspaceRoleCount> names;
-    for (const auto& [role, name] : list)
-        names[static_cast<int>(role)] = QString::fromUtf8(name);
-    for (const QString& name : names)
-        Q_ASSERT(!name.isEmpty());
+    for (const auto& [role, name] : list) names[static_cast<int>(role)] = QString::fromUtf8(name);
+    for (const QString& name : names) Q_ASSERT(!name.isEmpty());
     return names;
 }
 
@@ -110,14 +108,9 @@ WorkspaceLayout itemLayout()
                      R::ViewGroup,   R::AutoFilter,    R::BottomPanel, R::PairButton};
     // The item grids show all fields of their queries.
     w.details = {
-        anchored(R::ViewGroup, L | T | Rt),
-        anchored(R::AutoFilter, T | Rt),
-        anchored(R::BottomPanel, L | Rt | B),
-        anchored(R::MappingCount, L | T),
-        anchored(R::PairButton, Rt | B),
-        sized(R::MappingGrid, -1, 329),
-        sized(R::BillingGrid, -1, 369),
-        sized(R::LogisticsGrid, 339, 369),
+        anchored(R::ViewGroup, L | T | Rt), anchored(R::AutoFilter, T | Rt),   anchored(R::BottomPanel, L | Rt | B),
+        anchored(R::MappingCount, L | T),   anchored(R::PairButton, Rt | B),   sized(R::MappingGrid, -1, 329),
+        sized(R::BillingGrid, -1, 369),     sized(R::LogisticsGrid, 339, 369),
     };
     return w;
 }
@@ -155,8 +148,7 @@ WorkspaceLayout partnerLayout()
         anchored(R::BottomPanel, L | T),
         anchored(R::MappingCount, T | Rt),
         anchored(R::PairButton, L | B),
-        sized(R::MappingGrid, -1, 337,
-              {{"nev_3", 250}, {"nev_4", 250}, {"partner_kod_3", -1}, {"partner_kod_4", -1}}),
+        sized(R::MappingGrid, -1, 337, {{"nev_3", 250}, {"nev_4", 250}, {"partner_kod_3", -1}, {"partner_kod_4", -1}}),
         sized(R::BillingGrid, -1, 368, {{"nev", 195}, {"kod", -1}}),
         sized(R::LogisticsGrid, 338, 368, {{"nev", 194}, {"kod", -1}}),
     };
@@ -195,16 +187,11 @@ QVector<ControlSpec> workspaceControls(const WorkspaceLayout& workspace)
         entry.bevel = c.bevel;
         entry.gridOptions = c.gridOptions;
         for (const RoleDetail& d : workspace.details) {
-            if (d.role != c.role)
-                continue;
-            if (d.anchors)
-                entry.anchors = d.anchors;
-            if (d.width >= 0)
-                entry.width = d.width;
-            if (d.height >= 0)
-                entry.height = d.height;
-            if (!d.columns.isEmpty())
-                entry.columns = d.columns;
+            if (d.role != c.role) continue;
+            if (d.anchors) entry.anchors = d.anchors;
+            if (d.width >= 0) entry.width = d.width;
+            if (d.height >= 0) entry.height = d.height;
+            if (!d.columns.isEmpty()) entry.columns = d.columns;
         }
         Q_ASSERT(entry.anchors && entry.width >= 0 && entry.height >= 0);
         controls.append(entry);
@@ -214,8 +201,8 @@ QVector<ControlSpec> workspaceControls(const WorkspaceLayout& workspace)
 
 QVector<ControlSpec> frameControls()
 {
-    auto control = [](const char* name, ControlKind kind, const char* parent, int left, int top, int width,
-                      int height, Anchors anchors, const char* text, int tabOrder, Bevel bevel = Bevel::None) {
+    auto control = [](const char* name, ControlKind kind, const char* parent, int left, int top, int width, int height,
+                      Anchors anchors, const char* text, int tabOrder, Bevel bevel = Bevel::None) {
         ControlSpec entry;
         entry.name = QString::fromUtf8(name);
         entry.kind = kind;
@@ -258,7 +245,6 @@ QVector<ControlSpec> frameControls()
 QVector<ControlSpec> mainWindowControls()
 {
     QVector<ControlSpec> controls = frameControls();
-    for (const WorkspaceLayout& workspace : workspaceLayouts())
-        controls += workspaceControls(workspace);
+    for (const WorkspaceLayout& workspace : workspaceLayouts()) controls += workspaceControls(workspace);
     return controls;
 }

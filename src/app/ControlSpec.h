@@ -35,19 +35,19 @@ enum class Bevel {
 };
 
 struct ControlSpec {
-    QString name;              // component name, also the widget's object name
+    QString name; // component name, also the widget's object name
     ControlKind kind = ControlKind::Panel;
-    QString parent;            // empty: the window's client area
+    QString parent; // empty: the window's client area
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
     Anchors anchors = kAnchorsLeftTop;
-    QString text;              // caption or start text
-    int tabOrder = -1;         // -1: takes no place in the tab order
-    Bevel bevel = Bevel::None; // panels only
+    QString text;                                      // caption or start text
+    int tabOrder = -1;                                 // -1: takes no place in the tab order
+    Bevel bevel = Bevel::None;                         // panels only
     GridOptionSet gridOptions = GridOptionSet::Source; // grids only
-    QVector<GridColumn> columns; // grids only; empty: all fields of the query
+    QVector<GridColumn> columns;                       // grids only; empty: all fields of the query
 };
 
 // Design sizes of the client areas that the tables are measured in.
@@ -60,7 +60,7 @@ inline constexpr int kRunningLabelWidth = 212;
 // The roles a control plays on a pairing workspace. Both workspaces have one
 // control per role at the same spot; names and a few details differ.
 enum class WorkspaceRole {
-    Page,            // the tab sheet holding the workspace
+    Page, // the tab sheet holding the workspace
     BillingCaption,
     LogisticsCaption,
     ClearButton,
@@ -98,7 +98,7 @@ struct RoleDetail {
 struct WorkspaceLayout {
     QString key;                                    // the workspace data's key: "tetel" or "partner"
     std::array<QString, kWorkspaceRoleCount> names; // indexed by WorkspaceRole
-    QVector<WorkspaceRole> tabSequence; // the page's direct children in tab order
+    QVector<WorkspaceRole> tabSequence;             // the page's direct children in tab order
     QVector<RoleDetail> details;
 
     const QString& name(WorkspaceRole role) const { return names[static_cast<int>(role)]; }

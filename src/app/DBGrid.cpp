@@ -62,8 +62,7 @@ void DBGrid::setColumnWidths(const QVector<int>& widths)
     if (columns_.isEmpty()) {
         widths_ = widths;
     } else {
-        for (int i = 0; i < columns_.size() && i < widths.size(); ++i)
-            columns_[i].width = widths[i];
+        for (int i = 0; i < columns_.size() && i < widths.size(); ++i) columns_[i].width = widths[i];
     }
     applyColumns();
 }
@@ -77,22 +76,19 @@ int DBGrid::rowHeight() const
 int DBGrid::defaultColumnWidth(int section) const
 {
     const QAbstractItemModel* m = model();
-    if (!m)
-        return kFallbackColumnWidth;
+    if (!m) return kFallbackColumnWidth;
     const QFontMetrics fm(font());
     int width = kFallbackColumnWidth;
     bool ok = false;
     const int chars = m->headerData(section, Qt::Horizontal, Qt::UserRole).toInt(&ok);
-    if (ok && chars > 0)
-        width = qMin(chars, kMaxDefaultChars) * fm.averageCharWidth() + kCellPadding;
+    if (ok && chars > 0) width = qMin(chars, kMaxDefaultChars) * fm.averageCharWidth() + kCellPadding;
     const QString title = m->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
     return qMax(width, fm.horizontalAdvance(title) + kCellPadding);
 }
 
 void DBGrid::setModel(QAbstractItemModel* model)
 {
-    for (const QMetaObject::Connection& c : std::as_const(modelConnections_))
-        disconnect(c);
+    for (const QMetaObject::Connection& c : std::as_const(modelConnections_)) disconnect(c);
     modelConnections_.clear();
     QTableView::setModel(model);
     if (model) {
@@ -108,8 +104,7 @@ void DBGrid::setModel(QAbstractItemModel* model)
 void DBGrid::applyColumns()
 {
     const QAbstractItemModel* m = model();
-    if (!m)
-        return;
+    if (!m) return;
     const QScopedValueRollback<bool> guard(applying_, true);
     QHeaderView* header = horizontalHeader();
     const int count = m->columnCount();
@@ -128,16 +123,14 @@ void DBGrid::applyColumns()
     int visual = 0;
     for (const GridColumn& column : std::as_const(columns_)) {
         const int s = byField.value(column.field, -1);
-        if (s < 0 || shown[s])
-            continue;
+        if (s < 0 || shown[s]) continue;
         shown[s] = true;
         header->setSectionHidden(s, false);
         header->moveSection(header->visualIndex(s), visual++);
         setColumnWidth(s, column.width >= 0 ? column.width : defaultColumnWidth(s));
     }
     for (int s = 0; s < count; ++s) {
-        if (!shown[s])
-            header->setSectionHidden(s, true);
+        if (!shown[s]) header->setSectionHidden(s, true);
     }
 }
 
@@ -146,20 +139,17 @@ void DBGrid::applyColumns()
 void DBGrid::rememberUserColumns()
 {
     const QAbstractItemModel* m = model();
-    if (applying_ || columns_.isEmpty() || !m)
-        return;
+    if (applying_ || columns_.isEmpty() || !m) return;
     const QHeaderView* header = horizontalHeader();
     QVector<GridColumn> ordered;
     for (int v = 0; v < header->count(); ++v) {
         const int s = header->logicalIndex(v);
-        if (header->isSectionHidden(s))
-            continue;
+        if (header->isSectionHidden(s)) continue;
         ordered.append({m->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString(), header->sectionSize(s)});
     }
     // Only when every listed field is on show, so that an unrelated model
     // does not wipe the column list.
-    if (ordered.size() == columns_.size())
-        columns_ = ordered;
+    if (ordered.size() == columns_.size()) columns_ = ordered;
 }
 
 void DBGrid::applyRowHeight()
@@ -183,13 +173,11 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
 {
     QTableView::currentChanged(current, previous);
     verticalHeader()->viewport()->update();
-    if (current.row() != previous.row())
-        emit currentRowChanged(current.row());
+    if (current.row() != previous.row()) emit currentRowChanged(current.row());
 }
 
 void DBGrid::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        applyRowHeight();
+    if (event->type() == QEvent::FontChange) applyRowHeight();
 }

@@ -18,7 +18,10 @@ QString titleFor(const QString& executableFileName)
     return name;
 }
 
-QString applicationTitle() { return titleFor(QCoreApplication::applicationFilePath()); }
+QString applicationTitle()
+{
+    return titleFor(QCoreApplication::applicationFilePath());
+}
 
 QString displayText(const QString& message)
 {

@@ -67,22 +67,23 @@ QString FindingLocator::select(const Finding& f)
                               "tételek táblájának soráról.")
             .arg(f.side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"))
             .arg(f.recordCode);
-    Workspace& ws = f.workspace == form_.partnerWorkspace().design().key ? form_.partnerWorkspace() : form_.itemWorkspace();
+    Workspace& ws =
+        f.workspace == form_.partnerWorkspace().design().key ? form_.partnerWorkspace() : form_.itemWorkspace();
     const WorkspaceLayout& layout = workspaceLayout(ws.design().key);
     TZQuery& q = *ws.parts().mapping;
     TZConnection& connection = *q.Connection();
     const MappingSpec& mapping = ws.design().mapping;
     const ViewMode current = ws.viewMode();
-    auto caption = [&](ViewMode mode) {
-        return form_.control<QAbstractButton>(layout.name(roleOf(mode)))->text();
-    };
+    auto caption = [&](ViewMode mode) { return form_.control<QAbstractButton>(layout.name(roleOf(mode)))->text(); };
 
     if (!shows(connection, mapping, current, f)) {
         QStringList others;
         for (ViewMode mode : kModes)
-            if (mode != current && shows(connection, mapping, mode, f)) others << QStringLiteral("\u201E%1\u201D").arg(caption(mode));
+            if (mode != current && shows(connection, mapping, mode, f))
+                others << QStringLiteral("\u201E%1\u201D").arg(caption(mode));
         if (others.isEmpty())
-            return QStringLiteral("Ezt a sort egyik nézet sem mutatja (a kódjai alapján egyik nézet feltételének sem felel meg).");
+            return QStringLiteral(
+                "Ezt a sort egyik nézet sem mutatja (a kódjai alapján egyik nézet feltételének sem felel meg).");
         return QStringLiteral("A sort a választott \u201E%1\u201D nézet nem mutatja; a(z) %2 nézet mutatná.")
             .arg(caption(current), others.join(QStringLiteral(", ")));
     }
@@ -91,7 +92,8 @@ QString FindingLocator::select(const Finding& f)
     const int row = rowOf(q, mapping, f);
     if (row < 0)
         return QStringLiteral("A \u201E%1\u201D nézet mutatná a sort, de a lista most nem tartalmazza: azóta "
-                              "megváltozhatott. Futtassa újra az ellenőrzést.").arg(caption(current));
+                              "megváltozhatott. Futtassa újra az ellenőrzést.")
+            .arg(caption(current));
     q.setRecNo(row);
     auto* grid = form_.control<DBGrid>(layout.name(WorkspaceRole::MappingGrid));
     grid->setFocus();

@@ -6,7 +6,10 @@
 namespace {
 enum Column { Workspace, Kind, Code3, Code4, Name3, Name4, Description, ColumnCount };
 
-QString codeText(const std::optional<long long>& c) { return c ? QString::number(*c) : QStringLiteral("NULL"); }
+QString codeText(const std::optional<long long>& c)
+{
+    return c ? QString::number(*c) : QStringLiteral("NULL");
+}
 } // namespace
 
 void FindingsModel::setFindings(std::vector<Finding> findings)
@@ -16,8 +19,14 @@ void FindingsModel::setFindings(std::vector<Finding> findings)
     endResetModel();
 }
 
-int FindingsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(findings_.size()); }
-int FindingsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int FindingsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(findings_.size());
+}
+int FindingsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant FindingsModel::data(const QModelIndex& index, int role) const
 {
@@ -39,7 +48,8 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const
 
 QVariant FindingsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     static const char* const titles[] = {"munkaterület", "megállapítás", "kód 3", "kód 4", "név 3", "név 4", "leírás"};
     return QString::fromUtf8(titles[section]);
 }

@@ -22,19 +22,16 @@
 void FormBuilder::build(QWidget* client, const QVector<ControlSpec>& controls)
 {
     client->resize(kClientSize);
-    if (!anchors_)
-        anchors_ = new AnchorLayout(client);
+    if (!anchors_) anchors_ = new AnchorLayout(client);
     for (const ControlSpec& entry : controls) {
         QWidget* parent = entry.parent.isEmpty() ? client : widget(entry.parent);
-        if (!parent)
-            throw EListError(QStringLiteral("Component %1 not found").arg(entry.parent));
+        if (!parent) throw EListError(QStringLiteral("Component %1 not found").arg(entry.parent));
         QWidget* w = create(entry, parent);
         w->setObjectName(entry.name);
         widgets_.insert(entry.name, w);
         if (entry.kind == ControlKind::TabSheet) {
             auto* pages = qobject_cast<QTabWidget*>(parent);
-            if (!pages)
-                throw EListError(QStringLiteral("Component %1 is no page control").arg(entry.parent));
+            if (!pages) throw EListError(QStringLiteral("Component %1 is no page control").arg(entry.parent));
             pages->addTab(w, entry.text);
             pages->setCurrentIndex(0);
             // The page control places its pages; the page starts at its
@@ -43,8 +40,7 @@ void FormBuilder::build(QWidget* client, const QVector<ControlSpec>& controls)
             continue;
         }
         w->setGeometry(entry.left, entry.top, entry.width, entry.height);
-        if (entry.anchors != kAnchorsLeftTop)
-            anchors_->anchor(w, entry.anchors);
+        if (entry.anchors != kAnchorsLeftTop) anchors_->anchor(w, entry.anchors);
     }
     setTabOrders(controls);
 }
@@ -65,8 +61,7 @@ QWidget* FormBuilder::create(const ControlSpec& entry, QWidget* parent) const
         panel->setAutoFillBackground(true);
         return panel;
     }
-    case ControlKind::GroupBox:
-        return new QGroupBox(entry.text, parent);
+    case ControlKind::GroupBox: return new QGroupBox(entry.text, parent);
     case ControlKind::RadioButton: {
         auto* radio = new QRadioButton(entry.text, parent);
         radio->setAutoExclusive(true); // exclusive among the buttons of one parent
@@ -78,8 +73,7 @@ QWidget* FormBuilder::create(const ControlSpec& entry, QWidget* parent) const
         pages->setStyle(PageControlStyle::instance());
         return pages;
     }
-    case ControlKind::TabSheet:
-        return new QWidget(parent);
+    case ControlKind::TabSheet: return new QWidget(parent);
     case ControlKind::Label: {
         auto* label = new QLabel(entry.text, parent);
         label->setTextFormat(Qt::PlainText);
@@ -106,8 +100,7 @@ QWidget* FormBuilder::create(const ControlSpec& entry, QWidget* parent) const
         edit->setMaxLength(std::numeric_limits<int>::max());
         return edit;
     }
-    case ControlKind::CheckBox:
-        return new QCheckBox(entry.text, parent);
+    case ControlKind::CheckBox: return new QCheckBox(entry.text, parent);
     case ControlKind::Button: {
         auto* button = new QPushButton(entry.text, parent);
         // A button outside the tab order is reached by the mouse or its shortcut.
@@ -132,15 +125,12 @@ void FormBuilder::setTabOrders(const QVector<ControlSpec>& controls) const
     const std::function<void(const QString&)> visit = [&](const QString& parent) {
         for (const QString& name : children.value(parent)) {
             QWidget* w = widget(name);
-            if (w->focusPolicy() != Qt::NoFocus)
-                sequence.append(w);
+            if (w->focusPolicy() != Qt::NoFocus) sequence.append(w);
             visit(name);
         }
     };
     visit(QString());
-    for (int i = 1; i < sequence.size(); ++i)
-        QWidget::setTabOrder(sequence[i - 1], sequence[i]);
+    for (int i = 1; i < sequence.size(); ++i) QWidget::setTabOrder(sequence[i - 1], sequence[i]);
     // The first control in tab order has the focus when the window opens.
-    if (!sequence.isEmpty())
-        sequence.first()->setFocus(Qt::OtherFocusReason);
+    if (!sequence.isEmpty()) sequence.first()->setFocus(Qt::OtherFocusReason);
 }

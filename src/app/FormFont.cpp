@@ -14,10 +14,8 @@ constexpr int kPixelSize = 11;
 bool tahomaAvailable()
 {
     static const bool available = [] {
-        if (QFontDatabase::families().contains(kFamily, Qt::CaseInsensitive))
-            return true;
-        if (!QFile::exists(kWineTahoma))
-            return false;
+        if (QFontDatabase::families().contains(kFamily, Qt::CaseInsensitive)) return true;
+        if (!QFile::exists(kWineTahoma)) return false;
         const int id = QFontDatabase::addApplicationFont(kWineTahoma);
         return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kFamily, Qt::CaseInsensitive);
     }();
@@ -29,8 +27,7 @@ bool tahomaAvailable()
 void applyFormFont(QWidget* window)
 {
     QFont font = window->font();
-    if (tahomaAvailable())
-        font.setFamily(kFamily);
+    if (tahomaAvailable()) font.setFamily(kFamily);
     font.setPixelSize(kPixelSize);
     window->setFont(font);
 }

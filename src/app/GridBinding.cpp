@@ -113,7 +113,8 @@ bool GridBinding::eventFilter(QObject* watched, QEvent* event)
             FailureReport::guarded([&] { query_->Insert(); });
             return true;
         }
-        if (key->key() == Qt::Key_Escape && (query_->state() == TZQuery::State::Insert || query_->state() == TZQuery::State::Edit)) {
+        if (key->key() == Qt::Key_Escape &&
+            (query_->state() == TZQuery::State::Insert || query_->state() == TZQuery::State::Edit)) {
             query_->Cancel();
             return true;
         }

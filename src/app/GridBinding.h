@@ -30,10 +30,10 @@ private:
     bool wheelMovesRow(const QWheelEvent& event);
 
     DBGrid* grid_;
-    QWidget* viewport_ = nullptr;   // watched for the wheel in a source grid
+    QWidget* viewport_ = nullptr; // watched for the wheel in a source grid
     QueryModel* model_;
     TZQuery* query_;
     bool editable_;
     bool syncing_ = false;
-    int wheelRemainder_ = 0;   // angle delta of a wheel turn not yet worth a row
+    int wheelRemainder_ = 0; // angle delta of a wheel turn not yet worth a row
 };

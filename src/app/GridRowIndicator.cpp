@@ -1,7 +1,7 @@
 #include "app/GridRowIndicator.h"
 
 #include "db/QueryModel.h"
-#include "db/TZQuery.h"   // complete for the sanitizer's checked casts
+#include "db/TZQuery.h" // complete for the sanitizer's checked casts
 
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -27,8 +27,7 @@ QSize GridRowIndicator::sectionSizeFromContents(int) const
 
 void GridRowIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
-    if (!rect.isValid())
-        return;
+    if (!rect.isValid()) return;
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     opt.rect = rect;
@@ -36,8 +35,7 @@ void GridRowIndicator::paintSection(QPainter* painter, const QRect& rect, int lo
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
 
     const QItemSelectionModel* selection = selectionModel();
-    if (!selection || selection->currentIndex().row() != logicalIndex)
-        return;
+    if (!selection || selection->currentIndex().row() != logicalIndex) return;
     const QPoint c = rect.center();
     const auto mark = QueryModel::RowMark(
         model() ? model()->headerData(logicalIndex, Qt::Vertical, QueryModel::RowMarkRole).toInt() : 0);
@@ -60,7 +58,8 @@ void GridRowIndicator::paintSection(QPainter* painter, const QRect& rect, int lo
         // The triangle of the current row.
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette().color(QPalette::WindowText));
-        painter->drawPolygon(QPolygon({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)}));
+        painter->drawPolygon(
+            QPolygon({QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() + 2, c.y()), QPoint(c.x() - 2, c.y() + 4)}));
         break;
     }
     painter->restore();

@@ -6,7 +6,7 @@
 
 InteractionGate& InteractionGate::instance()
 {
-    static InteractionGate* gate = new InteractionGate;   // lives as long as the program
+    static InteractionGate* gate = new InteractionGate; // lives as long as the program
     return *gate;
 }
 
@@ -14,16 +14,24 @@ InteractionGate::InteractionGate()
 {
     // Work that follows a failure nobody was shown (a list read again) waits for the
     // operation under way like any other held work.
-    FailureReport::setDeferral([this](std::function<void()> work) {
-        deferUntilOpen(QStringLiteral("after failure"), std::move(work));
-    });
+    FailureReport::setDeferral(
+        [this](std::function<void()> work) { deferUntilOpen(QStringLiteral("after failure"), std::move(work)); });
 }
 
-InteractionGate::Hold::Hold() { instance().close(); }
+InteractionGate::Hold::Hold()
+{
+    instance().close();
+}
 
-InteractionGate::Hold::~Hold() { instance().open(); }
+InteractionGate::Hold::~Hold()
+{
+    instance().open();
+}
 
-void InteractionGate::close() { ++holds_; }
+void InteractionGate::close()
+{
+    ++holds_;
+}
 
 void InteractionGate::open()
 {

@@ -30,9 +30,10 @@ void LastPairingUndo::run()
     if (pairs > 1) {
         // No refresh and no timer handler runs while the question is open.
         const InteractionGate::Hold hold;
-        const auto answer = QMessageBox::question(
-            &window_, FailureDialog::applicationTitle(), QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const auto answer =
+            QMessageBox::question(&window_, FailureDialog::applicationTitle(),
+                                  QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) return;
     }
     progress_.recountAfter(workspace, [&] {

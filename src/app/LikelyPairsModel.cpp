@@ -7,7 +7,10 @@
 
 namespace {
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing; }
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
+}
 
 // The words of text (runs of letters and digits) as spans.
 std::vector<std::pair<qsizetype, qsizetype>> wordSpans(const QString& text)
@@ -15,7 +18,10 @@ std::vector<std::pair<qsizetype, qsizetype>> wordSpans(const QString& text)
     std::vector<std::pair<qsizetype, qsizetype>> out;
     qsizetype i = 0;
     while (i < text.size()) {
-        if (!isWordChar(text[i])) { ++i; continue; }
+        if (!isWordChar(text[i])) {
+            ++i;
+            continue;
+        }
         const qsizetype start = i;
         while (i < text.size() && isWordChar(text[i])) ++i;
         out.emplace_back(start, i - start);
@@ -29,7 +35,8 @@ QString LikelyPairsModel::markDiffering(const QString& name, const QString& othe
 {
     const AccentFolder& folder = AccentFolder::instance();
     QSet<QString> others;
-    for (const auto& [start, length] : wordSpans(other)) others.insert(folder.fold(QStringView(other).mid(start, length)));
+    for (const auto& [start, length] : wordSpans(other))
+        others.insert(folder.fold(QStringView(other).mid(start, length)));
     QString html;
     qsizetype at = 0;
     for (const auto& [start, length] : wordSpans(name)) {
@@ -66,8 +73,14 @@ void LikelyPairsModel::removeCodes(const std::vector<int>& codes3)
     removeRowsOf(pairs_, codes3, [](const ScoredPair& p) { return p.pair.code3; });
 }
 
-int LikelyPairsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(pairs_.size()); }
-int LikelyPairsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int LikelyPairsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(pairs_.size());
+}
+int LikelyPairsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant LikelyPairsModel::data(const QModelIndex& index, int role) const
 {
@@ -80,7 +93,8 @@ QVariant LikelyPairsModel::data(const QModelIndex& index, int role) const
         if (index.column() == Name4) return markDiffering(p.name4, p.name3);
         return {};
     }
-    if (role == Qt::TextAlignmentRole && index.column() == Score) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && index.column() == Score)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case Code3: return p.code3;
@@ -94,6 +108,7 @@ QVariant LikelyPairsModel::data(const QModelIndex& index, int role) const
 
 QVariant LikelyPairsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     return section == Score ? QStringLiteral("pont") : SurePairsModel::columnTitle(section);
 }

@@ -11,8 +11,7 @@ QRect PageControlStyle::subElementRect(SubElement element, const QStyleOption* o
 {
     if (element == SE_TabWidgetTabContents) {
         const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
-        if (frame && frame->shape == QTabBar::RoundedNorth)
-            return option->rect.marginsRemoved(kPageMargins);
+        if (frame && frame->shape == QTabBar::RoundedNorth) return option->rect.marginsRemoved(kPageMargins);
     }
     return QProxyStyle::subElementRect(element, option, widget);
 }

@@ -8,8 +8,7 @@ PostponedRefresh::PostponedRefresh(TZConnection& connection, const std::vector<T
                                    std::function<void()> arm, QObject* parent)
     : QObject(parent), connection_(connection), arm_(std::move(arm))
 {
-    for (TZQuery* list : lists)
-        connect(list, &TZQuery::heldRowSettled, this, [this, list] { rowSettled(*list); });
+    for (TZQuery* list : lists) connect(list, &TZQuery::heldRowSettled, this, [this, list] { rowSettled(*list); });
 }
 
 void PostponedRefresh::settleBeforeCycle()

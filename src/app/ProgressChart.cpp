@@ -38,7 +38,10 @@ QString ProgressChart::noJournalText() const
                           "attól kezdve minden párosítás bekerül.");
 }
 
-int ProgressChart::panelCount() const { return int(lines_.size()); }
+int ProgressChart::panelCount() const
+{
+    return int(lines_.size());
+}
 
 QSize ProgressChart::sizeHint() const
 {
@@ -77,7 +80,10 @@ void ProgressChart::paintToday(QPainter& p, const QRect& area, const WorkspaceSu
     p.setPen(palette().color(QPalette::Text));
     p.drawText(QRect(area.left(), area.top(), area.width(), 16), Qt::AlignLeft,
                QStringLiteral("%1 ma: %2 / %3 párosítva (%4%)")
-                   .arg(workspaceCaption(s.workspace)).arg(s.billingPaired).arg(s.billingRecords).arg(s.percent()));
+                   .arg(workspaceCaption(s.workspace))
+                   .arg(s.billingPaired)
+                   .arg(s.billingRecords)
+                   .arg(s.percent()));
     const QRect bar(area.left(), area.top() + 20, area.width(), 18);
     p.setPen(Qt::gray);
     p.setBrush(Qt::NoBrush);
@@ -131,7 +137,9 @@ void ProgressChart::paintLine(QPainter& p, const QRect& area, const ProgressLine
     p.setBrush(Qt::NoBrush);
     p.drawPath(share);
     for (int i = 0; i < n; ++i)
-        p.drawEllipse(QPointF(plot.left() + (i + 0.5) * slot, plot.bottom() - plot.height() * line.points[size_t(i)].share / 100.0), 2.5, 2.5);
+        p.drawEllipse(QPointF(plot.left() + (i + 0.5) * slot,
+                              plot.bottom() - plot.height() * line.points[size_t(i)].share / 100.0),
+                      2.5, 2.5);
     const ProgressPoint& last = line.points.back();
     p.setPen(text);
     p.drawText(QRect(area.left(), area.top(), area.width() - 44, 16), Qt::AlignRight,

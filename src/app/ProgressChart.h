@@ -17,7 +17,7 @@ public:
     explicit ProgressChart(QWidget* parent = nullptr);
 
     void setResult(const CheckResult& result);
-    QString noJournalText() const;   // what the page says when the database has no journal
+    QString noJournalText() const; // what the page says when the database has no journal
     QSize sizeHint() const override;
 
 protected:
@@ -31,5 +31,5 @@ private:
     bool known_ = false;
     bool journal_ = false;
     std::vector<WorkspaceSummary> summaries_;
-    std::vector<ProgressLine> lines_;   // workspaces first, then operators
+    std::vector<ProgressLine> lines_; // workspaces first, then operators
 };

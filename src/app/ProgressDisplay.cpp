@@ -46,11 +46,14 @@ void ProgressDisplay::recountAfter(const Workspace& workspace, const std::functi
         work();
     } catch (...) {
         FailureReport::afterReport([this, &workspace, label = QPointer<QLabel>(&label_)] {
-            if (label) update(workspace);   // the window is still there
+            if (label) update(workspace); // the window is still there
         });
         throw;
     }
     update(workspace);
 }
 
-void ProgressDisplay::show() { label_.setText(of(visible_()).caption()); }
+void ProgressDisplay::show()
+{
+    label_.setText(of(visible_()).caption());
+}

@@ -29,13 +29,11 @@ bool isHeldInput(const QEvent* event)
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
-    case QEvent::Close:
-        return true;
+    case QEvent::Close: return true;
     case QEvent::MouseMove:
         // A drag moves the current row of a grid; a plain move only hovers.
         return static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
-    default:
-        return false;
+    default: return false;
     }
 }
 } // namespace
@@ -86,7 +84,7 @@ void StatementActivity::waitEnded()
 void StatementActivity::operationEnded()
 {
     endQueued_ = false;
-    if (connection_ && connection_->isBusy()) return;   // its end looks again
+    if (connection_ && connection_->isBusy()) return; // its end looks again
     operationRunning_ = false;
     labelTimer_.stop();
     if (label_) label_->hide();

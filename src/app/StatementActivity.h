@@ -47,6 +47,6 @@ private:
     QTimer labelTimer_;
     bool endQueued_ = false;
     bool operationRunning_ = false;
-    quint64 heldBack_ = 0;      // input held back so far (the keys of the gate)
-    int pendingInput_ = 0;      // input held back and not yet handed on
+    quint64 heldBack_ = 0; // input held back so far (the keys of the gate)
+    int pendingInput_ = 0; // input held back and not yet handed on
 };

@@ -32,10 +32,14 @@ namespace {
 DBGrid* gridOf(const TForm1& form, const Workspace& ws, Side side)
 {
     const WorkspaceLayout& layout = workspaceLayout(ws.design().key);
-    return form.control<DBGrid>(layout.name(side == Side::Billing ? WorkspaceRole::BillingGrid : WorkspaceRole::LogisticsGrid));
+    return form.control<DBGrid>(
+        layout.name(side == Side::Billing ? WorkspaceRole::BillingGrid : WorkspaceRole::LogisticsGrid));
 }
 
-QString sideCaption(Side side) { return side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztika"); }
+QString sideCaption(Side side)
+{
+    return side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztika");
+}
 
 int codeAt(const TZQuery& q, int row)
 {
@@ -72,9 +76,9 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
     // Both windows: F3 opens and closes; Ctrl+Return and keypad Ctrl+Enter pair while it is open.
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), &form_, nullptr, nullptr, Qt::ApplicationShortcut);
     connect(f3, &QShortcut::activated, this, [this] { toggle(); });
-    for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_Return),
-                                       QKeyCombination(Qt::ControlModifier, Qt::Key_Enter),
-                                       QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)}) {
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_Return), QKeyCombination(Qt::ControlModifier, Qt::Key_Enter),
+          QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)}) {
         auto* pair = new QShortcut(QKeySequence(keys), &form_, nullptr, nullptr, Qt::ApplicationShortcut);
         connect(pair, &QShortcut::activated, this, [this] {
             if (window_ && window_->isVisible()) pairSelected();
@@ -111,14 +115,20 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
 
 SuggestionController::~SuggestionController() = default;
 
-int SuggestionController::workspaceSlot(const Workspace& ws) const { return &ws == &form_.partnerWorkspace() ? 0 : 1; }
+int SuggestionController::workspaceSlot(const Workspace& ws) const
+{
+    return &ws == &form_.partnerWorkspace() ? 0 : 1;
+}
 
 TZQuery& SuggestionController::listOf(Workspace& ws, Side side) const
 {
     return side == Side::Billing ? *ws.parts().billing : *ws.parts().logistics;
 }
 
-Side SuggestionController::followedSide() const { return followed_[workspaceSlot(form_.visibleWorkspace())]; }
+Side SuggestionController::followedSide() const
+{
+    return followed_[workspaceSlot(form_.visibleWorkspace())];
+}
 
 bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
 {
@@ -182,7 +192,8 @@ void SuggestionController::update()
         return;
     }
     const QString name = list.FieldAsString(QStringLiteral("nev"));
-    window_->showRecord(QStringLiteral("%1 %2: %3").arg(sideCaption(side)).arg(list.FieldAsInteger(QStringLiteral("kod"))).arg(name));
+    window_->showRecord(
+        QStringLiteral("%1 %2: %3").arg(sideCaption(side)).arg(list.FieldAsInteger(QStringLiteral("kod"))).arg(name));
     const MatchIndex* index = indexes_->index(ws.design(), other);
     const int progress = indexes_->progress(ws.design(), other);
     const QString failure = indexes_->failure(ws.design(), other);
@@ -238,21 +249,25 @@ void SuggestionController::pairSelected()
         const int candidate = window_->selectedCode();
         if (candidate == 0) throw Exception(QStringLiteral("Nincs kiválasztott javaslat; nem történt párosítás"));
         if (!list.Active() || list.RecNo() < 0)
-            throw Exception(QStringLiteral("Nincs kiválasztott sor a(z) %1 listában; nem történt párosítás").arg(sideCaption(side)));
+            throw Exception(QStringLiteral("Nincs kiválasztott sor a(z) %1 listában; nem történt párosítás")
+                                .arg(sideCaption(side)));
         const int row = list.RecNo();
         const int code = codeAt(list, row);
         int following = 0;
         for (int r = row + 1; r < list.RecordCount() && following == 0; ++r)
             if (codeAt(list, r) != code) following = codeAt(list, r);
 
-        ws.pairWithCounterpart(other, candidate);   // the indexes hear of it through Workspace::Paired
+        ws.pairWithCounterpart(other, candidate); // the indexes hear of it through Workspace::Paired
         form_.updateProgress(ws);
 
         // On to the record that followed the paired one, as if the operator had moved there.
         if (list.Active() && list.RecordCount() > 0) {
             int target = -1;
             for (int r = 0; r < list.RecordCount() && following != 0; ++r)
-                if (codeAt(list, r) == following) { target = r; break; }
+                if (codeAt(list, r) == following) {
+                    target = r;
+                    break;
+                }
             if (target < 0) target = std::min(row, list.RecordCount() - 1);
             list.setRecNo(target);
         }

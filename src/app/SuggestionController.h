@@ -36,7 +36,7 @@ public:
     // A pair stored or removed, by this window or another session.
     void pairingChanged(bool paired, const QString& workspace, int billingCode, int logisticsCode);
 
-    SuggestionWindow* window() const { return window_; }   // nullptr until first opened
+    SuggestionWindow* window() const { return window_; } // nullptr until first opened
     SuggestionIndexes& indexes() const { return *indexes_; }
     WeightLearning& learning() const { return *learning_; }
     QPushButton* button() const { return button_; }
@@ -57,9 +57,9 @@ private:
     WeightLearning* learning_ = nullptr;
     // Candidates taken off a record's list: workspace, the record's side and code, the candidate.
     std::set<std::tuple<QString, Side, int, int>> rejected_;
-    int selectNext_ = 0;   // the row the next update selects
+    int selectNext_ = 0; // the row the next update selects
     SuggestionWindow* window_ = nullptr;
     QPushButton* button_ = nullptr;
-    Side followed_[2] = {Side::Billing, Side::Billing};   // partner, item
+    Side followed_[2] = {Side::Billing, Side::Billing}; // partner, item
     bool updatePending_ = false;
 };

@@ -3,13 +3,13 @@
 #include "app/SuggestionModel.h"
 
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
@@ -64,7 +64,10 @@ void SuggestionWindow::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
-void SuggestionWindow::showRecord(const QString& heading) { record_->setText(heading); }
+void SuggestionWindow::showRecord(const QString& heading)
+{
+    record_->setText(heading);
+}
 
 void SuggestionWindow::showCandidates(std::vector<MatchCandidate> candidates, bool withType, int select)
 {
@@ -75,9 +78,15 @@ void SuggestionWindow::showCandidates(std::vector<MatchCandidate> candidates, bo
     pairButton_->setEnabled(model_->rowCount() > 0);
 }
 
-void SuggestionWindow::showStatus(const QString& status) { status_->setText(status); }
+void SuggestionWindow::showStatus(const QString& status)
+{
+    status_->setText(status);
+}
 
-void SuggestionWindow::showWeights(const QString& weights) { weights_->setText(weights); }
+void SuggestionWindow::showWeights(const QString& weights)
+{
+    weights_->setText(weights);
+}
 
 int SuggestionWindow::selectedCode() const
 {

@@ -5,25 +5,25 @@
 #include "app/MarkedTextDelegate.h"
 #include "app/SurePairsModel.h"
 #include "db/Errors.h"
-#include "pairing/BatchPairing.h"
-#include "pairing/PairingConflict.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/BatchPairing.h"
+#include "pairing/PairingConflict.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/Workspace.h"
 
 #include <QApplication>
-#include <QStringList>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QStringList>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, QWidget* parent)
     : QDialog(parent), workspace_(workspace), history_(history)
@@ -209,10 +209,12 @@ void SurePairsDialog::setPairs(std::vector<SurePair> pairs)
 
 void SurePairsDialog::showCounts()
 {
-    counts_->setText(QStringLiteral("%1 biztos pár, ebből %2 kijelölve").arg(model_->rowCount()).arg(model_->checkedCount()));
-    likelyCounts_->setText(!likelyState_.isEmpty()
-                               ? likelyState_
-                               : QStringLiteral("%1 valószínű pár, ebből %2 kijelölve").arg(likelyModel_->rowCount()).arg(likelyModel_->checkedCount()));
+    counts_->setText(
+        QStringLiteral("%1 biztos pár, ebből %2 kijelölve").arg(model_->rowCount()).arg(model_->checkedCount()));
+    likelyCounts_->setText(!likelyState_.isEmpty() ? likelyState_
+                                                   : QStringLiteral("%1 valószínű pár, ebből %2 kijelölve")
+                                                         .arg(likelyModel_->rowCount())
+                                                         .arg(likelyModel_->checkedCount()));
     writeButton_->setEnabled(!writing_ && model_->checkedCount() + likelyModel_->checkedCount() > 0);
 }
 
@@ -279,8 +281,9 @@ void SurePairsDialog::writeChecked()
         cancelled_ = true;
     } catch (const EZSQLException& e) {
         failure = e.sqlState() == QLatin1String("55P03")
-                      ? QStringLiteral("egy másik kezelő éppen ugyanezen tételek egyikén dolgozik, ez a köteg nem íródott be; "
-                                       "próbálja újra egy kis idő múlva")
+                      ? QStringLiteral(
+                            "egy másik kezelő éppen ugyanezen tételek egyikén dolgozik, ez a köteg nem íródott be; "
+                            "próbálja újra egy kis idő múlva")
                       : e.message();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -296,7 +299,8 @@ void SurePairsDialog::writeChecked()
         QMap<QString, int> reasons;
         for (const auto& s : skipped) ++reasons[s.reason];
         QStringList parts;
-        for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) parts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+        for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
+            parts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
         text += QStringLiteral("; %1 kihagyva (%2)").arg(skipped.size()).arg(parts.join(QStringLiteral(", ")));
     }
     if (cancelled_ && next < pairs.size()) text += QStringLiteral("; megszakítva");

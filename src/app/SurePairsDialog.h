@@ -68,7 +68,7 @@ private:
     QProgressBar* likelyProgress_ = nullptr;
     QPushButton* likelyCancel_ = nullptr;
     LikelyPairSearch* search_ = nullptr;
-    QString likelyState_;   // why the group is empty: searching, cancelled
+    QString likelyState_; // why the group is empty: searching, cancelled
     QPushButton* writeButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     bool writing_ = false;

@@ -28,8 +28,14 @@ void SurePairsModel::removeCodes(const std::vector<int>& codes3)
     removeRowsOf(pairs_, codes3, [](const SurePair& p) { return p.code3; });
 }
 
-int SurePairsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(pairs_.size()); }
-int SurePairsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int SurePairsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(pairs_.size());
+}
+int SurePairsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant SurePairsModel::data(const QModelIndex& index, int role) const
 {
@@ -48,7 +54,8 @@ QVariant SurePairsModel::data(const QModelIndex& index, int role) const
 
 QVariant SurePairsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     return columnTitle(section);
 }
 

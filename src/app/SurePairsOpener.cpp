@@ -37,7 +37,8 @@ void SurePairsOpener::open()
                      [this] { FailureReport::guarded([this] { undo_(); }); });
     // The lists read again once per write, not per batch.
     QObject::connect(dialog, &SurePairsDialog::written, &window_, [this, &workspace] {
-        FailureReport::guarded([this, &workspace] { progress_.recountAfter(workspace, [&] { workspace.reloadAll(); }); });
+        FailureReport::guarded(
+            [this, &workspace] { progress_.recountAfter(workspace, [&] { workspace.reloadAll(); }); });
     });
     dialog->show();
 }

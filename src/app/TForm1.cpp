@@ -1,5 +1,5 @@
-#include "app/CycleLoader.h"
 #include "app/TForm1.h"
+#include "app/CycleLoader.h"
 
 #include "app/CheckWindowOpener.h"
 #include "app/ControlSpec.h"
@@ -75,9 +75,7 @@ const WorkspaceHandlers& handlersOf(const WorkspaceLayout& layout)
 } // namespace
 
 TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
-    : QWidget(parent),
-      settings_(settings),
-      history_(std::make_unique<PairingHistory>())
+    : QWidget(parent), settings_(settings), history_(std::make_unique<PairingHistory>())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VELTA adatbázis egyesítés előkészítés"));
@@ -98,15 +96,16 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     assembly_ = std::make_unique<WorkspaceAssembly>(*this, form_, *ZConnection1, pairingEvents_, history_.get());
     item_ = assembly_->make(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
     partner_ = assembly_->make(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
-    progress_ = std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")),
-                                                  *partner_, [this]() -> const Workspace& { return visibleWorkspace(); });
+    progress_ =
+        std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")), *partner_,
+                                          [this]() -> const Workspace& { return visibleWorkspace(); });
     undo_ = std::make_unique<LastPairingUndo>(
         *this, *history_,
         [this](const QString& key) -> Workspace& { return key == partner_->design().key ? *partner_ : *item_; },
         *progress_, [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });
-    surePairs_ = std::make_unique<SurePairsOpener>(*this, *history_, *progress_,
-                                                   [this]() -> Workspace& { return visibleWorkspace(); },
-                                                   [this] { undoLastPairing(); });
+    surePairs_ = std::make_unique<SurePairsOpener>(
+        *this, *history_, *progress_, [this]() -> Workspace& { return visibleWorkspace(); },
+        [this] { undoLastPairing(); });
     check_ = std::make_unique<CheckWindowOpener>(*this);
 
     // The refresh timer counts from creation; the cycle disables it. A precise
@@ -148,7 +147,10 @@ DBGrid* TForm1::doubleClickGrid() const
     return control<DBGrid>(workspaceLayout(::partnerWorkspace().key).name(R::LogisticsGrid));
 }
 
-QueryModel* TForm1::dataSource(const QString& queryName) const { return assembly_->dataSource(queryName); }
+QueryModel* TForm1::dataSource(const QString& queryName) const
+{
+    return assembly_->dataSource(queryName);
+}
 
 void TForm1::bindEvents()
 {
@@ -198,7 +200,8 @@ void TForm1::bindEvents()
     connect(control<QPushButton>(QStringLiteral("Button_ellenorzes")), &QPushButton::clicked, this,
             guardedSlot([this] { openCheck(); }));
     // Switching pages reads nothing: the figures counted last are shown.
-    connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this, [this] { progress_->show(); });
+    connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this,
+            [this] { progress_->show(); });
     // A double click anywhere in the partners' logistics grid: its cells, its titles and its row indicator.
     auto* logisticsGrid = doubleClickGrid();
     for (QWidget* part : {logisticsGrid->viewport(), logisticsGrid->horizontalHeader()->viewport(),
@@ -210,9 +213,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // A typed mapping row is written before the window goes; kept for correction, the window
     // stays. A row kept earlier is asked about again: it would be lost with the window.
-    const bool settled = FailureReport::guarded([this] {
-        ZConnection1->CheckBrowseMode(true);
-    });
+    const bool settled = FailureReport::guarded([this] { ZConnection1->CheckBrowseMode(true); });
     if (!settled) {
         event->ignore();
         return;
@@ -276,7 +277,8 @@ void TForm1::Timer1Timer()
     }
     ZConnection1->Disconnect();
     ZConnection1->Connect();
-    CycleLoader::reloadAll({ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4});
+    CycleLoader::reloadAll(
+        {ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4});
     updateProgress(*item_);
     updateProgress(*partner_);
     WindowReport::writeIfAsked(*this);
@@ -284,11 +286,26 @@ void TForm1::Timer1Timer()
 
 // ---- undo, sure pairs, progress ------------------------------------------------------
 
-void TForm1::undoLastPairing() { undo_->run(); }
-void TForm1::openSurePairs() { surePairs_->open(); }
-SurePairsDialog* TForm1::surePairsDialog() const { return surePairs_->dialog(); }
-void TForm1::openCheck() { check_->open(); }
-CheckWindow* TForm1::checkWindow() const { return check_->window(); }
+void TForm1::undoLastPairing()
+{
+    undo_->run();
+}
+void TForm1::openSurePairs()
+{
+    surePairs_->open();
+}
+SurePairsDialog* TForm1::surePairsDialog() const
+{
+    return surePairs_->dialog();
+}
+void TForm1::openCheck()
+{
+    check_->open();
+}
+CheckWindow* TForm1::checkWindow() const
+{
+    return check_->window();
+}
 
 Workspace& TForm1::visibleWorkspace() const
 {
@@ -297,15 +314,23 @@ Workspace& TForm1::visibleWorkspace() const
     return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? *partner_ : *item_;
 }
 
-const PairingProgress& TForm1::progressOf(const Workspace& workspace) const { return progress_->of(workspace); }
-void TForm1::updateProgress(const Workspace& workspace) { progress_->update(workspace); }
+const PairingProgress& TForm1::progressOf(const Workspace& workspace) const
+{
+    return progress_->of(workspace);
+}
+void TForm1::updateProgress(const Workspace& workspace)
+{
+    progress_->update(workspace);
+}
 
 void TForm1::ZConnection1BeforeConnect()
 {
     if (control<QRadioButton>(QStringLiteral("RadioButton_data_tolmazin"))->isChecked()) {
         if (settings_.centralHost.isEmpty())
-            throw EDatabaseError(QStringLiteral("The central server's host is not set: write it as server/centralHost in %1, or choose \"localhost\"")
-                                     .arg(QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito")).fileName()));
+            throw EDatabaseError(
+                QStringLiteral(
+                    "The central server's host is not set: write it as server/centralHost in %1, or choose \"localhost\"")
+                    .arg(QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito")).fileName()));
         ZConnection1->HostName = settings_.centralHost;
     }
     if (control<QRadioButton>(QStringLiteral("RadioButton_data_local"))->isChecked())
@@ -317,27 +342,90 @@ void TForm1::ZConnection1BeforeConnect()
 
 // ---- workspace events: each workspace handles its own; these name them ---------------
 
-void TForm1::ZQuery_partner_3BeforeOpen() { partner_->billingBeforeOpen(); }
-void TForm1::ZQuery_partner_3AfterOpen() { partner_->billingAfterOpen(); }
-void TForm1::ZQuery_partner_4BeforeOpen() { partner_->logisticsBeforeOpen(); }
-void TForm1::ZQuery_partner_4AfterOpen() { partner_->logisticsAfterOpen(); }
-void TForm1::ZQuery_partner_4AfterScroll() { partner_->logisticsAfterScroll(); }
-void TForm1::ZQuery_tetel_3BeforeOpen() { item_->billingBeforeOpen(); }
-void TForm1::ZQuery_tetel_3AfterOpen() { item_->billingAfterOpen(); }
-void TForm1::ZQuery_tetel_4BeforeOpen() { item_->logisticsBeforeOpen(); }
-void TForm1::ZQuery_tetel_4AfterOpen() { item_->logisticsAfterOpen(); }
-void TForm1::ZQuery_tetel_4AfterScroll() { item_->logisticsAfterScroll(); }
-void TForm1::ZQuery_partnerBeforeOpen() { partner_->mappingBeforeOpen(); }
-void TForm1::ZQuery_partnerAfterOpen() { partner_->mappingAfterOpen(); }
-void TForm1::ZQuery_tetel_kodokBeforeOpen() { item_->mappingBeforeOpen(); }
-void TForm1::ZQuery_tetel_kodokAfterOpen() { item_->mappingAfterOpen(); }
-void TForm1::Edit_partner_3KeyPress(int key) { partner_->billingKeyPress(key); }
-void TForm1::Edit_tetel_3KeyPress(int key) { item_->billingKeyPress(key); }
-void TForm1::Edit_partner_4KeyPress(int key) { partner_->logisticsKeyPress(key); }
-void TForm1::Edit_tetel_4KeyPress(int key) { item_->logisticsKeyPress(key); }
-void TForm1::SpeedButton1Click() { partner_->clearClick(); }
-void TForm1::SpeedButton2Click() { item_->clearClick(); }
-void TForm1::DBGrid3DblClick() { partner_->logisticsDoubleClick(); }
+void TForm1::ZQuery_partner_3BeforeOpen()
+{
+    partner_->billingBeforeOpen();
+}
+void TForm1::ZQuery_partner_3AfterOpen()
+{
+    partner_->billingAfterOpen();
+}
+void TForm1::ZQuery_partner_4BeforeOpen()
+{
+    partner_->logisticsBeforeOpen();
+}
+void TForm1::ZQuery_partner_4AfterOpen()
+{
+    partner_->logisticsAfterOpen();
+}
+void TForm1::ZQuery_partner_4AfterScroll()
+{
+    partner_->logisticsAfterScroll();
+}
+void TForm1::ZQuery_tetel_3BeforeOpen()
+{
+    item_->billingBeforeOpen();
+}
+void TForm1::ZQuery_tetel_3AfterOpen()
+{
+    item_->billingAfterOpen();
+}
+void TForm1::ZQuery_tetel_4BeforeOpen()
+{
+    item_->logisticsBeforeOpen();
+}
+void TForm1::ZQuery_tetel_4AfterOpen()
+{
+    item_->logisticsAfterOpen();
+}
+void TForm1::ZQuery_tetel_4AfterScroll()
+{
+    item_->logisticsAfterScroll();
+}
+void TForm1::ZQuery_partnerBeforeOpen()
+{
+    partner_->mappingBeforeOpen();
+}
+void TForm1::ZQuery_partnerAfterOpen()
+{
+    partner_->mappingAfterOpen();
+}
+void TForm1::ZQuery_tetel_kodokBeforeOpen()
+{
+    item_->mappingBeforeOpen();
+}
+void TForm1::ZQuery_tetel_kodokAfterOpen()
+{
+    item_->mappingAfterOpen();
+}
+void TForm1::Edit_partner_3KeyPress(int key)
+{
+    partner_->billingKeyPress(key);
+}
+void TForm1::Edit_tetel_3KeyPress(int key)
+{
+    item_->billingKeyPress(key);
+}
+void TForm1::Edit_partner_4KeyPress(int key)
+{
+    partner_->logisticsKeyPress(key);
+}
+void TForm1::Edit_tetel_4KeyPress(int key)
+{
+    item_->logisticsKeyPress(key);
+}
+void TForm1::SpeedButton1Click()
+{
+    partner_->clearClick();
+}
+void TForm1::SpeedButton2Click()
+{
+    item_->clearClick();
+}
+void TForm1::DBGrid3DblClick()
+{
+    partner_->logisticsDoubleClick();
+}
 void TForm1::Button1Click()
 {
     progress_->recountAfter(*partner_, [this] { partner_->pairClick(); });
@@ -360,4 +448,7 @@ bool TForm1::ExecSqlOn(const QString& text, TZConnection* connection)
     return ExecSqlLines(QStringList{text}, connection);
 }
 
-bool TForm1::ExecSql(const QString& text) { return ExecSqlOn(text, ZConnection1); }
+bool TForm1::ExecSql(const QString& text)
+{
+    return ExecSqlOn(text, ZConnection1);
+}

@@ -48,7 +48,10 @@ public:
     QTimer* Timer1 = nullptr;
 
     template <class T>
-    T* control(const QString& name) const { return form_.get<T>(name); }
+    T* control(const QString& name) const
+    {
+        return form_.get<T>(name);
+    }
     QueryModel* dataSource(const QString& queryName) const;
     Workspace& partnerWorkspace() const { return *partner_; }
     Workspace& itemWorkspace() const { return *item_; }

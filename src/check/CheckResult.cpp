@@ -7,8 +7,12 @@ QString WorkspaceSummary::text() const
     return QStringLiteral("%1: számlázó %2 rekord, párosítva %3, pár nélkül %4; logisztika %5 rekord, "
                           "párosítva %6, pár nélkül %7; kész: %8%")
         .arg(workspaceCaption(workspace))
-        .arg(billingRecords).arg(billingPaired).arg(billingUnpaired())
-        .arg(logisticsRecords).arg(logisticsPaired).arg(logisticsUnpaired())
+        .arg(billingRecords)
+        .arg(billingPaired)
+        .arg(billingUnpaired())
+        .arg(logisticsRecords)
+        .arg(logisticsPaired)
+        .arg(logisticsUnpaired())
         .arg(percent());
 }
 

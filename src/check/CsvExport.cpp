@@ -4,9 +4,18 @@
 
 namespace csvexport {
 
-QString pairsFile(const QString& workspace) { return QStringLiteral("parok_%1.csv").arg(workspace); }
-QString unpairedFile(const QString& sourceTable) { return QStringLiteral("par_nelkul_%1.csv").arg(sourceTable); }
-QString findingsFile() { return QStringLiteral("megallapitasok.csv"); }
+QString pairsFile(const QString& workspace)
+{
+    return QStringLiteral("parok_%1.csv").arg(workspace);
+}
+QString unpairedFile(const QString& sourceTable)
+{
+    return QStringLiteral("par_nelkul_%1.csv").arg(sourceTable);
+}
+QString findingsFile()
+{
+    return QStringLiteral("megallapitasok.csv");
+}
 
 QStringList pairsHeader(const WorkspaceTables& t)
 {

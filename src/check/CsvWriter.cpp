@@ -9,7 +9,8 @@ constexpr qsizetype kFlushBytes = 1 << 20;
 
 [[noreturn]] void fail(const QSaveFile& f)
 {
-    throw Exception(QStringLiteral("A(z) %1 fájl nem írható: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
+    throw Exception(
+        QStringLiteral("A(z) %1 fájl nem írható: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
 }
 } // namespace
 

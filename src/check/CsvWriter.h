@@ -11,11 +11,11 @@
 // written exactly as given. The file appears under its name only when commit() succeeds.
 class CsvWriter {
 public:
-    explicit CsvWriter(const QString& path);   // raises Exception when it cannot be opened
+    explicit CsvWriter(const QString& path); // raises Exception when it cannot be opened
     void row(const QStringList& fields);
-    void commit();                              // raises Exception when it cannot be written
+    void commit(); // raises Exception when it cannot be written
 
-    static QByteArray field(const QString& text);   // one field, quoted when it has to be
+    static QByteArray field(const QString& text); // one field, quoted when it has to be
 
 private:
     void flush();

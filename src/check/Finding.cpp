@@ -1,9 +1,18 @@
 #include "check/Finding.h"
 
 namespace {
-QString sideWord(int side) { return side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"); }
-QString quoted(const QString& text) { return QStringLiteral("\u201E%1\u201D").arg(text); }
-QString code(const std::optional<long long>& c) { return c ? QString::number(*c) : QStringLiteral("NULL"); }
+QString sideWord(int side)
+{
+    return side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai");
+}
+QString quoted(const QString& text)
+{
+    return QStringLiteral("\u201E%1\u201D").arg(text);
+}
+QString code(const std::optional<long long>& c)
+{
+    return c ? QString::number(*c) : QStringLiteral("NULL");
+}
 } // namespace
 
 QString workspaceCaption(const QString& key)
@@ -40,8 +49,7 @@ QString Finding::description() const
     case FindingKind::TypeDiffers:
         return QStringLiteral("A(z) %1 típus eltér: a sorban %2, a forrásban most %3.")
             .arg(sideWord(side), quoted(stored), quoted(current));
-    case FindingKind::BothCodesMissing:
-        return QStringLiteral("A sorban egyik kód sincs megadva.");
+    case FindingKind::BothCodesMissing: return QStringLiteral("A sorban egyik kód sincs megadva.");
     case FindingKind::HalfFilled:
         return QStringLiteral("Csak a(z) %1 oldal van kitöltve (tájékoztatás).").arg(sideWord(side));
     case FindingKind::FormulaName:

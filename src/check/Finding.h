@@ -5,20 +5,20 @@
 
 // What the check found about one mapping row or one source record.
 enum class FindingKind {
-    DuplicateCode,     // a code in more than one complete pair: blocks the merge
-    MissingRecord,     // a complete pair naming a record its source table no longer holds: blocks the merge
-    NameDiffers,       // the copied name differs from the source record's current one
-    TypeDiffers,       // the same for an item's type
-    BothCodesMissing,  // a mapping row with neither code
-    HalfFilled,        // a mapping row with one side only (for information)
-    FormulaName,       // an exported text beginning with = + - @
-    UndefinedByte,     // a stored byte that Windows-1250 leaves undefined, shown as U+FFFD
+    DuplicateCode,    // a code in more than one complete pair: blocks the merge
+    MissingRecord,    // a complete pair naming a record its source table no longer holds: blocks the merge
+    NameDiffers,      // the copied name differs from the source record's current one
+    TypeDiffers,      // the same for an item's type
+    BothCodesMissing, // a mapping row with neither code
+    HalfFilled,       // a mapping row with one side only (for information)
+    FormulaName,      // an exported text beginning with = + - @
+    UndefinedByte,    // a stored byte that Windows-1250 leaves undefined, shown as U+FFFD
 };
 
 struct Finding {
-    QString workspace;              // "partner" or "tetel"
+    QString workspace; // "partner" or "tetel"
     FindingKind kind = FindingKind::HalfFilled;
-    int side = 0;                   // 3 or 4; 0 when the finding is about the row as a whole
+    int side = 0; // 3 or 4; 0 when the finding is about the row as a whole
     // A finding about a mapping row carries the row's codes and names as stored (NULL: nullopt / "").
     bool mappingRow = true;
     std::optional<long long> code3, code4;

@@ -22,7 +22,8 @@ struct Sql {
     // The mapping row's six values (types NULL for partners): code3, code4, name3, name4, type3, type4.
     QString row() const
     {
-        const QString types = t.hasTypes() ? QStringLiteral("m.%1, m.%2").arg(t.type3, t.type4) : QStringLiteral("NULL, NULL");
+        const QString types =
+            t.hasTypes() ? QStringLiteral("m.%1, m.%2").arg(t.type3, t.type4) : QStringLiteral("NULL, NULL");
         return QStringLiteral("m.%1, m.%2, m.%3, m.%4, %5").arg(t.code3, t.code4, t.name3, t.name4, types);
     }
     QString complete() const
@@ -51,7 +52,8 @@ bool isFormula(const QString& text)
 // In an SQL_ASCII database: a text holding a byte that Windows-1250 leaves undefined.
 QString holdsUndefinedByte(const QString& column)
 {
-    return QStringLiteral("translate(%1, chr(129) || chr(131) || chr(136) || chr(144) || chr(152), '') <> %1").arg(column);
+    return QStringLiteral("translate(%1, chr(129) || chr(131) || chr(136) || chr(144) || chr(152), '') <> %1")
+        .arg(column);
 }
 
 std::optional<long long> codeAt(const SnapshotRow& r, int col)
@@ -85,7 +87,10 @@ Finding recordFinding(const QString& key, FindingKind kind, int side, long long 
     return f;
 }
 
-QString codeText(const std::optional<long long>& c) { return c ? QString::number(*c) : QString(); }
+QString codeText(const std::optional<long long>& c)
+{
+    return c ? QString::number(*c) : QString();
+}
 
 } // namespace
 
@@ -122,13 +127,14 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
         check.step(QStringLiteral("%1: teljes párok kiírása").arg(workspaceCaption(key)));
         CsvWriter pairs(dir.filePath(csvexport::pairsFile(key)));
         pairs.row(csvexport::pairsHeader(*tables));
-        reader.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4").arg(q.row(), tables->mapping, q.complete(), q.order()),
-                    [&](const SnapshotRow& r) {
-                        if (tables->hasTypes())
-                            pairs.row({r.text(0), r.text(2), r.text(4), r.text(1), r.text(3), r.text(5)});
-                        else
-                            pairs.row({r.text(0), r.text(2), r.text(1), r.text(3)});
-                    });
+        reader.each(
+            QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4").arg(q.row(), tables->mapping, q.complete(), q.order()),
+            [&](const SnapshotRow& r) {
+                if (tables->hasTypes())
+                    pairs.row({r.text(0), r.text(2), r.text(4), r.text(1), r.text(3), r.text(5)});
+                else
+                    pairs.row({r.text(0), r.text(2), r.text(1), r.text(3)});
+            });
         pairs.commit();
         for (int side : {3, 4}) {
             check.step(QStringLiteral("%1: pár nélküli rekordok kiírása").arg(workspaceCaption(key)));
@@ -190,34 +196,38 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
     }
     for (int side : {3, 4}) {
         step(QStringLiteral("%1: hiányzó rekordok").arg(caption));
-        reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND NOT EXISTS (SELECT 1 FROM %4 s WHERE s.kod = m.%5)%6")
-                         .arg(q.row(), t.mapping, q.complete(), q.source(side), q.code(side), q.order()),
-                     [&](const SnapshotRow& r) { findings.push_back(rowFinding(key, FindingKind::MissingRecord, side, r)); });
+        reader_.each(
+            QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND NOT EXISTS (SELECT 1 FROM %4 s WHERE s.kod = m.%5)%6")
+                .arg(q.row(), t.mapping, q.complete(), q.source(side), q.code(side), q.order()),
+            [&](const SnapshotRow& r) { findings.push_back(rowFinding(key, FindingKind::MissingRecord, side, r)); });
     }
     for (int side : {3, 4}) {
         step(QStringLiteral("%1: eltérő nevek").arg(caption));
         QString differs = QStringLiteral("coalesce(m.%1, '') <> coalesce(s.%2, '')").arg(q.name(side), t.nameColumn);
-        if (t.hasTypes()) differs += QStringLiteral(" OR coalesce(m.%1, '') <> coalesce(s.%2, '')").arg(q.type(side), t.typeColumn);
-        reader_.each(QStringLiteral("SELECT %1, s.%2, %3 FROM %4 m JOIN %5 s ON s.kod = m.%6 WHERE m.%6 <> 0 AND (%7)%8")
-                         .arg(q.row(), t.nameColumn, q.sourceType(), t.mapping, q.source(side), q.code(side), differs, q.order()),
-                     [&](const SnapshotRow& r) {
-                         const int own = side == 3 ? 0 : 1;
-                         // NULL and empty text are equal; the server compared them so already.
-                         const QString storedName = r.text(2 + own), currentName = r.text(6);
-                         const QString storedType = r.text(4 + own), currentType = r.text(7);
-                         if (storedName != currentName) {
-                             Finding f = rowFinding(key, FindingKind::NameDiffers, side, r);
-                             f.stored = storedName;
-                             f.current = currentName;
-                             findings.push_back(f);
-                         }
-                         if (t.hasTypes() && storedType != currentType) {
-                             Finding f = rowFinding(key, FindingKind::TypeDiffers, side, r);
-                             f.stored = storedType;
-                             f.current = currentType;
-                             findings.push_back(f);
-                         }
-                     });
+        if (t.hasTypes())
+            differs += QStringLiteral(" OR coalesce(m.%1, '') <> coalesce(s.%2, '')").arg(q.type(side), t.typeColumn);
+        reader_.each(
+            QStringLiteral("SELECT %1, s.%2, %3 FROM %4 m JOIN %5 s ON s.kod = m.%6 WHERE m.%6 <> 0 AND (%7)%8")
+                .arg(q.row(), t.nameColumn, q.sourceType(), t.mapping, q.source(side), q.code(side), differs,
+                     q.order()),
+            [&](const SnapshotRow& r) {
+                const int own = side == 3 ? 0 : 1;
+                // NULL and empty text are equal; the server compared them so already.
+                const QString storedName = r.text(2 + own), currentName = r.text(6);
+                const QString storedType = r.text(4 + own), currentType = r.text(7);
+                if (storedName != currentName) {
+                    Finding f = rowFinding(key, FindingKind::NameDiffers, side, r);
+                    f.stored = storedName;
+                    f.current = currentName;
+                    findings.push_back(f);
+                }
+                if (t.hasTypes() && storedType != currentType) {
+                    Finding f = rowFinding(key, FindingKind::TypeDiffers, side, r);
+                    f.stored = storedType;
+                    f.current = currentType;
+                    findings.push_back(f);
+                }
+            });
     }
 
     step(QStringLiteral("%1: hiányos sorok").arg(caption));
@@ -272,35 +282,38 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
 
     if (!reader_.legacyBytes()) return;
     // An SQL_ASCII database stores whatever bytes it was given: the ones Windows-1250 does not define.
-    textFindings(FindingKind::UndefinedByte, QStringLiteral("ismeretlen bájtok"), &holdsUndefinedByte,
-                 [](const QString& text) { return text.contains(QChar(0xFFFD)); }, QStringLiteral("TRUE"),
-                 [](int) { return QStringLiteral("TRUE"); });
+    textFindings(
+        FindingKind::UndefinedByte, QStringLiteral("ismeretlen bájtok"), &holdsUndefinedByte,
+        [](const QString& text) { return text.contains(QChar(0xFFFD)); }, QStringLiteral("TRUE"),
+        [](int) { return QStringLiteral("TRUE"); });
 }
 
 void MappingCheck::readJournal(CheckResult& result)
 {
     step(QStringLiteral("napló"));
-    result.journalExists = reader_.relationExists(QStringLiteral("parositas_naplo")) &&
-                           reader_.scalar(QStringLiteral("SELECT has_table_privilege('parositas_naplo', 'SELECT')::int")) == 1;
+    result.journalExists =
+        reader_.relationExists(QStringLiteral("parositas_naplo")) &&
+        reader_.scalar(QStringLiteral("SELECT has_table_privilege('parositas_naplo', 'SELECT')::int")) == 1;
     if (!result.journalExists) return;
     // A journal row's rows: one object, or an array of them. A complete pair has both codes.
-    const QString complete = QStringLiteral(
-        "(SELECT count(*) FROM jsonb_array_elements(CASE jsonb_typeof(%1) WHEN 'array' THEN %1 "
-        "WHEN 'object' THEN jsonb_build_array(%1) ELSE '[]'::jsonb END) e "
-        "WHERE coalesce(e->>'partner_kod_3', e->>'kod_3')::bigint <> 0 "
-        "AND coalesce(e->>'partner_kod_4', e->>'kod_4')::bigint <> 0)");
-    reader_.each(QStringLiteral("SELECT to_char(ido, 'YYYY-MM-DD'), munkater, coalesce(os_felhasznalo, db_felhasznalo, ''), "
-                                "sum(CASE WHEN muvelet = 'pair' THEN be ELSE 0 END), sum(be - ki) "
-                                "FROM (SELECT ido, munkater, os_felhasznalo, db_felhasznalo, muvelet, %1 AS be, %2 AS ki "
-                                "FROM parositas_naplo) j GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
-                     .arg(complete.arg(QStringLiteral("beszurt")), complete.arg(QStringLiteral("torolt"))),
-                 [&](const SnapshotRow& r) {
-                     JournalDay d;
-                     d.day = QDate::fromString(r.text(0), Qt::ISODate);
-                     d.workspace = r.text(1);
-                     d.operatorName = r.text(2);
-                     d.stored = r.integer(3);
-                     d.net = r.integer(4);
-                     result.journal.push_back(d);
-                 });
+    const QString complete =
+        QStringLiteral("(SELECT count(*) FROM jsonb_array_elements(CASE jsonb_typeof(%1) WHEN 'array' THEN %1 "
+                       "WHEN 'object' THEN jsonb_build_array(%1) ELSE '[]'::jsonb END) e "
+                       "WHERE coalesce(e->>'partner_kod_3', e->>'kod_3')::bigint <> 0 "
+                       "AND coalesce(e->>'partner_kod_4', e->>'kod_4')::bigint <> 0)");
+    reader_.each(
+        QStringLiteral("SELECT to_char(ido, 'YYYY-MM-DD'), munkater, coalesce(os_felhasznalo, db_felhasznalo, ''), "
+                       "sum(CASE WHEN muvelet = 'pair' THEN be ELSE 0 END), sum(be - ki) "
+                       "FROM (SELECT ido, munkater, os_felhasznalo, db_felhasznalo, muvelet, %1 AS be, %2 AS ki "
+                       "FROM parositas_naplo) j GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
+            .arg(complete.arg(QStringLiteral("beszurt")), complete.arg(QStringLiteral("torolt"))),
+        [&](const SnapshotRow& r) {
+            JournalDay d;
+            d.day = QDate::fromString(r.text(0), Qt::ISODate);
+            d.workspace = r.text(1);
+            d.operatorName = r.text(2);
+            d.stored = r.integer(3);
+            d.net = r.integer(4);
+            result.journal.push_back(d);
+        });
 }

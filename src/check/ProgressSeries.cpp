@@ -34,7 +34,7 @@ std::vector<ProgressLine> ProgressSeries::perWorkspace(const CheckResult& result
         }
         ProgressLine line;
         line.workspace = s.workspace;
-        long long later = 0;   // net pairs after the day in hand
+        long long later = 0; // net pairs after the day in hand
         for (auto it = days.rbegin(); it != days.rend(); ++it) {
             line.points.push_back({it->first, it->second.stored, percentOf(s.billingPaired - later, s.billingRecords)});
             later += it->second.net;
@@ -48,7 +48,7 @@ std::vector<ProgressLine> ProgressSeries::perWorkspace(const CheckResult& result
 
 std::vector<ProgressLine> ProgressSeries::perOperator(const CheckResult& result)
 {
-    std::map<std::pair<QString, QString>, std::map<QDate, DayTotals>> byOperator;   // (workspace, operator)
+    std::map<std::pair<QString, QString>, std::map<QDate, DayTotals>> byOperator; // (workspace, operator)
     for (const JournalDay& d : result.journal) {
         DayTotals& t = byOperator[{d.workspace, d.operatorName}][d.day];
         t.stored += d.stored;

@@ -9,16 +9,16 @@
 // One day of a progress series.
 struct ProgressPoint {
     QDate day;
-    long long stored = 0;   // complete pairs written that day
-    double share = 0;       // the share done at the day's end, in percent of the workspace's billing records
+    long long stored = 0; // complete pairs written that day
+    double share = 0;     // the share done at the day's end, in percent of the workspace's billing records
 };
 
 // The pairs per day and the cumulative share of one workspace, or of one operator on one workspace.
 struct ProgressLine {
     QString workspace;
-    QString operatorName;   // empty for a workspace's own line
-    std::vector<ProgressPoint> points;   // days in order, only days with journal rows
-    double startShare = 0;              // the share before the first day (percent)
+    QString operatorName;              // empty for a workspace's own line
+    std::vector<ProgressPoint> points; // days in order, only days with journal rows
+    double startShare = 0;             // the share before the first day (percent)
 
     QString label() const;
 };

@@ -20,25 +20,24 @@ constexpr int kNothingBlocks = 0;
 constexpr int kSomethingBlocks = 1;
 constexpr int kCouldNotCheck = 2;
 
-const char* const kHelp =
-    "Használat: velta_ellenorzes [--local] [--settings FÁJL] [--database NÉV] [--export MAPPA]\n"
-    "\n"
-    "Ellenőrzi a partner_kodok és tetel_kodok táblát az egyesítés előtt, egyetlen, csak\n"
-    "olvasó pillanatképben, és kiírja az összesítést és a megállapításokat.\n"
-    "\n"
-    "  --settings FÁJL  a beállítások fájlja (alapértelmezés: ~/.config/Velta/egyesito.conf):\n"
-    "                   server/centralHost, server/port, server/passFile\n"
-    "  --local          a \"localhost\" szerver a központi helyett\n"
-    "  --database NÉV   másik adatbázis (alapértelmezés: Veltaplexum_egyesit_Data)\n"
-    "  --export MAPPA   a CSV fájlok kiírása ebbe a mappába (ugyanabból a pillanatképből)\n"
-    "  --help           ez a leírás\n"
-    "\n"
-    "A jelszót a libpq jelszófájlja adja (server/passFile vagy ~/.pgpass).\n"
-    "\n"
-    "Kilépési kód:\n"
-    "  0  semmi nem akadálya az egyesítésnek\n"
-    "  1  van akadály: egy kód több teljes párban, vagy egy pár hiányzó rekordra mutat\n"
-    "  2  az ellenőrzés nem futott le (szerver, beállítások, fájl)\n";
+const char* const kHelp = "Használat: velta_ellenorzes [--local] [--settings FÁJL] [--database NÉV] [--export MAPPA]\n"
+                          "\n"
+                          "Ellenőrzi a partner_kodok és tetel_kodok táblát az egyesítés előtt, egyetlen, csak\n"
+                          "olvasó pillanatképben, és kiírja az összesítést és a megállapításokat.\n"
+                          "\n"
+                          "  --settings FÁJL  a beállítások fájlja (alapértelmezés: ~/.config/Velta/egyesito.conf):\n"
+                          "                   server/centralHost, server/port, server/passFile\n"
+                          "  --local          a \"localhost\" szerver a központi helyett\n"
+                          "  --database NÉV   másik adatbázis (alapértelmezés: Veltaplexum_egyesit_Data)\n"
+                          "  --export MAPPA   a CSV fájlok kiírása ebbe a mappába (ugyanabból a pillanatképből)\n"
+                          "  --help           ez a leírás\n"
+                          "\n"
+                          "A jelszót a libpq jelszófájlja adja (server/passFile vagy ~/.pgpass).\n"
+                          "\n"
+                          "Kilépési kód:\n"
+                          "  0  semmi nem akadálya az egyesítésnek\n"
+                          "  1  van akadály: egy kód több teljes párban, vagy egy pár hiányzó rekordra mutat\n"
+                          "  2  az ellenőrzés nem futott le (szerver, beállítások, fájl)\n";
 
 struct Options {
     QString settingsFile;
@@ -68,20 +67,28 @@ int main(int argc, char** argv)
             return kNothingBlocks;
         }
         bool ok = true;
-        if (a == QLatin1String("--local")) o.local = true;
-        else if (a == QLatin1String("--settings")) ok = value(o.settingsFile);
-        else if (a == QLatin1String("--database")) ok = value(o.database);
-        else if (a == QLatin1String("--export")) ok = value(o.exportDir);
-        else ok = false;
+        if (a == QLatin1String("--local"))
+            o.local = true;
+        else if (a == QLatin1String("--settings"))
+            ok = value(o.settingsFile);
+        else if (a == QLatin1String("--database"))
+            ok = value(o.database);
+        else if (a == QLatin1String("--export"))
+            ok = value(o.exportDir);
+        else
+            ok = false;
         if (!ok) {
-            err << QStringLiteral("velta_ellenorzes: ismeretlen vagy hiányos argumentum: %1\n\n").arg(a) << QString::fromUtf8(kHelp);
+            err << QStringLiteral("velta_ellenorzes: ismeretlen vagy hiányos argumentum: %1\n\n").arg(a)
+                << QString::fromUtf8(kHelp);
             return kCouldNotCheck;
         }
     }
 
     QString settingsPath = o.settingsFile;
     if (settingsPath.isEmpty())
-        settingsPath = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velta"), QStringLiteral("egyesito")).fileName();
+        settingsPath =
+            QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velta"), QStringLiteral("egyesito"))
+                .fileName();
     if (!o.settingsFile.isEmpty() && !QFileInfo(o.settingsFile).isReadable()) {
         err << QStringLiteral("velta_ellenorzes: a beállítások fájlja nem olvasható: %1\n").arg(o.settingsFile);
         return kCouldNotCheck;
@@ -94,7 +101,8 @@ int main(int argc, char** argv)
     target.passFile = settings.passFile;
     if (target.host.isEmpty()) {
         err << QStringLiteral("velta_ellenorzes: nincs megadva a szerver: írja be a server/centralHost értéket a(z) %1 "
-                              "fájlba, vagy használja a --local kapcsolót\n").arg(settingsPath);
+                              "fájlba, vagy használja a --local kapcsolót\n")
+                   .arg(settingsPath);
         return kCouldNotCheck;
     }
 
@@ -116,7 +124,9 @@ int main(int argc, char** argv)
                     << '\n';
         if (!o.exportDir.isEmpty()) out << QStringLiteral("kiírva: %1").arg(o.exportDir) << '\n';
         const bool blocks = result.blocksMerge();
-        out << (blocks ? QStringLiteral("az egyesítésnek akadálya van") : QStringLiteral("az egyesítésnek nincs akadálya")) << '\n';
+        out << (blocks ? QStringLiteral("az egyesítésnek akadálya van")
+                       : QStringLiteral("az egyesítésnek nincs akadálya"))
+            << '\n';
         return blocks ? kSomethingBlocks : kNothingBlocks;
     } catch (const Exception& e) {
         err << QStringLiteral("velta_ellenorzes: az ellenőrzés nem futott le: %1\n").arg(e.message());

@@ -8,7 +8,7 @@ std::function<qint64()>& override_()
     static std::function<qint64()> f;
     return f;
 }
-}
+} // namespace
 
 qint64 Clock::nowMs()
 {
@@ -16,4 +16,7 @@ qint64 Clock::nowMs()
     return QDateTime::currentDateTime().toMSecsSinceEpoch();
 }
 
-void Clock::setOverride(std::function<qint64()> now) { override_() = std::move(now); }
+void Clock::setOverride(std::function<qint64()> now)
+{
+    override_() = std::move(now);
+}

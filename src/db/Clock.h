@@ -8,5 +8,5 @@
 class Clock {
 public:
     static qint64 nowMs();
-    static void setOverride(std::function<qint64()> now);   // empty restores the real clock
+    static void setOverride(std::function<qint64()> now); // empty restores the real clock
 };

@@ -5,9 +5,9 @@
 // What the connection needs from the user's settings. Everything else about
 // the connection is fixed.
 struct ConnectionSettings {
-    QString centralHost;     // host used for the location "tolmazin"
-    int port = 0;            // 0 stands for 5432
-    QString passFile;        // libpq password file; empty: libpq's own default (~/.pgpass)
+    QString centralHost; // host used for the location "tolmazin"
+    int port = 0;        // 0 stands for 5432
+    QString passFile;    // libpq password file; empty: libpq's own default (~/.pgpass)
     QString database = QStringLiteral("Veltaplexum_egyesit_Data");
 
     // Reads the per-user settings file (QSettings, organisation "Velta", application "egyesito"):

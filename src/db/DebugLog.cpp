@@ -40,15 +40,13 @@ std::function<QDateTime()>& nowOverride()
 
 QString tempPath()
 {
-    if (tempPathOverride())
-        return *tempPathOverride();
+    if (tempPathOverride()) return *tempPathOverride();
     return QDir::tempPath();
 }
 
 QString programPath()
 {
-    if (programPathOverride())
-        return *programPathOverride();
+    if (programPathOverride()) return *programPathOverride();
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
@@ -63,8 +61,7 @@ QString subFolderName(const QString& programFile)
 {
     QString name = QFileInfo(programFile).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
+    if (dot >= 0) name.truncate(dot);
     return name + QStringLiteral(".TMP");
 }
 
@@ -75,15 +72,13 @@ QChar timeSeparator()
     const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
     qsizetype pos = format.indexOf(u'h', 0, Qt::CaseInsensitive);
     if (pos >= 0) {
-        while (pos < format.size() && (format[pos] == u'h' || format[pos] == u'H'))
-            ++pos;
+        while (pos < format.size() && (format[pos] == u'h' || format[pos] == u'H')) ++pos;
         const qsizetype minute = format.indexOf(u'm', pos);
         if (minute > pos) {
             QString between = format.mid(pos, minute - pos);
             between.remove(u'\'');
             between = between.trimmed();
-            if (!between.isEmpty())
-                return between.front();
+            if (!between.isEmpty()) return between.front();
         }
     }
     return u':';
@@ -99,9 +94,9 @@ QString timeStamp(const QDateTime& when)
     const QDate date = when.date();
     const QTime time = when.time();
     const QChar sep = timeSeparator();
-    return QString::number(date.year()).rightJustified(4, u'0') + u'.' + twoDigits(date.month())
-        + u'.' + twoDigits(date.day()) + u' ' + twoDigits(time.hour()) + sep
-        + twoDigits(time.minute()) + sep + twoDigits(time.second());
+    return QString::number(date.year()).rightJustified(4, u'0') + u'.' + twoDigits(date.month()) + u'.' +
+           twoDigits(date.day()) + u' ' + twoDigits(time.hour()) + sep + twoDigits(time.minute()) + sep +
+           twoDigits(time.second());
 }
 
 // The file is single-byte text: Windows-1250 when the whole line fits,
@@ -157,12 +152,11 @@ bool appendToFile(const QString& folder, const QString& fileName, const QByteArr
     const uid_t me = ::geteuid();
     // A trailing separator would make the system follow a link in the folder's place.
     QByteArray folderPath = QFile::encodeName(folder);
-    while (folderPath.size() > 1 && folderPath.endsWith('/'))
-        folderPath.chop(1);
-    const Descriptor dir(openRetrying(AT_FDCWD, folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    while (folderPath.size() > 1 && folderPath.endsWith('/')) folderPath.chop(1);
+    const Descriptor dir(
+        openRetrying(AT_FDCWD, folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (dir.get() < 0 || ::fstat(dir.get(), &info) != 0 || info.st_uid != me)
-        return false;
+    if (dir.get() < 0 || ::fstat(dir.get(), &info) != 0 || info.st_uid != me) return false;
     // Non-blocking, so that a pipe put in the file's place cannot hold the program.
     Descriptor file(openRetrying(dir.get(), QFile::encodeName(fileName).constData(),
                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
@@ -174,8 +168,7 @@ bool appendToFile(const QString& folder, const QString& fileName, const QByteArr
     while (left > 0) {
         const ssize_t written = ::write(file.get(), data, static_cast<size_t>(left));
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         data += written;
@@ -189,29 +182,23 @@ bool appendToFile(const QString& folder, const QString& fileName, const QByteArr
 QString DebugLog::DebugLogFolder()
 {
     QString folder = tempPath();
-    if (folder.size() > kMaxTempPathLength)
-        folder.clear();
-    if (!folder.isEmpty() && !folder.endsWith(kSeparator))
-        folder += kSeparator;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::rootPath();
-    if (!folder.endsWith(kSeparator))
-        folder += kSeparator;
+    if (folder.size() > kMaxTempPathLength) folder.clear();
+    if (!folder.isEmpty() && !folder.endsWith(kSeparator)) folder += kSeparator;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::rootPath();
+    if (!folder.endsWith(kSeparator)) folder += kSeparator;
     folder += subFolderName(programPath()) + kSeparator;
     // Made private to its user; a failure shows up as a lost line in the writer.
-    if (!QFileInfo(folder).isDir())
-        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (!QFileInfo(folder).isDir()) ::mkdir(QFile::encodeName(folder).constData(), 0700);
     return folder;
 }
 
-void DebugLog::WriteDebugLog(const QString& connectionName, const QString& queryName,
-                             const QString& className, const QString& message) noexcept
+void DebugLog::WriteDebugLog(const QString& connectionName, const QString& queryName, const QString& className,
+                             const QString& message) noexcept
 {
     try {
         const QString folder = DebugLogFolder();
-        const QString line = timeStamp(now()) + QStringLiteral(" --- ") + queryName
-            + QStringLiteral(": ") + className + QStringLiteral(" : ") + message
-            + QStringLiteral("\r\n");
+        const QString line = timeStamp(now()) + QStringLiteral(" --- ") + queryName + QStringLiteral(": ") + className +
+                             QStringLiteral(" : ") + message + QStringLiteral("\r\n");
         // A line that cannot be written is dropped.
         appendToFile(folder, connectionName + QStringLiteral("_debug.txt"), lineBytes(line));
     } catch (...) {

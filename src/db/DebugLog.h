@@ -23,8 +23,8 @@ public:
     // Appends "yyyy.MM.dd hh:mm:ss --- <queryName>: <className> : <message>\r\n"
     // (time separator from the locale) to <folder><connectionName>_debug.txt.
     // Opens, writes and closes the file for every line; never truncates it.
-    static void WriteDebugLog(const QString& connectionName, const QString& queryName,
-                              const QString& className, const QString& message) noexcept;
+    static void WriteDebugLog(const QString& connectionName, const QString& queryName, const QString& className,
+                              const QString& message) noexcept;
 
     // Test seams; an empty optional / empty function restores the system's value.
     static void setTempPathOverride(std::optional<QString> tempPath);

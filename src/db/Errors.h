@@ -21,7 +21,9 @@ private:
 class EZSQLException : public Exception {
 public:
     explicit EZSQLException(QString message, QString sqlState = {})
-        : Exception(std::move(message)), sqlState_(std::move(sqlState)) {}
+        : Exception(std::move(message)), sqlState_(std::move(sqlState))
+    {
+    }
     const QString& sqlState() const noexcept { return sqlState_; }
 
 private:

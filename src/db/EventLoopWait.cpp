@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <poll.h>
 #include <thread>
@@ -47,7 +47,8 @@ Result pollSocket(int fd, bool read, bool write, qint64 deadlineMs, const std::f
 
 qint64 steadyMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 Result socket(int fd, bool read, bool write, qint64 deadlineMs, const std::function<bool()>& cancelled)
@@ -103,8 +104,8 @@ Result sleep(int ms, const std::function<bool()>& cancelled)
     if (!onMainThread()) {
         while (steadyMs() < end) {
             if (cancelled && cancelled()) return Result::Cancelled;
-            std::this_thread::sleep_for(std::chrono::milliseconds(
-                std::min<qint64>(kCancelPollMs, std::max<qint64>(end - steadyMs(), 0))));
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::min<qint64>(kCancelPollMs, std::max<qint64>(end - steadyMs(), 0))));
         }
         return Result::Timeout;
     }

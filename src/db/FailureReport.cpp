@@ -17,7 +17,7 @@ FailureReport::Sink& sink()
 
 struct FollowUps {
     std::vector<std::function<void()>> work;
-    int reporting = 0;   // messages on screen
+    int reporting = 0; // messages on screen
     bool queued = false;
     FailureReport::Deferral deferral;
 };
@@ -42,7 +42,10 @@ void runFollowUps()
 }
 } // namespace
 
-void FailureReport::setSink(Sink s) { sink() = std::move(s); }
+void FailureReport::setSink(Sink s)
+{
+    sink() = std::move(s);
+}
 
 void FailureReport::afterReport(std::function<void()> work)
 {
@@ -53,12 +56,17 @@ void FailureReport::afterReport(std::function<void()> work)
     // A message shown meanwhile runs the work when it closes; inside it nothing runs.
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
         followUps().queued = false;
-        if (followUps().deferral) followUps().deferral(runFollowUps);
-        else runFollowUps();
+        if (followUps().deferral)
+            followUps().deferral(runFollowUps);
+        else
+            runFollowUps();
     });
 }
 
-void FailureReport::setDeferral(Deferral deferral) { followUps().deferral = std::move(deferral); }
+void FailureReport::setDeferral(Deferral deferral)
+{
+    followUps().deferral = std::move(deferral);
+}
 
 void FailureReport::report(const std::exception& e)
 {

@@ -9,6 +9,6 @@ enum class FieldKind { Integer, String };
 struct FieldDef {
     QString name;
     FieldKind kind = FieldKind::String;
-    int size = 0;           // characters; 0: no limit
+    int size = 0; // characters; 0: no limit
     bool required = false;
 };

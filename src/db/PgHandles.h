@@ -9,13 +9,22 @@
 #include <vector>
 
 struct PgConnDeleter {
-    void operator()(PGconn* c) const noexcept { if (c) PQfinish(c); }
+    void operator()(PGconn* c) const noexcept
+    {
+        if (c) PQfinish(c);
+    }
 };
 struct PgResultDeleter {
-    void operator()(PGresult* r) const noexcept { if (r) PQclear(r); }
+    void operator()(PGresult* r) const noexcept
+    {
+        if (r) PQclear(r);
+    }
 };
 struct PgCancelDeleter {
-    void operator()(PGcancel* c) const noexcept { if (c) PQfreeCancel(c); }
+    void operator()(PGcancel* c) const noexcept
+    {
+        if (c) PQfreeCancel(c);
+    }
 };
 
 using PgConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;

@@ -41,7 +41,7 @@ private:
 
     QPointer<TZQuery> query_;
     QStringList wanted_;
-    std::vector<int> fields_;     // column -> field of the query
+    std::vector<int> fields_; // column -> field of the query
     QStringList titles_;
     bool editable_ = false;
     RowStyle rowStyle_;

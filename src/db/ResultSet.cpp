@@ -5,8 +5,14 @@
 
 ResultSet::ResultSet(pg_result* adopted) : res_(adopted, PgResultDeleter{}) {}
 
-int ResultSet::rows() const { return res_ ? PQntuples(res_.get()) : 0; }
-int ResultSet::columns() const { return res_ ? PQnfields(res_.get()) : 0; }
+int ResultSet::rows() const
+{
+    return res_ ? PQntuples(res_.get()) : 0;
+}
+int ResultSet::columns() const
+{
+    return res_ ? PQnfields(res_.get()) : 0;
+}
 
 QString ResultSet::columnName(int col) const
 {
@@ -14,17 +20,35 @@ QString ResultSet::columnName(int col) const
     return win1250::decodeLossy(name, qsizetype(strlen(name)));
 }
 
-unsigned ResultSet::columnType(int col) const { return PQftype(res_.get(), col); }
+unsigned ResultSet::columnType(int col) const
+{
+    return PQftype(res_.get(), col);
+}
 
-unsigned ResultSet::columnTable(int col) const { return PQftable(res_.get(), col); }
+unsigned ResultSet::columnTable(int col) const
+{
+    return PQftable(res_.get(), col);
+}
 
-int ResultSet::columnTableColumn(int col) const { return PQftablecol(res_.get(), col); }
+int ResultSet::columnTableColumn(int col) const
+{
+    return PQftablecol(res_.get(), col);
+}
 
-bool ResultSet::valueIsNull(int row, int col) const { return PQgetisnull(res_.get(), row, col) != 0; }
+bool ResultSet::valueIsNull(int row, int col) const
+{
+    return PQgetisnull(res_.get(), row, col) != 0;
+}
 
-const char* ResultSet::rawValue(int row, int col) const { return PQgetvalue(res_.get(), row, col); }
+const char* ResultSet::rawValue(int row, int col) const
+{
+    return PQgetvalue(res_.get(), row, col);
+}
 
-int ResultSet::rawLength(int row, int col) const { return PQgetlength(res_.get(), row, col); }
+int ResultSet::rawLength(int row, int col) const
+{
+    return PQgetlength(res_.get(), row, col);
+}
 
 long long ResultSet::affectedRows() const
 {
@@ -33,4 +57,7 @@ long long ResultSet::affectedRows() const
     return (n && *n) ? std::atoll(n) : 0;
 }
 
-size_t ResultSet::memorySize() const { return res_ ? PQresultMemorySize(res_.get()) : 0; }
+size_t ResultSet::memorySize() const
+{
+    return res_ ? PQresultMemorySize(res_.get()) : 0;
+}

@@ -16,8 +16,8 @@ public:
     bool isNull() const { return !res_; }
     int rows() const;
     int columns() const;
-    QString columnName(int col) const;      // decoded
-    unsigned columnType(int col) const;     // server type oid
+    QString columnName(int col) const;  // decoded
+    unsigned columnType(int col) const; // server type oid
     // The table (oid) and its column number that a result column reads; 0 for a computed column.
     unsigned columnTable(int col) const;
     int columnTableColumn(int col) const;

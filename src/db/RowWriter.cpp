@@ -51,11 +51,13 @@ QString RowWriter::matchAll(const Values& values, Values& params) const
         const QString column = sqltext::quoteIdentifier(columnOf_[i]);
         // The key by its own type, so that its index finds the row; every other column as the
         // text it was read as, which any type has and which NULL matches as well.
-        match << (keyComplete_ && isKey_[i] ? QStringLiteral("%1 = $%2").arg(column).arg(params.size())
-                                            : QStringLiteral("%1::text IS NOT DISTINCT FROM $%2::text").arg(column).arg(params.size()));
+        match << (keyComplete_ && isKey_[i]
+                      ? QStringLiteral("%1 = $%2").arg(column).arg(params.size())
+                      : QStringLiteral("%1::text IS NOT DISTINCT FROM $%2::text").arg(column).arg(params.size()));
     }
     if (match.isEmpty())
-        throw EDatabaseError(QStringLiteral("The row cannot be located: the list reads no column of table %1.").arg(table_));
+        throw EDatabaseError(
+            QStringLiteral("The row cannot be located: the list reads no column of table %1.").arg(table_));
     return match.join(QStringLiteral(" AND "));
 }
 
@@ -106,7 +108,8 @@ RowWriter::Values RowWriter::insert(const Values& values)
         marks << QStringLiteral("$%1").arg(params.size());
     }
     if (columns.isEmpty())
-        throw EDatabaseError(QStringLiteral("The row cannot be stored: the list reads no column of table %1.").arg(table_));
+        throw EDatabaseError(
+            QStringLiteral("The row cannot be stored: the list reads no column of table %1.").arg(table_));
     ResultSet rs;
     run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
             .arg(table_, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), returningList()),

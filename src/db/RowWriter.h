@@ -54,9 +54,9 @@ private:
     TZConnection& connection_;
     QString table_;
     std::vector<Source> sources_;
-    std::vector<QString> columnOf_;    // per dataset column: the table column, empty when none
+    std::vector<QString> columnOf_; // per dataset column: the table column, empty when none
     std::vector<bool> isKey_;
-    bool keyComplete_ = false;         // every key column of the table was read
+    bool keyComplete_ = false; // every key column of the table was read
     QByteArray lastStatement_;
     Values lastParams_;
 };

@@ -9,8 +9,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <algorithm>
-#include <climits>
 #include <chrono>
+#include <climits>
 
 namespace {
 
@@ -55,8 +55,14 @@ qint32 checkedMillis(qint32 seconds)
 
 } // namespace
 
-void ServerCheck::setPingThresholdMs(int ms) { g_pingThresholdMs = ms; }
-int ServerCheck::pingThresholdMs() { return g_pingThresholdMs; }
+void ServerCheck::setPingThresholdMs(int ms)
+{
+    g_pingThresholdMs = ms;
+}
+int ServerCheck::pingThresholdMs()
+{
+    return g_pingThresholdMs;
+}
 
 void ServerCheck::run(TZQuery& q)
 {
@@ -67,7 +73,7 @@ void ServerCheck::run(TZQuery& q)
     TZConnection::BusyScope busy(c);
 
     bool passed = false;
-    bool answered = false;   // the session works, only too slowly
+    bool answered = false; // the session works, only too slowly
     if (c.Connected()) {
         const qint64 t0 = Clock::nowMs();
         const int waitMs = int(std::min<qint64>(qint64(g_pingThresholdMs) + kPingGraceMs, INT_MAX));
@@ -112,8 +118,9 @@ void ServerCheck::run(TZQuery& q)
                 q.WriteDebugLog(QStringLiteral("* reconnect: Unsuccessful"));
                 const qint64 left = budget - qAbs(Clock::nowMs() - start);
                 if (!cancelled && left > 0)
-                    cancelled = EventLoopWait::sleep(int(std::min<qint64>(pauseMs, left)), [&c] { return c.cancelRequested(); }) ==
-                                EventLoopWait::Result::Cancelled;
+                    cancelled = EventLoopWait::sleep(int(std::min<qint64>(pauseMs, left)), [&c] {
+                                    return c.cancelRequested();
+                                }) == EventLoopWait::Result::Cancelled;
                 pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
             }
             if (cancelled) {

@@ -8,6 +8,6 @@ class TZQuery;
 class ServerCheck {
 public:
     static void run(TZQuery& query);
-    static void setPingThresholdMs(int ms);   // 20000 unless a test says otherwise
+    static void setPingThresholdMs(int ms); // 20000 unless a test says otherwise
     static int pingThresholdMs();
 };

@@ -14,7 +14,10 @@ QString serverText(const PGresult* r, PGconn* c)
 }
 } // namespace
 
-bool SnapshotRow::isNull(int col) const { return PQgetisnull(r_, row_, col); }
+bool SnapshotRow::isNull(int col) const
+{
+    return PQgetisnull(r_, row_, col);
+}
 
 QString SnapshotRow::text(int col) const
 {
@@ -37,14 +40,14 @@ SnapshotReader::~SnapshotReader()
 {
     std::lock_guard lock(cancelMutex_);
     if (cancel_) PQfreeCancel(cancel_);
-    if (conn_) PQfinish(conn_);   // the transaction ends with the session: nothing was written
+    if (conn_) PQfinish(conn_); // the transaction ends with the session: nothing was written
     conn_ = nullptr;
 }
 
 void SnapshotReader::open()
 {
-    auto params = TZConnection::connectParameters(target_.host, target_.port, target_.database, target_.user,
-                                                  target_.passFile);
+    auto params =
+        TZConnection::connectParameters(target_.host, target_.port, target_.database, target_.user, target_.passFile);
     params.emplace_back(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
     params.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
     params.emplace_back(QStringLiteral("application_name"), QStringLiteral("velta-ellenorzes"));

@@ -29,8 +29,8 @@ class SnapshotRow {
 public:
     SnapshotRow(const pg_result* result, int row, bool legacyBytes) : r_(result), row_(row), legacy_(legacyBytes) {}
     bool isNull(int col) const;
-    QString text(int col) const;          // NULL reads as ""
-    long long integer(int col) const;     // NULL reads as 0
+    QString text(int col) const;      // NULL reads as ""
+    long long integer(int col) const; // NULL reads as 0
 
 private:
     const pg_result* r_;
@@ -72,13 +72,13 @@ public:
     bool isCancelled() const;
 
 private:
-    pg_result* run(const QByteArray& sql);   // one statement; the caller owns the result
+    pg_result* run(const QByteArray& sql); // one statement; the caller owns the result
     [[noreturn]] void raise(const pg_result* r, const QString& context);
 
     SnapshotTarget target_;
     int lockTimeoutMs_;
     pg_conn* conn_ = nullptr;
-    pg_cancel* cancel_ = nullptr;   // made on the reader's thread, used by cancel() from any
+    pg_cancel* cancel_ = nullptr; // made on the reader's thread, used by cancel() from any
     bool legacyBytes_ = false;
     int cursors_ = 0;
     std::vector<QString> statements_;

@@ -6,7 +6,10 @@
 namespace sqltext {
 namespace {
 
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 // Calls visit(i) for every character index outside quotes and comments.
 template <class F>
@@ -18,7 +21,10 @@ void scan(const QString& s, F&& visit)
         if (c == u'\'' || c == u'"') {
             for (++i; i < n; ++i) {
                 if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) { ++i; continue; }
+                    if (i + 1 < n && s[i + 1] == c) {
+                        ++i;
+                        continue;
+                    }
                     break;
                 }
             }
@@ -55,16 +61,21 @@ std::vector<QString> numberParameters(const QString& sql, QString& out)
     out.reserve(sql.size());
     qsizetype copied = 0;
     scan(sql, [&](qsizetype i) {
-        if (i < copied) return true;   // inside a replaced name
+        if (i < copied) return true; // inside a replaced name
         if (sql[i] != u':') return true;
-        if (i + 1 < sql.size() && sql[i + 1] == u':') { out += sql.mid(copied, i + 2 - copied); copied = i + 2; return true; }
+        if (i + 1 < sql.size() && sql[i + 1] == u':') {
+            out += sql.mid(copied, i + 2 - copied);
+            copied = i + 2;
+            return true;
+        }
         if (i > 0 && sql[i - 1] == u':') return true;
         if (i + 1 >= sql.size() || !(sql[i + 1].isLetter() || sql[i + 1] == u'_')) return true;
         qsizetype j = i + 1;
         while (j < sql.size() && isIdentChar(sql[j])) ++j;
         const QString name = sql.mid(i + 1, j - i - 1);
         auto it = std::find(names.begin(), names.end(), name);
-        const qsizetype number = (it == names.end()) ? (names.push_back(name), qsizetype(names.size())) : (it - names.begin() + 1);
+        const qsizetype number =
+            (it == names.end()) ? (names.push_back(name), qsizetype(names.size())) : (it - names.begin() + 1);
         out += sql.mid(copied, i - copied);
         out += u'$' + QString::number(number);
         copied = j;
@@ -80,8 +91,10 @@ QString firstFromTable(const QString& sql)
     QString table;
     int depth = 0;
     scan(sql, [&](qsizetype i) {
-        if (sql[i] == u'(') ++depth;
-        else if (sql[i] == u')') --depth;
+        if (sql[i] == u'(')
+            ++depth;
+        else if (sql[i] == u')')
+            --depth;
         if (depth != 0 || !keywordAt(sql, i, QLatin1StringView("FROM"))) return true;
         const auto m = re.match(sql.mid(i + 4));
         if (m.hasMatch()) table = m.captured(1);
@@ -93,12 +106,14 @@ QString firstFromTable(const QString& sql)
 bool selectsDistinct(const QString& sql)
 {
     bool distinct = false;
-    qsizetype listStart = -1;   // first character after the top-level SELECT
+    qsizetype listStart = -1; // first character after the top-level SELECT
     int depth = 0;
     scan(sql, [&](qsizetype i) {
         const QChar c = sql[i];
-        if (c == u'(') ++depth;
-        else if (c == u')') --depth;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
         if (depth != 0 || c.isSpace() || i < listStart) return true;
         if (listStart >= 0) {
             distinct = keywordAt(sql, i, QLatin1StringView("DISTINCT"));
@@ -115,8 +130,10 @@ std::optional<QString> insertBeforeFrom(const QString& sql, const QString& extra
     std::optional<QString> result;
     int depth = 0;
     scan(sql, [&](qsizetype i) {
-        if (sql[i] == u'(') ++depth;
-        else if (sql[i] == u')') --depth;
+        if (sql[i] == u'(')
+            ++depth;
+        else if (sql[i] == u')')
+            --depth;
         else if (depth == 0 && keywordAt(sql, i, QLatin1StringView("FROM"))) {
             result = sql.left(i) + extra + u' ' + sql.mid(i);
             return false;

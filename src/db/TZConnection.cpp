@@ -60,8 +60,7 @@ TZConnection::~TZConnection()
 }
 
 std::vector<std::pair<QString, QString>> TZConnection::connectParameters(const QString& host, int port,
-                                                                         const QString& database,
-                                                                         const QString& user,
+                                                                         const QString& database, const QString& user,
                                                                          const QString& passFile)
 {
     std::vector<std::pair<QString, QString>> p;
@@ -81,7 +80,10 @@ std::vector<std::pair<QString, QString>> TZConnection::connectParameters(const Q
     return p;
 }
 
-bool TZConnection::Connected() const { return session_ && session_->conn; }
+bool TZConnection::Connected() const
+{
+    return session_ && session_->conn;
+}
 
 void TZConnection::Connect()
 {
@@ -114,9 +116,9 @@ bool TZConnection::pollConnect(pg_conn* c, bool reset)
     for (;;) {
         if (state == PGRES_POLLING_OK) return PQstatus(c) == CONNECTION_OK;
         if (state == PGRES_POLLING_FAILED) return false;
-        const auto waited = EventLoopWait::socket(PQsocket(c), state == PGRES_POLLING_READING,
-                                                  state == PGRES_POLLING_WRITING, -1,
-                                                  [this] { return cancelRequested_; });
+        const auto waited =
+            EventLoopWait::socket(PQsocket(c), state == PGRES_POLLING_READING, state == PGRES_POLLING_WRITING, -1,
+                                  [this] { return cancelRequested_; });
         if (waited == EventLoopWait::Result::Cancelled) return false;
         if (waited == EventLoopWait::Result::Error) return false;
         state = reset ? PQresetPoll(c) : PQconnectPoll(c);
@@ -169,7 +171,10 @@ bool TZConnection::inTransaction() const
     return Connected() && PQtransactionStatus(session_->conn.get()) != PQTRANS_IDLE;
 }
 
-int TZConnection::backendPid() const { return Connected() ? PQbackendPID(session_->conn.get()) : 0; }
+int TZConnection::backendPid() const
+{
+    return Connected() ? PQbackendPID(session_->conn.get()) : 0;
+}
 
 namespace {
 
@@ -292,15 +297,16 @@ bool TZConnection::applySessionSettings(pg_conn* c)
     // after a minute, freeing its locks. A read the tool starts by itself (a list
     // after a failed pairing, a recount, a search) never waits without end behind
     // another session's table lock.
-    const QByteArray set = QStringLiteral("SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
-                                          "SET tcp_keepalives_count = %3; SET idle_in_transaction_session_timeout = %4; "
-                                          "SET lock_timeout = %5")
-                               .arg(kKeepaliveIdleSeconds)
-                               .arg(kKeepaliveIntervalSeconds)
-                               .arg(kKeepaliveCount)
-                               .arg(kIdleInTransactionTimeoutMs)
-                               .arg(kLockTimeoutMs)
-                               .toLatin1();
+    const QByteArray set =
+        QStringLiteral("SET tcp_keepalives_idle = %1; SET tcp_keepalives_interval = %2; "
+                       "SET tcp_keepalives_count = %3; SET idle_in_transaction_session_timeout = %4; "
+                       "SET lock_timeout = %5")
+            .arg(kKeepaliveIdleSeconds)
+            .arg(kKeepaliveIntervalSeconds)
+            .arg(kKeepaliveCount)
+            .arg(kIdleInTransactionTimeoutMs)
+            .arg(kLockTimeoutMs)
+            .toLatin1();
     PgResultPtr r(PQexec(c, set.constData()));
     return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
 }
@@ -312,7 +318,8 @@ bool TZConnection::applyClientEncoding(pg_conn* c)
     lastConnectSetEncoding_ = false;
     const char* enc = PQparameterStatus(c, "client_encoding");
     if (QString::fromLatin1(enc ? enc : "") == ClientCodepage) return true;
-    const QByteArray set = QStringLiteral("SET %1 = %2").arg(QStringLiteral("CLIENT_ENCODING"), ClientCodepage).toLatin1();
+    const QByteArray set =
+        QStringLiteral("SET %1 = %2").arg(QStringLiteral("CLIENT_ENCODING"), ClientCodepage).toLatin1();
     PgResultPtr r(runAsync(c, [&](PGconn* conn) { return PQsendQuery(conn, set.constData()); }));
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return false;
     lastConnectSetEncoding_ = true;
@@ -356,7 +363,10 @@ TZConnection::PingResult TZConnection::Ping(int waitMs)
     return PingResult::Failed;
 }
 
-bool TZConnection::Ping() { return Ping(INT_MAX) == PingResult::Ok; }
+bool TZConnection::Ping()
+{
+    return Ping(INT_MAX) == PingResult::Ok;
+}
 
 void TZConnection::raiseFromResult(pg_result* r, const QString& context)
 {
@@ -368,7 +378,8 @@ void TZConnection::raiseFromResult(pg_result* r, const QString& context)
     if (state == QLatin1String("22P05")) {
         throw EZSQLException(QStringLiteral("A stored text holds a character that Windows-1250 cannot show, "
                                             "so the server could not send it. Correct that text in the database. "
-                                            "(Server: %1)").arg(text),
+                                            "(Server: %1)")
+                                 .arg(text),
                              state);
     }
     if (!context.isEmpty()) text = context + QStringLiteral(": ") + text;
@@ -383,7 +394,8 @@ ResultSet TZConnection::execute(const QString& sql, const std::vector<SqlParam>&
 ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlParam>& params)
 {
     if (!Connected())
-        throw EZSQLException(QStringLiteral("SQL Error: not connected to the database server"), QStringLiteral("08003"));
+        throw EZSQLException(QStringLiteral("SQL Error: not connected to the database server"),
+                             QStringLiteral("08003"));
     if (!guardSessions_.empty() && guardSessions_.front() != sessionId_) throw lostSessionError();
     requireNoStatementRunning();
     BusyScope busy(*this);
@@ -464,8 +476,10 @@ pg_result* TZConnection::runAsync(pg_conn* c, const std::function<int(pg_conn*)>
         while (!PQisBusy(c)) {
             PGresult* r = PQgetResult(c);
             if (!r) return kept.release();
-            if (!kept || !isErrorResult(kept.get())) kept.reset(r);
-            else PQclear(r);
+            if (!kept || !isErrorResult(kept.get()))
+                kept.reset(r);
+            else
+                PQclear(r);
         }
         const auto waited = EventLoopWait::socket(PQsocket(c), true, false, -1, needsAction);
         if (waited == EventLoopWait::Result::Cancelled) {
@@ -525,7 +539,10 @@ EZSQLException TZConnection::cancelledError(bool connecting)
                           QStringLiteral("57014"));
 }
 
-bool TZConnection::isCancel(const EZSQLException& e) { return e.sqlState() == QLatin1String("57014"); }
+bool TZConnection::isCancel(const EZSQLException& e)
+{
+    return e.sqlState() == QLatin1String("57014");
+}
 
 TZConnection::BusyScope::BusyScope(TZConnection& c) : c_(c)
 {
@@ -645,7 +662,8 @@ void TZConnection::collectNotifications()
     // Delivered from the event loop: a statement that read them along the way
     // is not interrupted by whoever listens.
     deliveryQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { deliverNotifications(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { deliverNotifications(); }, Qt::QueuedConnection);
 }
 
 void TZConnection::deliverNotifications()

@@ -49,7 +49,7 @@ public:
     int Port = 0;
     QString Database = QStringLiteral("Veltaplexum_egyesit_Data");
     QString User = QStringLiteral("Veltaplexum_egyesit_User");
-    QString PassFile;                   // libpq password file; empty: libpq's default
+    QString PassFile; // libpq password file; empty: libpq's default
     QString ClientCodepage = QStringLiteral("WIN1250");
     std::function<void(TZConnection&)> BeforeConnect;
 
@@ -63,7 +63,7 @@ public:
     // Each query's changed or added row, before the session goes (see TZQuery::CheckBrowseMode;
     // cannotWrite says why nothing can be written now). May raise EAbort.
     void CheckBrowseMode(bool askAgain = false);
-    bool hasHeldRow() const;   // a query holds a row not yet written
+    bool hasHeldRow() const; // a query holds a row not yet written
     void CheckBrowseMode(const EZSQLException& cannotWrite);
 
     // Empty command, sent without blocking; on no result or a bad session, one
@@ -72,13 +72,12 @@ public:
     // out ping leaves the session to the caller, which settles the rows not yet
     // written in the lists before it drops the session.
     PingResult Ping(int waitMs);
-    bool Ping();   // waits as long as it takes
+    bool Ping(); // waits as long as it takes
 
     // The keyword/value pairs handed to libpq for the current settings (no password),
     // keepalives and the TCP user timeout included.
     static std::vector<std::pair<QString, QString>> connectParameters(const QString& host, int port,
-                                                                      const QString& database,
-                                                                      const QString& user,
+                                                                      const QString& database, const QString& user,
                                                                       const QString& passFile);
 
     // Statement execution for the datasets. Raises EZSQLException carrying the SQLSTATE.
@@ -133,7 +132,10 @@ public:
     // A transaction guard marks the session its work belongs to; while it is
     // alive no statement may run on a later session (its transaction is gone).
     void pushGuardSession(quint64 session) { guardSessions_.push_back(session); }
-    void popGuardSession() { if (!guardSessions_.empty()) guardSessions_.pop_back(); }
+    void popGuardSession()
+    {
+        if (!guardSessions_.empty()) guardSessions_.pop_back();
+    }
     bool inGuardedWork() const { return !guardSessions_.empty(); }
     // The error for a statement that would run on a session other than its transaction's.
     static EZSQLException lostSessionError();
@@ -162,19 +164,19 @@ private:
     // Drives a started connect or reset to its end; false when it failed.
     bool pollConnect(pg_conn* c, bool reset);
     void waitForPendingCancel();
-    void requireNoStatementRunning() const;   // 55000 while a statement waits further up the stack
+    void requireNoStatementRunning() const; // 55000 while a statement waits further up the stack
     void sendCancel(const std::shared_ptr<pg_cancel>& cancel);
     [[noreturn]] void raiseFromResult(pg_result* r, const QString& context = {});
     bool pingOnce(int waitMs, bool& timedOut);
-    bool resetSession();   // PQreset plus the session settings; false: no usable session
+    bool resetSession(); // PQreset plus the session settings; false: no usable session
     // Everything a new session needs, after every connect and every reset: the
     // client encoding, the keepalives, the idle-in-transaction limit and the lock limit.
     bool applySessionSettings(pg_conn* c);
-    bool applyClientEncoding(pg_conn* c);   // false when the SET was refused
-    void startListening();                  // LISTEN on the current session, socket watched
+    bool applyClientEncoding(pg_conn* c); // false when the SET was refused
+    void startListening();                // LISTEN on the current session, socket watched
     void watchSocket();
     void readSocket();
-    void collectNotifications();            // moves what libpq holds to pending_, delivery queued
+    void collectNotifications(); // moves what libpq holds to pending_, delivery queued
     void deliverNotifications();
 
     struct Notification {

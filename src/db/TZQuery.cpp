@@ -12,7 +12,10 @@
 
 namespace {
 
-bool isIntegerType(unsigned oid) { return oid == 20 || oid == 21 || oid == 23; }
+bool isIntegerType(unsigned oid)
+{
+    return oid == 20 || oid == 21 || oid == 23;
+}
 
 std::optional<QString> decodeValue(const SqlParam& v)
 {
@@ -64,8 +67,7 @@ TZConnection& TZQuery::requireConnection() const
 
 void TZQuery::setLine(int index, const QString& text)
 {
-    if (index < 0 || index >= SQL.size())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    if (index < 0 || index >= SQL.size()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     SQL[index] = text;
 }
 
@@ -82,14 +84,26 @@ QString TZQuery::statementText() const
 void TZQuery::setParam(const QString& name, const QString& value)
 {
     for (auto& [n, v] : params_)
-        if (n == name) { v = value; return; }
+        if (n == name) {
+            v = value;
+            return;
+        }
     params_.emplace_back(name, value);
 }
 
-QString TZQuery::updateTable() const { return sqltext::firstFromTable(statementText()); }
+QString TZQuery::updateTable() const
+{
+    return sqltext::firstFromTable(statementText());
+}
 
-void TZQuery::setPingThresholdMs(int ms) { ServerCheck::setPingThresholdMs(ms); }
-int TZQuery::pingThresholdMs() { return ServerCheck::pingThresholdMs(); }
+void TZQuery::setPingThresholdMs(int ms)
+{
+    ServerCheck::setPingThresholdMs(ms);
+}
+int TZQuery::pingThresholdMs()
+{
+    return ServerCheck::pingThresholdMs();
+}
 
 // ---- open and close -------------------------------------------------------
 
@@ -122,7 +136,8 @@ void TZQuery::Open()
         if (records.isEmpty()) throw;
         throw EZSQLException(UnreadableText::message(updateTable(), records, e.message()), e.sqlState());
     }
-    if (rs.columns() == 0) throw EDatabaseError(objectName() + QStringLiteral(": the statement returned no result set"));
+    if (rs.columns() == 0)
+        throw EDatabaseError(objectName() + QStringLiteral(": the statement returned no result set"));
     emit aboutToReset();
     result_ = std::move(rs);
     try {
@@ -176,7 +191,10 @@ void TZQuery::bindFields()
         for (const FieldDef& def : fieldDefs_) {
             int col = -1;
             for (int i = 0; i < columns; ++i)
-                if (result_.columnName(i) == def.name) { col = i; break; }
+                if (result_.columnName(i) == def.name) {
+                    col = i;
+                    break;
+                }
             if (col < 0) throw EDatabaseError(notFound(objectName(), def.name));
             fields_.push_back(def);
             columnOf_.push_back(col);
@@ -253,7 +271,10 @@ int TZQuery::findField(const QString& name) const
     return -1;
 }
 
-int TZQuery::fieldIndex(const QString& name) const { return findField(name); }
+int TZQuery::fieldIndex(const QString& name) const
+{
+    return findField(name);
+}
 
 std::optional<QString> TZQuery::value(int row, int field) const
 {
@@ -273,7 +294,10 @@ bool TZQuery::isNull(int row, int field) const
     return result_.valueIsNull(r, columnOf_[size_t(field)]);
 }
 
-QString TZQuery::text(int row, int field) const { return value(row, field).value_or(QString()); }
+QString TZQuery::text(int row, int field) const
+{
+    return value(row, field).value_or(QString());
+}
 
 QString TZQuery::FieldAsString(const QString& name) const
 {
@@ -345,10 +369,13 @@ TZQuery::Row& TZQuery::ownRow(int row)
 
 void TZQuery::Insert()
 {
-    if (!Active()) throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (!Active())
+        throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
     if (state_ == State::Insert || state_ == State::Edit) {
-        if (editedRowDiffers()) Post();
-        else Cancel();
+        if (editedRowDiffers())
+            Post();
+        else
+            Cancel();
     }
     materialiseOrder();
     const int pos = std::max(current_, 0);
@@ -412,7 +439,8 @@ void TZQuery::SetFieldBytes(const QString& name, const std::optional<QByteArray>
     const FieldDef& def = fields_[size_t(f)];
     SqlParam stored = value;
     // One byte is one character in the code page.
-    if (stored && def.kind == FieldKind::String && def.size > 0 && stored->size() > def.size) stored->truncate(def.size);
+    if (stored && def.kind == FieldKind::String && def.size > 0 && stored->size() > def.size)
+        stored->truncate(def.size);
     storeField(f, stored);
 }
 
@@ -563,9 +591,15 @@ void TZQuery::Cancel() noexcept
     }
 }
 
-void TZQuery::CheckBrowseMode(bool askAgain) { settleUnsavedRow(nullptr, askAgain); }
+void TZQuery::CheckBrowseMode(bool askAgain)
+{
+    settleUnsavedRow(nullptr, askAgain);
+}
 
-void TZQuery::CheckBrowseMode(const EZSQLException& cannotWrite) { settleUnsavedRow(&cannotWrite, false); }
+void TZQuery::CheckBrowseMode(const EZSQLException& cannotWrite)
+{
+    settleUnsavedRow(&cannotWrite, false);
+}
 
 void TZQuery::settleUnsavedRow(const EZSQLException* cannotWrite, bool askAgain)
 {
@@ -701,7 +735,10 @@ void TZQuery::writeHeldRow()
 void TZQuery::DeleteCurrent()
 {
     if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to delete"));
-    if (state_ == State::Insert) { Cancel(); return; }
+    if (state_ == State::Insert) {
+        Cancel();
+        return;
+    }
     if (state_ == State::Edit) Cancel();
     const int row = current_;
     RowWriter::Values original;
@@ -732,4 +769,7 @@ void TZQuery::WriteDebugLog(const QString& message)
                             QStringLiteral("TZQuery"), message);
 }
 
-void TZQuery::PingServerAndReconnect() { ServerCheck::run(*this); }
+void TZQuery::PingServerAndReconnect()
+{
+    ServerCheck::run(*this);
+}

@@ -31,14 +31,14 @@ public:
     // Server check settings.
     bool Debug = false;
     bool PingServerBeforeOpen = true;
-    qint32 PingServerTimeout = 30;   // seconds
+    qint32 PingServerTimeout = 30; // seconds
 
     TZConnection* Connection() const { return connection_; }
     void setConnection(TZConnection* c);
 
     // Template: one line per entry; the statement is every line followed by a line break.
     QStringList SQL;
-    void setLine(int index, const QString& text);   // "List index out of bounds (%d)"
+    void setLine(int index, const QString& text); // "List index out of bounds (%d)"
     QString statementText() const;
     // Named parameters are written ":name" in the template and always bound, never pasted.
     void setParam(const QString& name, const QString& value);
@@ -66,23 +66,23 @@ public:
 
     // Rows and the current row.
     int RecordCount() const;
-    int RecNo() const { return current_; }            // -1: no current row
-    void setRecNo(int row);                           // leaves an edited row by posting it; one left unchanged is dropped
+    int RecNo() const { return current_; } // -1: no current row
+    void setRecNo(int row);                // leaves an edited row by posting it; one left unchanged is dropped
     bool IsEmpty() const { return RecordCount() == 0; }
 
     // Fields.
     int fieldCount() const { return int(fields_.size()); }
     const FieldDef& field(int i) const { return fields_[size_t(i)]; }
-    int fieldIndex(const QString& name) const;        // -1 when unknown
+    int fieldIndex(const QString& name) const; // -1 when unknown
     QString FieldAsString(const QString& name) const;
     int FieldAsInteger(const QString& name) const;
     // The current row's value as the server sent it, for copying it on unchanged; nullopt is NULL.
     std::optional<QByteArray> FieldAsBytes(const QString& name) const;
     bool isNull(int row, int field) const;
-    QString text(int row, int field) const;           // NULL reads as ""
+    QString text(int row, int field) const; // NULL reads as ""
 
     // Editing: a changed or new row is written by Post, or when the current row moves.
-    void Insert();                                    // new row before the current one
+    void Insert(); // new row before the current one
     void Edit();
     void SetField(const QString& name, const QVariant& value);
     // Sets a value read from the database as it was read: nothing is converted or refused.
@@ -111,12 +111,12 @@ public:
     // session that went away in the middle. The next Post or CheckBrowseMode writes it,
     // replacing a lost session first through the server check; Cancel drops it.
     bool hasHeldRow() const { return held_.has_value(); }
-    void DeleteCurrent();                             // at once; refused when the row changed meanwhile
+    void DeleteCurrent(); // at once; refused when the row changed meanwhile
 
     // Server check.
     void PingServerAndReconnect();
     void WriteDebugLog(const QString& message);
-    static void setPingThresholdMs(int ms);          // 20000 unless a test says otherwise
+    static void setPingThresholdMs(int ms); // 20000 unless a test says otherwise
     static int pingThresholdMs();
 
     size_t resultMemorySize() const { return result_.memorySize(); }
@@ -146,8 +146,8 @@ private:
     // A row changed or added here. Values are kept as the bytes that travel to the server.
     struct Row {
         std::vector<SqlParam> values;
-        std::vector<SqlParam> original;                  // as stored; empty for a new row
-        std::vector<std::optional<QString>> typed;       // text kept as typed that cannot be written yet
+        std::vector<SqlParam> original;            // as stored; empty for a new row
+        std::vector<std::optional<QString>> typed; // text kept as typed that cannot be written yet
     };
 
     TZConnection& requireConnection() const;
@@ -164,18 +164,18 @@ private:
     void keepTypedText(int field, const QString& text);
     // Writes the unsaved row, or with cannotWrite set asks KeepUnsavedRow at once.
     void settleUnsavedRow(const EZSQLException* cannotWrite, bool askAgain);
-    void keepOrDrop(const Exception& failure);   // asks KeepUnsavedRow
+    void keepOrDrop(const Exception& failure); // asks KeepUnsavedRow
     void dropUnsavedRow() noexcept;
     // Moves the edited row (or its newer values) into held_.
     void holdRow(const Exception& failure, bool kept);
     void syncHeldRow();
     void writeHeldRow();
     void storeField(int field, const SqlParam& value);
-    bool editedRowDiffers() const;   // the edited row holds a value it did not hold when stored
+    bool editedRowDiffers() const; // the edited row holds a value it did not hold when stored
     RowWriter rowWriter();
     void remember(const RowWriter& writer);
-    SqlParam bytes(int row, int field) const;         // current value as bytes (typed text aside)
-    SqlParam storedBytes(int row, int field) const;   // value as read from the database
+    SqlParam bytes(int row, int field) const;       // current value as bytes (typed text aside)
+    SqlParam storedBytes(int row, int field) const; // value as read from the database
     void setState(State s) { state_ = s; }
     int findField(const QString& name) const;
     // The field a value is set to; a browsed row goes into edit mode first.
@@ -185,11 +185,11 @@ private:
     std::vector<std::pair<QString, QString>> params_;
     std::vector<FieldDef> fieldDefs_;
     std::vector<FieldDef> fields_;
-    std::vector<int> columnOf_;          // field -> result column
+    std::vector<int> columnOf_; // field -> result column
     ResultSet result_;
-    bool ordered_ = false;               // false: the result's rows as they are
+    bool ordered_ = false; // false: the result's rows as they are
     std::vector<int> order_;
-    std::vector<Row> own_;               // rows changed or added here; referenced as -(i+1)
+    std::vector<Row> own_; // rows changed or added here; referenced as -(i+1)
     std::optional<HeldRow> held_;
     int current_ = -1;
     int editRow_ = -1;

@@ -21,12 +21,16 @@ TransactionGuard::~TransactionGuard()
     if (!popped_) connection_.popGuardSession();
     if (!rollBack) return;
     try {
-        connection_.execute(savepoint_ ? QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint : QStringLiteral("ROLLBACK"));
+        connection_.execute(savepoint_ ? QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint
+                                       : QStringLiteral("ROLLBACK"));
     } catch (...) {
     }
 }
 
-bool TransactionGuard::sessionLost() const { return connection_.sessionId() != session_ || !connection_.Connected(); }
+bool TransactionGuard::sessionLost() const
+{
+    return connection_.sessionId() != session_ || !connection_.Connected();
+}
 
 void TransactionGuard::requireSameSession() const
 {

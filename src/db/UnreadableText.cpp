@@ -17,7 +17,10 @@ QString outsideCodePage()
     return cls;
 }
 
-QString hex(char32_t cp) { return QString::number(quint32(cp), 16).toUpper().rightJustified(4, u'0'); }
+QString hex(char32_t cp)
+{
+    return QString::number(quint32(cp), 16).toUpper().rightJustified(4, u'0');
+}
 
 // The first character of text that the code page cannot hold, as shown to the operator.
 QString firstOutside(const QString& text)
@@ -28,7 +31,8 @@ QString firstOutside(const QString& text)
         char32_t cp = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             cp = QChar::surrogateToUcs4(c, text[i + 1]);
-        const QString shown = QChar::isPrint(cp) ? QStringLiteral("\u201E%1\u201D ").arg(QString::fromUcs4(&cp, 1)) : QString();
+        const QString shown =
+            QChar::isPrint(cp) ? QStringLiteral("\u201E%1\u201D ").arg(QString::fromUcs4(&cp, 1)) : QString();
         return shown + QStringLiteral("(U+%1)").arg(hex(cp));
     }
     return {};
@@ -39,8 +43,8 @@ QString firstOutside(const QString& text)
 QStringList UnreadableText::find(const TZConnection& settings, const QString& table, const QByteArray& statement,
                                  const std::vector<SqlParam>& params)
 {
-    auto keywords = TZConnection::connectParameters(settings.HostName, settings.Port, settings.Database,
-                                                    settings.User, settings.PassFile);
+    auto keywords = TZConnection::connectParameters(settings.HostName, settings.Port, settings.Database, settings.User,
+                                                    settings.PassFile);
     keywords.emplace_back(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
     keywords.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
     const PgConnPtr conn = connectWithParameters(keywords);
@@ -48,7 +52,8 @@ QStringList UnreadableText::find(const TZConnection& settings, const QString& ta
 
     // The statement and its values as text of this session's encoding; the pattern comes last.
     std::vector<QByteArray> text;
-    for (const SqlParam& p : params) text.push_back(p ? win1250::decodeLossy(p->constData(), p->size()).toUtf8() : QByteArray());
+    for (const SqlParam& p : params)
+        text.push_back(p ? win1250::decodeLossy(p->constData(), p->size()).toUtf8() : QByteArray());
     text.push_back(outsideCodePage().toUtf8());
     std::vector<const char*> bound;
     for (size_t i = 0; i < params.size(); ++i) bound.push_back(params[i] ? text[i].constData() : nullptr);
@@ -58,7 +63,8 @@ QStringList UnreadableText::find(const TZConnection& settings, const QString& ta
                                .arg(bound.size())
                                .arg(kMostNamed)
                                .toUtf8();
-    const PgResultPtr r(PQexecParams(conn.get(), sql.constData(), int(bound.size()), nullptr, bound.data(), nullptr, nullptr, 0));
+    const PgResultPtr r(
+        PQexecParams(conn.get(), sql.constData(), int(bound.size()), nullptr, bound.data(), nullptr, nullptr, 0));
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return {};
 
     int codeColumn = PQfnumber(r.get(), "kod");
@@ -67,7 +73,8 @@ QStringList UnreadableText::find(const TZConnection& settings, const QString& ta
     for (int row = 0; row < PQntuples(r.get()); ++row) {
         QString character;
         for (int col = 0; col < PQnfields(r.get()) && character.isEmpty(); ++col)
-            if (!PQgetisnull(r.get(), row, col)) character = firstOutside(QString::fromUtf8(PQgetvalue(r.get(), row, col)));
+            if (!PQgetisnull(r.get(), row, col))
+                character = firstOutside(QString::fromUtf8(PQgetvalue(r.get(), row, col)));
         found << QStringLiteral("%1, %2 %3: %4")
                      .arg(table, QString::fromUtf8(PQfname(r.get(), codeColumn)),
                           QString::fromUtf8(PQgetvalue(r.get(), row, codeColumn)), character);

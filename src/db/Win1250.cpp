@@ -30,11 +30,9 @@ public:
         // glibc knows the code page under both names; take whichever is installed.
         for (const char* name : {"WINDOWS-1250", "CP1250"}) {
             cd_ = iconv_open("UTF-32LE", name);
-            if (cd_ != invalid())
-                return;
+            if (cd_ != invalid()) return;
         }
-        throw EEncodingError(QStringLiteral(
-            "Windows-1250 conversion is not available on this system (%1).")
+        throw EEncodingError(QStringLiteral("Windows-1250 conversion is not available on this system (%1).")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     ~IconvHandle() { iconv_close(cd_); }
@@ -55,10 +53,9 @@ public:
         const std::size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
         if (result != 0 || inLeft != 0 || sizeof out - outLeft != 4)
             return kUndefined; // (size_t)-1: refused; > 0: irreversible, i.e. not strict
-        const std::uint32_t cp = std::uint32_t(out[0]) | std::uint32_t(out[1]) << 8
-            | std::uint32_t(out[2]) << 16 | std::uint32_t(out[3]) << 24;
-        if (cp >= 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return kUndefined;
+        const std::uint32_t cp = std::uint32_t(out[0]) | std::uint32_t(out[1]) << 8 | std::uint32_t(out[2]) << 16 |
+                                 std::uint32_t(out[3]) << 24;
+        if (cp >= 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kUndefined;
         return static_cast<char16_t>(cp);
     }
 
@@ -75,8 +72,7 @@ Tables buildTables()
     for (int b = 0; b < 256; ++b) {
         const char16_t u = converter.convert(static_cast<unsigned char>(b));
         t.toUnicode[b] = u;
-        if (u != kUndefined && b != 0 && t.fromUnicode[u] == 0)
-            t.fromUnicode[u] = static_cast<std::uint8_t>(b);
+        if (u != kUndefined && b != 0 && t.fromUnicode[u] == 0) t.fromUnicode[u] = static_cast<std::uint8_t>(b);
     }
     return t;
 }
@@ -99,10 +95,9 @@ QString hexCodePoint(char32_t cp)
     // Invisible characters (controls, format characters, lone surrogates, ...)
     // are named by their code point only.
     if (QChar::isPrint(cp)) {
-        throw EEncodingError(
-            QStringLiteral("The character \"%1\" (U+%2) cannot be stored in the database's "
-                           "Windows-1250 text.")
-                .arg(QString::fromUcs4(&cp, 1), hexCodePoint(cp)));
+        throw EEncodingError(QStringLiteral("The character \"%1\" (U+%2) cannot be stored in the database's "
+                                            "Windows-1250 text.")
+                                 .arg(QString::fromUcs4(&cp, 1), hexCodePoint(cp)));
     }
     throw EEncodingError(QStringLiteral("The character U+%1 cannot be stored in the database's "
                                         "Windows-1250 text.")
@@ -111,9 +106,8 @@ QString hexCodePoint(char32_t cp)
 
 [[noreturn]] void refuseByte(unsigned char byte)
 {
-    throw EEncodingError(
-        QStringLiteral("The byte 0x%1 received from the database is not defined in Windows-1250.")
-            .arg(QString::number(byte, 16).toUpper().rightJustified(2, u'0')));
+    throw EEncodingError(QStringLiteral("The byte 0x%1 received from the database is not defined in Windows-1250.")
+                             .arg(QString::number(byte, 16).toUpper().rightJustified(2, u'0')));
 }
 
 // The whole code point at position i: a surrogate pair counts as one character.
@@ -141,8 +135,7 @@ QByteArray encode(QStringView text)
             continue;
         }
         const std::uint8_t b = t.fromUnicode[u];
-        if (b == 0)
-            refuseCharacter(codePointAt(s, i, size));
+        if (b == 0) refuseCharacter(codePointAt(s, i, size));
         d[i] = static_cast<char>(b);
     }
     return out;
@@ -153,18 +146,15 @@ namespace {
 // Undefined bytes are refused (strict) or shown as U+FFFD.
 QString decodeBytes(const char* data, qsizetype size, bool strict)
 {
-    if (size <= 0)
-        return QString(0, Qt::Uninitialized); // empty, not null
+    if (size <= 0) return QString(0, Qt::Uninitialized); // empty, not null
     const auto& map = tables().toUnicode;
     QString out(size, Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     const auto* s = reinterpret_cast<const unsigned char*>(data);
     const auto one = [&](unsigned char byte) -> char16_t {
         const char16_t u = map[byte];
-        if (u != kUndefined)
-            return u;
-        if (strict)
-            refuseByte(byte);
+        if (u != kUndefined) return u;
+        if (strict) refuseByte(byte);
         return kReplacement;
     };
     qsizetype i = 0;
@@ -173,15 +163,12 @@ QString decodeBytes(const char* data, qsizetype size, bool strict)
         std::uint64_t word;
         std::memcpy(&word, s + i, sizeof word);
         if ((word & 0x8080808080808080ULL) == 0) {
-            for (int k = 0; k < 8; ++k)
-                d[i + k] = s[i + k];
+            for (int k = 0; k < 8; ++k) d[i + k] = s[i + k];
             continue;
         }
-        for (int k = 0; k < 8; ++k)
-            d[i + k] = one(s[i + k]);
+        for (int k = 0; k < 8; ++k) d[i + k] = one(s[i + k]);
     }
-    for (; i < size; ++i)
-        d[i] = one(s[i]);
+    for (; i < size; ++i) d[i] = one(s[i]);
     return out;
 }
 

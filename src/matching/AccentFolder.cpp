@@ -5,8 +5,7 @@ namespace {
 bool isMark(QChar c)
 {
     const QChar::Category cat = c.category();
-    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining
-        || cat == QChar::Mark_Enclosing;
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
 }
 
 QString foldSlow(QStringView text)
@@ -15,8 +14,7 @@ QString foldSlow(QStringView text)
     QString out;
     out.reserve(decomposed.size());
     for (const QChar c : decomposed) {
-        if (!isMark(c))
-            out.append(c);
+        if (!isMark(c)) out.append(c);
     }
     return out.toCaseFolded();
 }
@@ -29,19 +27,15 @@ const AccentFolder& AccentFolder::instance()
     return folder;
 }
 
-AccentFolder::AccentFolder()
-    : table_(kCachedLimit)
+AccentFolder::AccentFolder() : table_(kCachedLimit)
 {
     for (char16_t c = 0; c < kCachedLimit; ++c) {
-        if (QChar(c).isSurrogate())
-            continue;
+        if (QChar(c).isSurrogate()) continue;
         const QChar ch(c);
         const QString folded = foldSlow(QStringView(&ch, 1));
-        if (folded.size() > 3)
-            continue;
+        if (folded.size() > 3) continue;
         Entry& e = table_[c];
-        for (qsizetype i = 0; i < folded.size(); ++i)
-            e.chars[i] = folded.at(i).unicode();
+        for (qsizetype i = 0; i < folded.size(); ++i) e.chars[i] = folded.at(i).unicode();
         e.size = static_cast<unsigned char>(folded.size());
         e.cached = true;
     }
@@ -79,8 +73,7 @@ void AccentFolder::appendTo(QStringView text, Out& out) const
         const char16_t c = text.at(i).unicode();
         if (c < kCachedLimit && table_[c].cached) {
             const Entry& e = table_[c];
-            for (unsigned char k = 0; k < e.size; ++k)
-                put(out, e.chars[k]);
+            for (unsigned char k = 0; k < e.size; ++k) put(out, e.chars[k]);
             ++i;
             continue;
         }

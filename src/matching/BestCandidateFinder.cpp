@@ -44,8 +44,7 @@ std::optional<std::vector<BestCandidates>> searchAll(const MatchIndex& index, co
     const auto work = [&](MatchIndex::Scratch& scratch, bool reporting) {
         std::size_t reported = 0;
         for (;;) {
-            if (cancelled.load(std::memory_order_relaxed))
-                return;
+            if (cancelled.load(std::memory_order_relaxed)) return;
             if (reporting && progress) {
                 const std::size_t now = done.load(std::memory_order_relaxed);
                 if (now == 0 || now >= reported + kProgressEvery) {
@@ -57,11 +56,9 @@ std::optional<std::vector<BestCandidates>> searchAll(const MatchIndex& index, co
                 }
             }
             const std::size_t from = next.fetch_add(kChunk);
-            if (from >= positions.size())
-                return;
+            if (from >= positions.size()) return;
             const std::size_t to = std::min(from + kChunk, positions.size());
-            for (std::size_t i = from; i < to; ++i)
-                out[i] = bestOf(index, records[positions[i]], scratch);
+            for (std::size_t i = from; i < to; ++i) out[i] = bestOf(index, records[positions[i]], scratch);
             done.fetch_add(to - from, std::memory_order_relaxed);
         }
     };
@@ -74,40 +71,34 @@ std::optional<std::vector<BestCandidates>> searchAll(const MatchIndex& index, co
         work(mine, true);
         helper.join();
     }
-    if (cancelled.load())
-        return std::nullopt;
+    if (cancelled.load()) return std::nullopt;
     return out;
 }
 
 } // namespace
 
-std::optional<std::vector<BestCandidates>> BestCandidateFinder::find(const MatchIndex& index,
-                                                                     const std::vector<MatchRecord>& records,
-                                                                     const Progress& progress)
+std::optional<std::vector<BestCandidates>>
+BestCandidateFinder::find(const MatchIndex& index, const std::vector<MatchRecord>& records, const Progress& progress)
 {
     std::vector<std::size_t> all(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        all[i] = i;
+    for (std::size_t i = 0; i < records.size(); ++i) all[i] = i;
     std::optional<std::vector<BestCandidates>> out = searchAll(index, records, all, 0, records.size(), progress);
-    if (out && progress)
-        progress(records.size(), records.size());
+    if (out && progress) progress(records.size(), records.size());
     return out;
 }
 
-std::optional<std::vector<LikelyPair>> BestCandidateFinder::likelyPairs(const MatchIndex& indexA, const MatchIndex& indexB,
-                                                                        const std::vector<MatchRecord>& a,
-                                                                        const std::vector<MatchRecord>& b,
-                                                                        const LikelyPairRule& rule, const Progress& progress)
+std::optional<std::vector<LikelyPair>>
+BestCandidateFinder::likelyPairs(const MatchIndex& indexA, const MatchIndex& indexB, const std::vector<MatchRecord>& a,
+                                 const std::vector<MatchRecord>& b, const LikelyPairRule& rule,
+                                 const Progress& progress)
 {
     const std::size_t total = a.size() + b.size();
     std::vector<std::size_t> openA;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (indexA.contains(a[i].code))
-            openA.push_back(i);
+        if (indexA.contains(a[i].code)) openA.push_back(i);
     }
     const std::optional<std::vector<BestCandidates>> bestA = searchAll(indexB, a, openA, 0, total, progress);
-    if (!bestA)
-        return std::nullopt;
+    if (!bestA) return std::nullopt;
     QSet<int> wanted;
     for (const BestCandidates& c : *bestA) {
         const double lead = c.second == 0 ? c.bestScore : c.bestScore - c.secondScore;
@@ -116,13 +107,10 @@ std::optional<std::vector<LikelyPair>> BestCandidateFinder::likelyPairs(const Ma
     }
     std::vector<std::size_t> openB;
     for (std::size_t i = 0; i < b.size(); ++i) {
-        if (wanted.contains(b[i].code) && indexB.contains(b[i].code))
-            openB.push_back(i);
+        if (wanted.contains(b[i].code) && indexB.contains(b[i].code)) openB.push_back(i);
     }
     const std::optional<std::vector<BestCandidates>> bestB = searchAll(indexA, b, openB, a.size(), total, progress);
-    if (!bestB)
-        return std::nullopt;
-    if (progress)
-        progress(total, total);
+    if (!bestB) return std::nullopt;
+    if (progress) progress(total, total);
     return rule.pairs(*bestA, *bestB);
 }

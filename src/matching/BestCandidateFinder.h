@@ -24,15 +24,14 @@ public:
     using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
     // One entry per record, in order; none when cancelled.
-    static std::optional<std::vector<BestCandidates>> find(const MatchIndex& index, const std::vector<MatchRecord>& records,
-                                                           const Progress& progress = {});
+    static std::optional<std::vector<BestCandidates>>
+    find(const MatchIndex& index, const std::vector<MatchRecord>& records, const Progress& progress = {});
 
     // Likely pairs of records a (billing) and b (logistics), with indexA over a and indexB over b
     // (records of sure pairs hidden in both). Side a is searched in full; of side b only the
     // records that are some record's best candidate at the rule's threshold and margin, since no
     // other record of b can be in a likely pair. Progress counts both passes; none when cancelled.
-    static std::optional<std::vector<LikelyPair>> likelyPairs(const MatchIndex& indexA, const MatchIndex& indexB,
-                                                              const std::vector<MatchRecord>& a,
-                                                              const std::vector<MatchRecord>& b,
-                                                              const LikelyPairRule& rule, const Progress& progress = {});
+    static std::optional<std::vector<LikelyPair>>
+    likelyPairs(const MatchIndex& indexA, const MatchIndex& indexB, const std::vector<MatchRecord>& a,
+                const std::vector<MatchRecord>& b, const LikelyPairRule& rule, const Progress& progress = {});
 };

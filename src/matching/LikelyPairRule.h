@@ -40,8 +40,7 @@ public:
     static constexpr double kDefaultMargin = 20.0;
 
     explicit LikelyPairRule(double threshold = kDefaultThreshold, double margin = kDefaultMargin)
-        : threshold_(threshold)
-        , margin_(margin)
+        : threshold_(threshold), margin_(margin)
     {
     }
 

@@ -53,10 +53,7 @@ void appendUtf8(QByteArray& out, const QString& text)
 
 } // namespace
 
-MatchIndex::MatchIndex(NameKind kind)
-    : kind_(kind)
-{
-}
+MatchIndex::MatchIndex(NameKind kind) : kind_(kind) {}
 
 bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& progress)
 {
@@ -75,15 +72,12 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     std::vector<std::uint32_t> order(records.size());
     std::iota(order.begin(), order.end(), 0U);
     const auto byCode = [&](std::uint32_t a, std::uint32_t b) { return records[a].code < records[b].code; };
-    if (!std::is_sorted(order.begin(), order.end(), byCode))
-        std::stable_sort(order.begin(), order.end(), byCode);
+    if (!std::is_sorted(order.begin(), order.end(), byCode)) std::stable_sort(order.begin(), order.end(), byCode);
     std::vector<std::uint32_t> chosen;
     chosen.reserve(order.size());
     for (const std::uint32_t r : order) {
-        if (records[r].code == 0)
-            continue;
-        if (!chosen.empty() && records[chosen.back()].code == records[r].code)
-            continue;
+        if (records[r].code == 0) continue;
+        if (!chosen.empty() && records[chosen.back()].code == records[r].code) continue;
         chosen.push_back(r);
     }
     const std::size_t n = chosen.size();
@@ -137,8 +131,7 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
         featureStart[i] = static_cast<std::uint32_t>(featureTerms.size());
         const WordList& words = folder.fold(rec.name);
         views.clear();
-        for (std::size_t w = 0; w < words.size(); ++w)
-            views.push_back(words.at(w));
+        for (std::size_t w = 0; w < words.size(); ++w) views.push_back(words.at(w));
         // A feature met again in the same name counts once more where it was put first.
         NameFeatures::hashesOf(views.data(), views.size(), hashes);
         const auto self = static_cast<std::uint32_t>(i);
@@ -170,16 +163,13 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     // Weights of the terms.
     const std::size_t termCount = df.size();
     termWeights_.resize(termCount);
-    for (std::size_t t = 0; t < termCount; ++t)
-        termWeights_[t] = kindShare(termHashes[t]) * idf(n, df[t]);
+    for (std::size_t t = 0; t < termCount; ++t) termWeights_[t] = kindShare(termHashes[t]) * idf(n, df[t]);
     unknownWeight_ = idf(n, 1);
 
     // Pass 2: posting lists (a record once per occurrence) and the length of every vector.
     postingStart_.assign(termCount + 1, 0);
-    for (std::size_t i = 0; i < featureTerms.size(); ++i)
-        postingStart_[featureTerms[i] + 1] += featureCounts[i];
-    for (std::size_t t = 0; t < termCount; ++t)
-        postingStart_[t + 1] += postingStart_[t];
+    for (std::size_t i = 0; i < featureTerms.size(); ++i) postingStart_[featureTerms[i] + 1] += featureCounts[i];
+    for (std::size_t t = 0; t < termCount; ++t) postingStart_[t + 1] += postingStart_[t];
     postings_.resize(postingStart_[termCount]);
     std::vector<std::uint32_t> fill(postingStart_.begin(), postingStart_.end() - 1);
     norms_.resize(n);
@@ -197,16 +187,14 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     terms_.shrink();
     hidden_.assign(n, 0);
     shown_ = n;
-    if (progress)
-        progress(n, n);
+    if (progress) progress(n, n);
     return true;
 }
 
 float MatchIndex::termWeight(std::uint64_t hash) const
 {
     const std::uint32_t term = terms_.find(hash);
-    if (term == TermTable::kMissing)
-        return kindShare(hash) * unknownWeight_;
+    if (term == TermTable::kMissing) return kindShare(hash) * unknownWeight_;
     return termWeights_[term];
 }
 
@@ -214,8 +202,7 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
 {
     std::vector<std::uint32_t> result;
     const std::vector<NameFeature> features = NameFeatures::of(query.folded);
-    if (features.empty())
-        return result;
+    if (features.empty()) return result;
 
     // The query's vector: known terms, rarest first; unknown features only lengthen it.
     std::vector<QueryTerm> known;
@@ -227,8 +214,7 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
         const float w = static_cast<float>(f.count) * termWeight(f.hash);
         queryNormSq += static_cast<double>(w) * w;
         queryWeights.emplace_back(f.hash, w);
-        if (term != TermTable::kMissing)
-            known.push_back({term, w});
+        if (term != TermTable::kMissing) known.push_back({term, w});
     }
     const double queryNorm = std::sqrt(queryNormSq);
     auto df = [&](std::uint32_t term) { return postingStart_[term + 1] - postingStart_[term]; };
@@ -239,23 +225,20 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
     // Candidates: accumulate the rarer terms' share of the dot product within the budget.
     std::vector<float>& scores = scratch.scores;
     std::vector<std::uint32_t>& touched = scratch.touched;
-    if (scores.size() != codes_.size())
-        scores.assign(codes_.size(), 0.0F);
+    if (scores.size() != codes_.size()) scores.assign(codes_.size(), 0.0F);
     touched.clear();
     std::size_t read = 0;
     for (std::size_t t = 0; t < known.size(); ++t) {
         const std::uint32_t term = known[t].term;
         const std::size_t len = df(term);
-        if (t > 0 && read + len > postingBudget_)
-            break;
+        if (t > 0 && read + len > postingBudget_) break;
         read += len;
         const float w = known[t].weight * termWeights_[term];
         const std::uint32_t* p = postings_.data() + postingStart_[term];
         const std::uint32_t* end = p + len;
         for (; p != end; ++p) {
             float& s = scores[*p];
-            if (s == 0.0F)
-                touched.push_back(*p);
+            if (s == 0.0F) touched.push_back(*p);
             s += w;
         }
     }
@@ -269,8 +252,7 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
     for (const std::uint32_t r : touched) {
         const float dot = scores[r];
         scores[r] = 0.0F;
-        if (hidden_[r] || norms_[r] <= 0.0F || count == 0)
-            continue;
+        if (hidden_[r] || norms_[r] <= 0.0F || count == 0) continue;
         const Entry entry{static_cast<float>(cosine(dot, queryNorm, norms_[r])), r};
         if (pool.size() < count) {
             pool.push_back(entry);
@@ -283,8 +265,7 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
     }
     std::sort_heap(pool.begin(), pool.end(), better);
     result.reserve(pool.size());
-    for (const Entry& entry : pool)
-        result.push_back(entry.second);
+    for (const Entry& entry : pool) result.push_back(entry.second);
     return result;
 }
 
@@ -306,13 +287,11 @@ std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std:
 std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const
 {
     std::vector<RankedCandidate> result;
-    if (codes_.empty() || shown_ == 0 || k <= 0)
-        return result;
+    if (codes_.empty() || shown_ == 0 || k <= 0) return result;
     const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
     const std::vector<std::uint32_t> gathered =
         gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)), scratch);
-    if (gathered.empty())
-        return result;
+    if (gathered.empty()) return result;
     const NameProfile queryProfile = profileOf(query);
     result.reserve(gathered.size());
     for (const std::uint32_t r : gathered) {
@@ -320,13 +299,13 @@ std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std:
         c.candidate.code = codes_[r];
         c.candidate.name = nameAt(r);
         c.candidate.detail = detailAt(r);
-        c.features = NameComparison::compare(queryProfile, profileOf(NameNormalizer::normalize(c.candidate.name, kind_, true)));
+        c.features =
+            NameComparison::compare(queryProfile, profileOf(NameNormalizer::normalize(c.candidate.name, kind_, true)));
         result.push_back(std::move(c));
     }
     std::vector<PairFeatures> features;
     features.reserve(result.size());
-    for (const RankedCandidate& c : result)
-        features.push_back(c.features);
+    for (const RankedCandidate& c : result) features.push_back(c.features);
     const std::vector<double> p = weights_.probabilities(features);
     for (std::size_t i = 0; i < result.size(); ++i) {
         result[i].candidate.similarity = p[i];
@@ -336,24 +315,21 @@ std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std:
         return a.candidate.similarity != b.candidate.similarity ? a.candidate.similarity > b.candidate.similarity
                                                                 : a.candidate.code < b.candidate.code;
     });
-    if (result.size() > static_cast<std::size_t>(k))
-        result.resize(static_cast<std::size_t>(k));
+    if (result.size() > static_cast<std::size_t>(k)) result.resize(static_cast<std::size_t>(k));
     return result;
 }
 
 std::vector<MatchCandidate> MatchIndex::top(const QString& name, int k) const
 {
     std::vector<MatchCandidate> result;
-    for (RankedCandidate& c : ranked(name, k))
-        result.push_back(std::move(c.candidate));
+    for (RankedCandidate& c : ranked(name, k)) result.push_back(std::move(c.candidate));
     return result;
 }
 
 std::optional<PairFeatures> MatchIndex::compare(const QString& name, int code) const
 {
     const std::int64_t r = indexOf(code);
-    if (r < 0)
-        return std::nullopt;
+    if (r < 0) return std::nullopt;
     const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
     const NormalizedName other = NameNormalizer::normalize(nameAt(static_cast<std::size_t>(r)), kind_, true);
     return NameComparison::compare(profileOf(query), profileOf(other));
@@ -362,16 +338,14 @@ std::optional<PairFeatures> MatchIndex::compare(const QString& name, int code) c
 std::int64_t MatchIndex::indexOf(int code) const
 {
     const auto it = std::lower_bound(codes_.begin(), codes_.end(), code);
-    if (it == codes_.end() || *it != code)
-        return -1;
+    if (it == codes_.end() || *it != code) return -1;
     return it - codes_.begin();
 }
 
 bool MatchIndex::hide(int code)
 {
     const std::int64_t i = indexOf(code);
-    if (i < 0)
-        return false;
+    if (i < 0) return false;
     if (!hidden_[static_cast<std::size_t>(i)]) {
         hidden_[static_cast<std::size_t>(i)] = 1;
         --shown_;
@@ -382,8 +356,7 @@ bool MatchIndex::hide(int code)
 bool MatchIndex::show(int code)
 {
     const std::int64_t i = indexOf(code);
-    if (i < 0)
-        return false;
+    if (i < 0) return false;
     if (hidden_[static_cast<std::size_t>(i)]) {
         hidden_[static_cast<std::size_t>(i)] = 0;
         ++shown_;
@@ -415,17 +388,15 @@ QString MatchIndex::detailAt(std::size_t record) const
     const char* begin = text_.constData() + textStart_[record];
     const char* end = text_.constData() + textStart_[record + 1];
     const char* sep = std::find(begin, end, kDetailSeparator);
-    if (sep == end)
-        return {};
+    if (sep == end) return {};
     return QString::fromUtf8(sep + 1, end - sep - 1);
 }
 
 std::size_t MatchIndex::memoryBytes() const
 {
-    return codes_.capacity() * sizeof(std::int32_t) + norms_.capacity() * sizeof(float)
-        + hidden_.capacity() + static_cast<std::size_t>(text_.capacity())
-        + textStart_.capacity() * sizeof(std::uint32_t) + terms_.memoryBytes()
-        + termWeights_.capacity() * sizeof(float) + postingStart_.capacity() * sizeof(std::uint32_t)
-        + postings_.capacity() * sizeof(std::uint32_t) + scratch_.scores.capacity() * sizeof(float)
-        + scratch_.touched.capacity() * sizeof(std::uint32_t);
+    return codes_.capacity() * sizeof(std::int32_t) + norms_.capacity() * sizeof(float) + hidden_.capacity() +
+           static_cast<std::size_t>(text_.capacity()) + textStart_.capacity() * sizeof(std::uint32_t) +
+           terms_.memoryBytes() + termWeights_.capacity() * sizeof(float) +
+           postingStart_.capacity() * sizeof(std::uint32_t) + postings_.capacity() * sizeof(std::uint32_t) +
+           scratch_.scores.capacity() * sizeof(float) + scratch_.touched.capacity() * sizeof(std::uint32_t);
 }

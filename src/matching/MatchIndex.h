@@ -72,8 +72,8 @@ public:
     // Hides a record (paired) or shows it again (pairing undone). False when the code is not indexed.
     bool hide(int code);
     bool show(int code);
-    bool contains(int code) const;   // indexed and shown
-    bool isIndexed(int code) const;  // indexed, shown or not
+    bool contains(int code) const;  // indexed and shown
+    bool isIndexed(int code) const; // indexed, shown or not
 
     NameKind kind() const { return kind_; }
     std::size_t recordCount() const { return codes_.size(); }

@@ -10,9 +10,29 @@ namespace {
 // Company forms as the normalised words hold them, Hungarian and the common foreign ones.
 bool isForm(const QString& word)
 {
-    static const QSet<QString> forms{"kft", "bt", "zrt", "nyrt", "kkt", "rt", "kht", "nonprofit", "ev",
-                                     "szovetkezet", "termeloszovetkezet", "alapitvany", "egyesulet",
-                                     "inc", "ltd", "llc", "corp", "co", "gmbh", "ag", "sa", "srl", "plc"};
+    static const QSet<QString> forms{"kft",
+                                     "bt",
+                                     "zrt",
+                                     "nyrt",
+                                     "kkt",
+                                     "rt",
+                                     "kht",
+                                     "nonprofit",
+                                     "ev",
+                                     "szovetkezet",
+                                     "termeloszovetkezet",
+                                     "alapitvany",
+                                     "egyesulet",
+                                     "inc",
+                                     "ltd",
+                                     "llc",
+                                     "corp",
+                                     "co",
+                                     "gmbh",
+                                     "ag",
+                                     "sa",
+                                     "srl",
+                                     "plc"};
     return forms.contains(word);
 }
 
@@ -20,8 +40,7 @@ bool isForm(const QString& word)
 // number does ("Zalai Ingatlankezelő IV. Szövetkezet").
 bool isRomanNumeral(const QString& word)
 {
-    if (word.size() < 2 || word.size() > 4)
-        return false;
+    if (word.size() < 2 || word.size() > 4) return false;
     return std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'i' || c == u'v' || c == u'x'; });
 }
 
@@ -50,8 +69,7 @@ std::vector<int> matchWords(const QStringList& a, const QStringList& b)
                            &NameComparison::cutShort};
     for (const Same same : passes) {
         for (qsizetype i = 0; i < a.size(); ++i) {
-            if (partner[static_cast<std::size_t>(i)] >= 0)
-                continue;
+            if (partner[static_cast<std::size_t>(i)] >= 0) continue;
             for (qsizetype j = 0; j < b.size(); ++j) {
                 if (!used[static_cast<std::size_t>(j)] && same(a.at(i), b.at(j))) {
                     used[static_cast<std::size_t>(j)] = true;
@@ -70,16 +88,14 @@ double coveredShare(const std::vector<int>& partner, const std::vector<float>& i
     double found = 0.0;
     for (std::size_t i = 0; i < partner.size(); ++i) {
         all += idf[i];
-        if (partner[i] >= 0)
-            found += idf[i];
+        if (partner[i] >= 0) found += idf[i];
     }
     return all > 0.0 ? found / all : 0.0;
 }
 
 double accentAgreement(const QStringList& query, const QStringList& other)
 {
-    if (query.isEmpty() || other.isEmpty())
-        return 0.0;
+    if (query.isEmpty() || other.isEmpty()) return 0.0;
     std::vector<bool> used(static_cast<std::size_t>(other.size()), false);
     int same = 0;
     for (const QString& word : query) {
@@ -100,11 +116,9 @@ int NameComparison::editDistance(QStringView a, QStringView b, int limit)
 {
     const qsizetype n = a.size();
     const qsizetype m = b.size();
-    if (std::abs(n - m) > limit)
-        return limit + 1;
+    if (std::abs(n - m) > limit) return limit + 1;
     std::vector<int> row(static_cast<std::size_t>(m + 1));
-    for (qsizetype j = 0; j <= m; ++j)
-        row[static_cast<std::size_t>(j)] = static_cast<int>(j);
+    for (qsizetype j = 0; j <= m; ++j) row[static_cast<std::size_t>(j)] = static_cast<int>(j);
     for (qsizetype i = 1; i <= n; ++i) {
         int diagonal = row[0];
         row[0] = static_cast<int>(i);
@@ -112,12 +126,12 @@ int NameComparison::editDistance(QStringView a, QStringView b, int limit)
         for (qsizetype j = 1; j <= m; ++j) {
             const int above = row[static_cast<std::size_t>(j)];
             const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
-            row[static_cast<std::size_t>(j)] = std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + cost});
+            row[static_cast<std::size_t>(j)] =
+                std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + cost});
             diagonal = above;
             best = std::min(best, row[static_cast<std::size_t>(j)]);
         }
-        if (best > limit)
-            return limit + 1;
+        if (best > limit) return limit + 1;
     }
     return std::min(row[static_cast<std::size_t>(m)], limit + 1);
 }
@@ -125,12 +139,10 @@ int NameComparison::editDistance(QStringView a, QStringView b, int limit)
 bool NameComparison::nearlySame(QStringView a, QStringView b)
 {
     const qsizetype shorter = std::min(a.size(), b.size());
-    if (shorter < 4)
-        return false;
+    if (shorter < 4) return false;
     // Numbers and codes must agree exactly.
     const auto digit = [](QChar c) { return c.isDigit(); };
-    if (std::any_of(a.begin(), a.end(), digit) || std::any_of(b.begin(), b.end(), digit))
-        return false;
+    if (std::any_of(a.begin(), a.end(), digit) || std::any_of(b.begin(), b.end(), digit)) return false;
     const int limit = shorter >= 8 ? 2 : 1;
     return editDistance(a, b, limit) <= limit;
 }
@@ -139,10 +151,8 @@ bool NameComparison::cutShort(QStringView a, QStringView b)
 {
     const QStringView shorter = a.size() <= b.size() ? a : b;
     const QStringView longer = a.size() <= b.size() ? b : a;
-    if (shorter.size() < 3 || shorter.size() == longer.size())
-        return false;
-    if (std::any_of(shorter.begin(), shorter.end(), [](QChar c) { return c.isDigit(); }))
-        return false;
+    if (shorter.size() < 3 || shorter.size() == longer.size()) return false;
+    if (std::any_of(shorter.begin(), shorter.end(), [](QChar c) { return c.isDigit(); })) return false;
     return longer.startsWith(shorter);
 }
 
@@ -180,15 +190,11 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf)
                 run.clear();
             }
         }
-        if (!run.isEmpty())
-            p.numbers.push_back(run);
-        if (isRomanNumeral(w))
-            p.numbers.push_back(w);
-        if (isForm(w))
-            p.form = w;
+        if (!run.isEmpty()) p.numbers.push_back(run);
+        if (isRomanNumeral(w)) p.numbers.push_back(w);
+        if (isForm(w)) p.form = w;
         p.joined += w;
-        if (w.size() >= 4 && std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
-            p.codes << w;
+        if (w.size() >= 4 && std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); })) p.codes << w;
     }
     std::sort(p.numbers.begin(), p.numbers.end());
     return p;
@@ -209,13 +215,15 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
         } else if (q.features[i].hash > o.features[j].hash) {
             ++j;
         } else {
-            const double v = tfWeight(q.features[i].count) * q.featureIdf[i] * tfWeight(o.features[j].count) * o.featureIdf[j];
+            const double v =
+                tfWeight(q.features[i].count) * q.featureIdf[i] * tfWeight(o.features[j].count) * o.featureIdf[j];
             if (NameFeatures::kindOf(q.features[i].hash) == NameFeatures::Kind::Gram)
                 gramDot += v;
             else
                 wordDot += v;
             const double share = indexShare(q.features[i].hash);
-            indexDot += static_cast<double>(q.features[i].count) * o.features[j].count * q.featureIdf[i] * o.featureIdf[j] * share * share;
+            indexDot += static_cast<double>(q.features[i].count) * o.features[j].count * q.featureIdf[i] *
+                        o.featureIdf[j] * share * share;
             ++i;
             ++j;
         }
@@ -245,21 +253,17 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
 
     if (!q.codes.isEmpty() || !o.codes.isEmpty()) {
         int found = 0;
-        for (const QString& c : q.codes)
-            found += o.joined.contains(c) ? 1 : 0;
-        for (const QString& c : o.codes)
-            found += q.joined.contains(c) ? 1 : 0;
+        for (const QString& c : q.codes) found += o.joined.contains(c) ? 1 : 0;
+        for (const QString& c : o.codes) found += q.joined.contains(c) ? 1 : 0;
         f[PairFeatures::CodesFound] = static_cast<double>(found) / static_cast<double>(q.codes.size() + o.codes.size());
     }
 
-    if (!q.form.isEmpty() && !o.form.isEmpty())
-        f[PairFeatures::FormAgrees] = q.form == o.form ? 1.0 : -1.0;
+    if (!q.form.isEmpty() && !o.form.isEmpty()) f[PairFeatures::FormAgrees] = q.form == o.form ? 1.0 : -1.0;
 
     // Order: pairs of matched query words whose partners keep their order.
     std::vector<int> positions;
     for (const int p : forward) {
-        if (p >= 0)
-            positions.push_back(p);
+        if (p >= 0) positions.push_back(p);
     }
     if (positions.size() >= 2) {
         int kept = 0;
@@ -267,8 +271,7 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
         for (std::size_t a = 0; a < positions.size(); ++a) {
             for (std::size_t b = a + 1; b < positions.size(); ++b) {
                 ++pairs;
-                if (positions[a] > positions[b])
-                    ++kept;
+                if (positions[a] > positions[b]) ++kept;
             }
         }
         f[PairFeatures::WordsSwapped] = static_cast<double>(kept) / pairs;

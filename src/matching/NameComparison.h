@@ -22,11 +22,11 @@ struct NameProfile {
     double gramNorm{0.0};
     double wordNorm{0.0};
     double indexNorm{0.0};
-    std::vector<QString> numbers;      // runs of digits, sorted
-    QString form;                      // the company form, empty when none
-    QStringList codes;                 // words with a digit, four characters or longer
-    QString joined;                    // the folded words written together
-    int length{0};                     // characters of the folded words
+    std::vector<QString> numbers; // runs of digits, sorted
+    QString form;                 // the company form, empty when none
+    QStringList codes;            // words with a digit, four characters or longer
+    QString joined;               // the folded words written together
+    int length{0};                // characters of the folded words
 };
 
 // Compares two names feature by feature (see PairFeatures). The idf of a feature hash comes

@@ -56,8 +56,7 @@ std::uint64_t wordHash(std::uint64_t fnv, bool code)
 std::uint64_t NameFeatures::wordHashOf(QStringView word)
 {
     std::uint64_t h = kFnvOffset;
-    for (const QChar c : word)
-        h = mix(h, c.unicode());
+    for (const QChar c : word) h = mix(h, c.unicode());
     return wordHash(h, hasDigit(word));
 }
 
@@ -70,16 +69,12 @@ void NameFeatures::hashesOf(const QStringView* words, std::size_t count, std::ve
         const QStringView text = words[i];
         const bool code = hasDigit(text);
         std::uint64_t h = kFnvOffset;
-        for (const QChar c : text)
-            h = mix(h, c.unicode());
+        for (const QChar c : text) h = mix(h, c.unicode());
         hashes.push_back(wordHash(h, code));
         // Trigrams of "\1word\1".
         const qsizetype len = text.size() + 2;
-        auto at = [&](qsizetype k) -> char16_t {
-            return (k == 0 || k == len - 1) ? kPad : text.at(k - 1).unicode();
-        };
-        for (qsizetype k = 0; k + 3 <= len; ++k)
-            hashes.push_back(gram(at(k), at(k + 1), at(k + 2), code));
+        auto at = [&](qsizetype k) -> char16_t { return (k == 0 || k == len - 1) ? kPad : text.at(k - 1).unicode(); };
+        for (qsizetype k = 0; k + 3 <= len; ++k) hashes.push_back(gram(at(k), at(k + 1), at(k + 2), code));
 
         // The previous word and this one glued, when they look like two pieces of one code.
         if (i == 0) {
@@ -88,8 +83,8 @@ void NameFeatures::hashesOf(const QStringView* words, std::size_t count, std::ve
             continue;
         }
         const QStringView before = words[i - 1];
-        const bool glue = (previousHasDigit && code)
-            || ((previousHasDigit || code) && std::min(before.size(), text.size()) <= kShortPiece);
+        const bool glue = (previousHasDigit && code) ||
+                          ((previousHasDigit || code) && std::min(before.size(), text.size()) <= kShortPiece);
         previousHasDigit = code;
         if (!glue) {
             runStart = i;
@@ -99,8 +94,7 @@ void NameFeatures::hashesOf(const QStringView* words, std::size_t count, std::ve
         for (std::size_t from = i - std::min(i - runStart, kLongestRun - 1); from < i; ++from) {
             std::uint64_t g = kFnvOffset;
             for (std::size_t p = from; p <= i; ++p) {
-                for (const QChar c : words[p])
-                    g = mix(g, c.unicode());
+                for (const QChar c : words[p]) g = mix(g, c.unicode());
             }
             hashes.push_back(wordHash(g, true));
         }
@@ -127,8 +121,7 @@ void NameFeatures::collect(const QStringView* words, std::size_t count, std::vec
         for (std::size_t i = 1; i < hashes.size(); ++i) {
             const std::uint64_t v = hashes[i];
             std::size_t j = i;
-            for (; j > 0 && hashes[j - 1] > v; --j)
-                hashes[j] = hashes[j - 1];
+            for (; j > 0 && hashes[j - 1] > v; --j) hashes[j] = hashes[j - 1];
             hashes[j] = v;
         }
     }
@@ -144,8 +137,7 @@ std::vector<NameFeature> NameFeatures::of(const QStringList& foldedWords)
 {
     std::vector<QStringView> views;
     views.reserve(static_cast<std::size_t>(foldedWords.size()));
-    for (const QString& w : foldedWords)
-        views.emplace_back(w);
+    for (const QString& w : foldedWords) views.emplace_back(w);
     std::vector<NameFeature> features;
     std::vector<std::uint64_t> scratch;
     scratch.reserve(views.size() * 12);

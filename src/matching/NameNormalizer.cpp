@@ -55,8 +55,7 @@ const std::vector<Phrase>& companyPhrases()
 // A word -> word table looked up by a view of the word, without making a string of it.
 class Lookup {
 public:
-    Lookup(std::initializer_list<std::pair<QString, QString>> entries)
-        : entries_(entries)
+    Lookup(std::initializer_list<std::pair<QString, QString>> entries) : entries_(entries)
     {
         std::sort(entries_.begin(), entries_.end());
     }
@@ -75,15 +74,20 @@ private:
 const Lookup& partnerAbbreviations()
 {
     static const Lookup map{
-        {"ker", "kereskedelmi"}, {"keresk", "kereskedelmi"}, {"szolg", "szolgaltato"},
-        {"ip", "ipari"},         {"vall", "vallalkozas"},    {"mg", "mezogazdasagi"},
-        {"mezog", "mezogazdasagi"}, {"szov", "szovetkezet"}, {"alt", "altalanos"},
-        {"ep", "epito"},         {"epit", "epito"},          {"gep", "gepipari"},
-        {"fuv", "fuvarozo"},     {"szall", "szallitmanyozo"}, {"forg", "forgalmazo"},
-        {"gyart", "gyarto"},     {"tanacsad", "tanacsado"},  {"kozl", "kozlekedesi"},
-        {"ny", "nyugati"},       {"tsz", "termeloszovetkezet"}, {"egyes", "egyesulet"},
-        {"int", "intezet"},      {"isk", "iskola"},          {"korh", "korhaz"},
-        {"kp", "kozpont"},       {"szerv", "szerviz"},       {"techn", "technikai"},
+        {"ker", "kereskedelmi"},    {"keresk", "kereskedelmi"},
+        {"szolg", "szolgaltato"},   {"ip", "ipari"},
+        {"vall", "vallalkozas"},    {"mg", "mezogazdasagi"},
+        {"mezog", "mezogazdasagi"}, {"szov", "szovetkezet"},
+        {"alt", "altalanos"},       {"ep", "epito"},
+        {"epit", "epito"},          {"gep", "gepipari"},
+        {"fuv", "fuvarozo"},        {"szall", "szallitmanyozo"},
+        {"forg", "forgalmazo"},     {"gyart", "gyarto"},
+        {"tanacsad", "tanacsado"},  {"kozl", "kozlekedesi"},
+        {"ny", "nyugati"},          {"tsz", "termeloszovetkezet"},
+        {"egyes", "egyesulet"},     {"int", "intezet"},
+        {"isk", "iskola"},          {"korh", "korhaz"},
+        {"kp", "kozpont"},          {"szerv", "szerviz"},
+        {"techn", "technikai"},
     };
     return map;
 }
@@ -91,14 +95,30 @@ const Lookup& partnerAbbreviations()
 const Lookup& itemAbbreviations()
 {
     static const Lookup map{
-        {"horg", "horganyzott"}, {"rozsdam", "rozsdamentes"}, {"alu", "aluminium"},
-        {"mua", "muanyag"},      {"hlf", "hatlapfeju"},       {"hatlapf", "hatlapfeju"},
-        {"fest", "festett"},     {"kul", "kulso"},            {"bel", "belso"},
-        {"feh", "feher"},        {"fek", "fekete"},           {"term", "termek"},
-        {"tart", "tartozek"},    {"kesz", "keszlet"},         {"atm", "atmero"},
-        {"hossz", "hosszu"},     {"szel", "szeles"},          {"vast", "vastag"},
-        {"menet", "menetes"},    {"szig", "szigetelt"},       {"kerek", "kerek"},
-        {"csom", "csom"},        {"db", "db"},                {"kb", "korulbelul"},
+        {"horg", "horganyzott"},
+        {"rozsdam", "rozsdamentes"},
+        {"alu", "aluminium"},
+        {"mua", "muanyag"},
+        {"hlf", "hatlapfeju"},
+        {"hatlapf", "hatlapfeju"},
+        {"fest", "festett"},
+        {"kul", "kulso"},
+        {"bel", "belso"},
+        {"feh", "feher"},
+        {"fek", "fekete"},
+        {"term", "termek"},
+        {"tart", "tartozek"},
+        {"kesz", "keszlet"},
+        {"atm", "atmero"},
+        {"hossz", "hosszu"},
+        {"szel", "szeles"},
+        {"vast", "vastag"},
+        {"menet", "menetes"},
+        {"szig", "szigetelt"},
+        {"kerek", "kerek"},
+        {"csom", "csom"},
+        {"db", "db"},
+        {"kb", "korulbelul"},
     };
     return map;
 }
@@ -107,18 +127,15 @@ const Lookup& itemAbbreviations()
 const Lookup& units()
 {
     static const Lookup map{
-        {"db", "db"},       {"darab", "db"},     {"drb", "db"},
-        {"l", "l"},         {"liter", "l"},      {"litre", "l"},    {"lit", "l"},
-        {"kg", "kg"},       {"kilogramm", "kg"}, {"kilo", "kg"},
-        {"g", "g"},         {"gr", "g"},         {"gramm", "g"},
-        {"dkg", "dkg"},     {"dekagramm", "dkg"}, {"dl", "dl"},     {"cl", "cl"},
-        {"ml", "ml"},       {"milliliter", "ml"}, {"deciliter", "dl"},
-        {"m", "m"},         {"meter", "m"},      {"cm", "cm"},     {"centimeter", "cm"},
-        {"mm", "mm"},       {"millimeter", "mm"}, {"km", "km"},
-        {"m2", "m2"},       {"m3", "m3"},        {"nm", "m2"},     {"fm", "fm"},
-        {"csom", "csom"},   {"csomag", "csom"},  {"cs", "csom"},
-        {"t", "t"},         {"tonna", "t"},      {"par", "par"},   {"tekercs", "tek"},
-        {"tek", "tek"},     {"doboz", "doboz"},  {"zsak", "zsak"},
+        {"db", "db"},         {"darab", "db"},  {"drb", "db"},      {"l", "l"},           {"liter", "l"},
+        {"litre", "l"},       {"lit", "l"},     {"kg", "kg"},       {"kilogramm", "kg"},  {"kilo", "kg"},
+        {"g", "g"},           {"gr", "g"},      {"gramm", "g"},     {"dkg", "dkg"},       {"dekagramm", "dkg"},
+        {"dl", "dl"},         {"cl", "cl"},     {"ml", "ml"},       {"milliliter", "ml"}, {"deciliter", "dl"},
+        {"m", "m"},           {"meter", "m"},   {"cm", "cm"},       {"centimeter", "cm"}, {"mm", "mm"},
+        {"millimeter", "mm"}, {"km", "km"},     {"m2", "m2"},       {"m3", "m3"},         {"nm", "m2"},
+        {"fm", "fm"},         {"csom", "csom"}, {"csomag", "csom"}, {"cs", "csom"},       {"t", "t"},
+        {"tonna", "t"},       {"par", "par"},   {"tekercs", "tek"}, {"tek", "tek"},       {"doboz", "doboz"},
+        {"zsak", "zsak"},
     };
     return map;
 }
@@ -135,11 +152,9 @@ bool isWordChar(QChar c)
 
 bool isNumber(QStringView word)
 {
-    if (word.isEmpty() || !word.front().isDigit() || !word.back().isDigit())
-        return false;
+    if (word.isEmpty() || !word.front().isDigit() || !word.back().isDigit()) return false;
     for (const QChar c : word) {
-        if (!c.isDigit() && c != u'.')
-            return false;
+        if (!c.isDigit() && c != u'.') return false;
     }
     return true;
 }
@@ -151,8 +166,7 @@ bool mayStartPhrase(QStringView word)
         std::u16string chars;
         for (const Phrase& p : companyPhrases()) {
             const char16_t c = p.words.front().front().unicode();
-            if (chars.find(c) == std::u16string::npos)
-                chars.push_back(c);
+            if (chars.find(c) == std::u16string::npos) chars.push_back(c);
         }
         return chars;
     }();
@@ -184,8 +198,7 @@ struct NameFolder::Work {
     }
     QStringView accentedOf(const Word& w) const
     {
-        if (w.accentIsFolded)
-            return foldedOf(w);
+        if (w.accentIsFolded) return foldedOf(w);
         return QStringView(accented.data() + w.aBegin, static_cast<qsizetype>(w.aEnd - w.aBegin));
     }
 
@@ -201,14 +214,11 @@ constexpr char16_t kAmpersand = u'&';
 // What an abbreviation closed by a dot stands for; empty when it is none.
 QString expandAbbreviation(QStringView folded, bool dotted, NameKind kind)
 {
-    if (!dotted)
-        return {};
+    if (!dotted) return {};
     const Lookup& map = kind == NameKind::Item ? itemAbbreviations() : partnerAbbreviations();
-    if (const QString* full = map.find(folded))
-        return *full;
+    if (const QString* full = map.find(folded)) return *full;
     // Compounds cut short after "ip.": "épitőip." -> "epitoipari".
-    if (folded.size() > 3 && folded.endsWith(QLatin1String("ip")))
-        return folded.toString() + QLatin1String("ari");
+    if (folded.size() > 3 && folded.endsWith(QLatin1String("ip"))) return folded.toString() + QLatin1String("ari");
     return {};
 }
 
@@ -226,8 +236,7 @@ void NameFolder::Work::cut(QStringView text, bool withAccents)
     qsizetype rawLength = 0; // characters of text in the current word
     QChar last;              // its last character of text
     auto flush = [&](bool dotted) {
-        if (rawLength == 0)
-            return;
+        if (rawLength == 0) return;
         rawLength = 0;
         current.fEnd = folded.size();
         current.aEnd = accented.size();
@@ -248,8 +257,7 @@ void NameFolder::Work::cut(QStringView text, bool withAccents)
                 current.aBegin = accented.size();
             }
             folder.append(QStringView(&c, 1), folded);
-            if (withAccents)
-                accented.push_back(c.unicode());
+            if (withAccents) accented.push_back(c.unicode());
             ++rawLength;
             last = c;
             continue;
@@ -259,14 +267,12 @@ void NameFolder::Work::cut(QStringView text, bool withAccents)
         if ((c == u'.' || c == u',') && rawLength > 0 && last.isDigit() && nextIsDigit) {
             // A decimal separator, written either way, inside a number.
             folded.push_back(u'.');
-            if (withAccents)
-                accented.push_back(u'.');
+            if (withAccents) accented.push_back(u'.');
             ++rawLength;
             last = QChar(u'.');
             continue;
         }
-        if (isApostrophe(c) && rawLength > 0 && nextIsLetter)
-            continue; // "Joe's" -> "joes"
+        if (isApostrophe(c) && rawLength > 0 && nextIsLetter) continue; // "Joe's" -> "joes"
         flush(c == u'.');
         if (c == kAmpersand) {
             Word amp;
@@ -287,8 +293,7 @@ void NameFolder::Work::splitGluedUnits()
     for (const Word& w : words) {
         const QStringView f = foldedOf(w);
         qsizetype digits = 0;
-        while (digits < f.size() && (f.at(digits).isDigit() || f.at(digits) == u'.'))
-            ++digits;
+        while (digits < f.size() && (f.at(digits).isDigit() || f.at(digits) == u'.')) ++digits;
         if (digits > 0 && digits < f.size() && f.at(digits - 1).isDigit() && units().find(f.mid(digits))) {
             Word number;
             number.fBegin = w.fBegin;
@@ -311,8 +316,7 @@ void NameFolder::Work::write(NameKind kind, WordList& foldedOut, WordList* accen
 {
     auto put = [&](QStringView f, QStringView a, QStringView fTail = {}, QStringView aTail = {}) {
         foldedOut.append(f, fTail);
-        if (accentedOut)
-            accentedOut->append(a, aTail);
+        if (accentedOut) accentedOut->append(a, aTail);
     };
     const std::vector<Phrase>& phrases = companyPhrases();
     const std::size_t n = words.size();
@@ -323,8 +327,7 @@ void NameFolder::Work::write(NameKind kind, WordList& foldedOut, WordList* accen
         if (mayStartPhrase(foldedOf(words[i]))) {
             for (const Phrase& p : phrases) {
                 const auto len = static_cast<std::size_t>(p.words.size());
-                if (i + len > n)
-                    continue;
+                if (i + len > n) continue;
                 bool ok = true;
                 for (std::size_t k = 0; k < len && ok; ++k)
                     ok = foldedOf(words[i + k]) == QStringView(p.words.at(static_cast<qsizetype>(k)));
@@ -372,16 +375,11 @@ QStringList WordList::toStringList() const
 {
     QStringList list;
     list.reserve(static_cast<qsizetype>(size()));
-    for (std::size_t i = 0; i < size(); ++i)
-        list.append(at(i).toString());
+    for (std::size_t i = 0; i < size(); ++i) list.append(at(i).toString());
     return list;
 }
 
-NameFolder::NameFolder(NameKind kind)
-    : kind_(kind)
-    , work_(std::make_unique<Work>())
-{
-}
+NameFolder::NameFolder(NameKind kind) : kind_(kind), work_(std::make_unique<Work>()) {}
 
 NameFolder::~NameFolder() = default;
 
@@ -389,8 +387,7 @@ const WordList& NameFolder::fold(QStringView text)
 {
     // The accent folder folds case as well, so the text needs no case folding of its own.
     work_->cut(text, false);
-    if (kind_ == NameKind::Item)
-        work_->splitGluedUnits();
+    if (kind_ == NameKind::Item) work_->splitGluedUnits();
     words_.clear();
     work_->write(kind_, words_, nullptr);
     return words_;
@@ -403,15 +400,13 @@ NormalizedName NameNormalizer::normalize(const QString& text, NameKind kind, boo
         work.cut(text.toCaseFolded(), true);
     else
         work.cut(text, false);
-    if (kind == NameKind::Item)
-        work.splitGluedUnits();
+    if (kind == NameKind::Item) work.splitGluedUnits();
     WordList folded;
     WordList accented;
     work.write(kind, folded, withAccents ? &accented : nullptr);
     NormalizedName result;
     result.folded = folded.toStringList();
-    if (withAccents)
-        result.accented = accented.toStringList();
+    if (withAccents) result.accented = accented.toStringList();
     return result;
 }
 QString normalizeName(const QString& text, NameKind kind)

@@ -7,21 +7,21 @@
 struct PairFeatures {
     enum Index {
         Bias,
-        GramCosine,     // tf/idf cosine over character trigrams of the words
-        WordCosine,     // tf/idf cosine over whole words (and glued code pieces)
-        QueryCovered,   // idf share of the query's words found in the other name, typing errors forgiven
-        OtherCovered,   // the same the other way round
-        NumbersShared,  // share of the numbers (Roman numerals too) in either name found in both (0 when neither has one)
-        NumbersClash,   // 1 when both names hold numbers and none of them agree
-        NumbersOneSide, // 1 when only one of the names holds a number
-        FormAgrees,     // 1 same company form, -1 different forms, 0 one or both without
-        WordsSwapped,   // share of pairs of shared words whose order is swapped (0 with fewer than two)
-        LengthRatio,    // shorter folded name's length over the longer one's
-        AccentsAgree,   // share of words spelled with the same accents
-        FirstWordAgrees,// the first words are the same, typing errors forgiven
-        IndexCosine,    // the index's own tf/idf cosine: trigrams and a share of words, codes counted more
-        CodesFound,     // share of the code words (a digit, four characters or more) of either name found
-                        // in the other written together (0 when neither has one)
+        GramCosine,    // tf/idf cosine over character trigrams of the words
+        WordCosine,    // tf/idf cosine over whole words (and glued code pieces)
+        QueryCovered,  // idf share of the query's words found in the other name, typing errors forgiven
+        OtherCovered,  // the same the other way round
+        NumbersShared, // share of the numbers (Roman numerals too) in either name found in both (0 when neither has one)
+        NumbersClash,  // 1 when both names hold numbers and none of them agree
+        NumbersOneSide,  // 1 when only one of the names holds a number
+        FormAgrees,      // 1 same company form, -1 different forms, 0 one or both without
+        WordsSwapped,    // share of pairs of shared words whose order is swapped (0 with fewer than two)
+        LengthRatio,     // shorter folded name's length over the longer one's
+        AccentsAgree,    // share of words spelled with the same accents
+        FirstWordAgrees, // the first words are the same, typing errors forgiven
+        IndexCosine,     // the index's own tf/idf cosine: trigrams and a share of words, codes counted more
+        CodesFound,      // share of the code words (a digit, four characters or more) of either name found
+                         // in the other written together (0 when neither has one)
         Count
     };
     static constexpr int kCount = Count;

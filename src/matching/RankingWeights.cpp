@@ -6,8 +6,7 @@
 double RankingWeights::linear(const PairFeatures& features) const
 {
     double z = 0.0;
-    for (int i = 0; i < PairFeatures::kCount; ++i)
-        z += weights[static_cast<std::size_t>(i)] * features[i];
+    for (int i = 0; i < PairFeatures::kCount; ++i) z += weights[static_cast<std::size_t>(i)] * features[i];
     return z;
 }
 
@@ -19,21 +18,17 @@ double RankingWeights::probability(const PairFeatures& features, double leadOver
 std::vector<double> RankingWeights::leads(const std::vector<double>& z)
 {
     std::vector<double> out(z.size(), 0.0);
-    if (z.size() < 2)
-        return out;
+    if (z.size() < 2) return out;
     // The largest and the second largest value.
     std::size_t first = 0;
     for (std::size_t i = 1; i < z.size(); ++i) {
-        if (z[i] > z[first])
-            first = i;
+        if (z[i] > z[first]) first = i;
     }
     double second = -1e300;
     for (std::size_t i = 0; i < z.size(); ++i) {
-        if (i != first)
-            second = std::max(second, z[i]);
+        if (i != first) second = std::max(second, z[i]);
     }
-    for (std::size_t i = 0; i < z.size(); ++i)
-        out[i] = z[i] - (i == first ? second : z[first]);
+    for (std::size_t i = 0; i < z.size(); ++i) out[i] = z[i] - (i == first ? second : z[first]);
     return out;
 }
 
@@ -41,19 +36,16 @@ std::vector<double> RankingWeights::probabilities(const std::vector<PairFeatures
 {
     std::vector<double> z;
     z.reserve(candidates.size());
-    for (const PairFeatures& f : candidates)
-        z.push_back(linear(f));
+    for (const PairFeatures& f : candidates) z.push_back(linear(f));
     const std::vector<double> l = leads(z);
     std::vector<double> p(z.size());
-    for (std::size_t i = 0; i < z.size(); ++i)
-        p[i] = 1.0 / (1.0 + std::exp(-(z[i] + lead * l[i])));
+    for (std::size_t i = 0; i < z.size(); ++i) p[i] = 1.0 / (1.0 + std::exp(-(z[i] + lead * l[i])));
     return p;
 }
 
 QString RankingWeights::description() const
 {
-    if (origin == Origin::Default)
-        return QStringLiteral("alapértelmezett súlyok");
+    if (origin == Origin::Default) return QStringLiteral("alapértelmezett súlyok");
     return QStringLiteral("tanult súlyok (%1 példa)").arg(examples);
 }
 
@@ -61,7 +53,9 @@ QString RankingWeights::sourceTable() const
 {
     QString out;
     for (int i = 0; i < PairFeatures::kCount; ++i)
-        out += QStringLiteral("        %1, // %2\n").arg(weights[static_cast<std::size_t>(i)], 0, 'f', 6).arg(QLatin1String(PairFeatures::name(i)));
+        out += QStringLiteral("        %1, // %2\n")
+                   .arg(weights[static_cast<std::size_t>(i)], 0, 'f', 6)
+                   .arg(QLatin1String(PairFeatures::name(i)));
     out += QStringLiteral("    };\n    w.lead = %1;\n").arg(lead, 0, 'f', 6);
     return out;
 }

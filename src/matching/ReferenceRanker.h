@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <QHash>
+#include <cstdint>
 #include <vector>
 
 // The plain yardstick the ranking is measured against, and nothing more: a name lower-cased,

@@ -14,5 +14,6 @@ public:
     // False when the counterpart is not indexed (nothing is added).
     static bool add(WeightEstimator& estimator, const MatchIndex& index, const QString& name, int counterpartCode);
     // A "nem pár": the candidate the operator took off the record's list.
-    static bool addRejected(WeightEstimator& estimator, const MatchIndex& index, const QString& name, int candidateCode);
+    static bool addRejected(WeightEstimator& estimator, const MatchIndex& index, const QString& name,
+                            int candidateCode);
 };

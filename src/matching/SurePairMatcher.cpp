@@ -56,7 +56,7 @@ QString SurePairMatcher::keyOf(const SureRecord& record, NameKind kind)
 }
 
 std::vector<std::pair<size_t, size_t>> SurePairMatcher::match(const std::vector<SureRecord>& billing,
-                                                             const std::vector<SureRecord>& logistics, NameKind kind)
+                                                              const std::vector<SureRecord>& logistics, NameKind kind)
 {
     std::vector<QString> keys3, keys4;
     const QHash<QString, Slot> slots3 = slotsOf(billing, kind, keys3);
@@ -65,7 +65,7 @@ std::vector<std::pair<size_t, size_t>> SurePairMatcher::match(const std::vector<
     for (size_t i = 0; i < billing.size(); ++i) {
         if (keys3[i].isEmpty()) continue;
         const Slot s3 = slots3.value(keys3[i]);
-        if (!s3.unique || s3.index != i) continue;   // a repeated record pairs once, by its first row
+        if (!s3.unique || s3.index != i) continue; // a repeated record pairs once, by its first row
         const auto it = slots4.constFind(keys3[i]);
         if (it == slots4.constEnd() || !it->unique) continue;
         out.emplace_back(i, it->index);

@@ -10,7 +10,7 @@
 struct SureRecord {
     int code = 0;
     QString name;
-    QString type;   // items only
+    QString type; // items only
 };
 
 // Sure pairs: a billing record and a logistics record whose keys are equal,

@@ -5,8 +5,7 @@ namespace {
 std::size_t capacityFor(std::size_t terms)
 {
     std::size_t cap = 16;
-    while (cap < terms * 2)
-        cap *= 2;
+    while (cap < terms * 2) cap *= 2;
     return cap;
 }
 
@@ -15,19 +14,16 @@ std::size_t capacityFor(std::size_t terms)
 void TermTable::reserve(std::size_t terms)
 {
     const std::size_t cap = capacityFor(terms);
-    if (cap <= keys_.size())
-        return;
+    if (cap <= keys_.size()) return;
     std::vector<std::uint64_t> oldKeys = std::move(keys_);
     std::vector<std::uint32_t> oldValues = std::move(values_);
     keys_.assign(cap, 0);
     values_.assign(cap, 0);
     mask_ = cap - 1;
     for (std::size_t i = 0; i < oldKeys.size(); ++i) {
-        if (oldKeys[i] == 0)
-            continue;
+        if (oldKeys[i] == 0) continue;
         std::size_t slot = (oldKeys[i] >> 1) & mask_;
-        while (keys_[slot] != 0)
-            slot = (slot + 1) & mask_;
+        while (keys_[slot] != 0) slot = (slot + 1) & mask_;
         keys_[slot] = oldKeys[i];
         values_[slot] = oldValues[i];
     }
@@ -40,14 +36,11 @@ void TermTable::grow()
 
 std::uint32_t TermTable::insert(std::uint64_t hash)
 {
-    if (hash == 0)
-        hash = 2;
-    if ((size_ + 1) * 2 > keys_.size())
-        grow();
+    if (hash == 0) hash = 2;
+    if ((size_ + 1) * 2 > keys_.size()) grow();
     std::size_t slot = (hash >> 1) & mask_;
     while (keys_[slot] != 0) {
-        if (keys_[slot] == hash)
-            return values_[slot];
+        if (keys_[slot] == hash) return values_[slot];
         slot = (slot + 1) & mask_;
     }
     keys_[slot] = hash;
@@ -57,14 +50,11 @@ std::uint32_t TermTable::insert(std::uint64_t hash)
 
 std::uint32_t TermTable::find(std::uint64_t hash) const
 {
-    if (keys_.empty())
-        return kMissing;
-    if (hash == 0)
-        hash = 2;
+    if (keys_.empty()) return kMissing;
+    if (hash == 0) hash = 2;
     std::size_t slot = (hash >> 1) & mask_;
     while (keys_[slot] != 0) {
-        if (keys_[slot] == hash)
-            return values_[slot];
+        if (keys_[slot] == hash) return values_[slot];
         slot = (slot + 1) & mask_;
     }
     return kMissing;

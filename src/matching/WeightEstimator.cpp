@@ -13,7 +13,6 @@ constexpr double kRidge = 1e-6;
 // A step never moves a weight by more than this at once.
 constexpr double kLargestStep = 5.0;
 
-
 using Vector = std::array<double, kN>;
 using Matrix = std::array<Vector, kN>;
 
@@ -23,25 +22,21 @@ Vector solve(Matrix a, Vector b)
     for (int c = 0; c < kN; ++c) {
         int pivot = c;
         for (int r = c + 1; r < kN; ++r) {
-            if (std::abs(a[r][c]) > std::abs(a[pivot][c]))
-                pivot = r;
+            if (std::abs(a[r][c]) > std::abs(a[pivot][c])) pivot = r;
         }
         std::swap(a[c], a[pivot]);
         std::swap(b[c], b[pivot]);
-        if (std::abs(a[c][c]) < 1e-12)
-            continue;
+        if (std::abs(a[c][c]) < 1e-12) continue;
         for (int r = c + 1; r < kN; ++r) {
             const double f = a[r][c] / a[c][c];
-            for (int k = c; k < kN; ++k)
-                a[r][k] -= f * a[c][k];
+            for (int k = c; k < kN; ++k) a[r][k] -= f * a[c][k];
             b[r] -= f * b[c];
         }
     }
     Vector x{};
     for (int r = kN - 1; r >= 0; --r) {
         double s = b[r];
-        for (int k = r + 1; k < kN; ++k)
-            s -= a[r][k] * x[k];
+        for (int k = r + 1; k < kN; ++k) s -= a[r][k] * x[k];
         x[r] = std::abs(a[r][r]) < 1e-12 ? 0.0 : s / a[r][r];
     }
     return x;
@@ -50,8 +45,7 @@ Vector solve(Matrix a, Vector b)
 double dot(const Vector& w, const PairFeatures& x)
 {
     double z = 0.0;
-    for (int i = 0; i < kN; ++i)
-        z += w[i] * x[i];
+    for (int i = 0; i < kN; ++i) z += w[i] * x[i];
     return z;
 }
 
@@ -67,11 +61,9 @@ void addLogistic(const PairFeatures& x, double label, double weight, const Vecto
     const double g = weight * (p - label);
     const double h = weight * p * (1.0 - p);
     for (int i = 0; i < kN; ++i) {
-        if (x[i] == 0.0)
-            continue;
+        if (x[i] == 0.0) continue;
         gradient[i] += g * x[i];
-        for (int k = 0; k <= i; ++k)
-            hessian[i][k] += h * x[i] * x[k];
+        for (int k = 0; k <= i; ++k) hessian[i][k] += h * x[i] * x[k];
     }
 }
 
@@ -91,14 +83,11 @@ double WeightEstimator::rankingLoss(const std::array<double, PairFeatures::kCoun
         loss += 0.5 * strength * d * d;
     }
     for (const Query& q : queries_) {
-        if (q.trueIndex < 0)
-            continue;
+        if (q.trueIndex < 0) continue;
         double top = -1e300;
-        for (const PairFeatures& c : q.candidates)
-            top = std::max(top, dot(w, c));
+        for (const PairFeatures& c : q.candidates) top = std::max(top, dot(w, c));
         double sum = 0.0;
-        for (const PairFeatures& c : q.candidates)
-            sum += std::exp(dot(w, c) - top);
+        for (const PairFeatures& c : q.candidates) sum += std::exp(dot(w, c) - top);
         loss += q.weight * (top + std::log(sum) - dot(w, q.candidates[static_cast<std::size_t>(q.trueIndex)]));
     }
     for (const Example& e : singles_) {
@@ -110,14 +99,11 @@ double WeightEstimator::rankingLoss(const std::array<double, PairFeatures::kCoun
 
 void WeightEstimator::addQuery(const std::vector<PairFeatures>& candidates, int trueIndex, double weight)
 {
-    if (candidates.empty())
-        return;
-    if (trueIndex >= static_cast<int>(candidates.size()))
-        trueIndex = -1;
+    if (candidates.empty()) return;
+    if (trueIndex >= static_cast<int>(candidates.size())) trueIndex = -1;
     queries_.push_back({candidates, trueIndex, weight});
     examples_ += candidates.size();
-    if (trueIndex >= 0)
-        ++positives_;
+    if (trueIndex >= 0) ++positives_;
 }
 
 void WeightEstimator::addPositive(const PairFeatures& pair, double weight)
@@ -149,8 +135,7 @@ void WeightEstimator::setPrior(const RankingWeights& prior, double strength)
 
 RankingWeights WeightEstimator::estimate(const Progress& progress) const
 {
-    if (examples_ == 0)
-        return prior_;
+    if (examples_ == 0) return prior_;
     return estimateWith(chooseStrength(), progress);
 }
 
@@ -159,11 +144,9 @@ double WeightEstimator::chooseStrength() const
     const bool learning = std::any_of(prior_.weights.begin(), prior_.weights.end(), [](double w) { return w != 0.0; });
     std::vector<std::size_t> labelled;
     for (std::size_t q = 0; q < queries_.size(); ++q) {
-        if (queries_[q].trueIndex >= 0)
-            labelled.push_back(q);
+        if (queries_[q].trueIndex >= 0) labelled.push_back(q);
     }
-    if (!learning || strength_ <= 0.0 || labelled.size() < static_cast<std::size_t>(kFolds))
-        return strength_;
+    if (!learning || strength_ <= 0.0 || labelled.size() < static_cast<std::size_t>(kFolds)) return strength_;
     // Held-out queries whose counterpart the weights put first (alone at the top).
     const auto hits = [&](const RankingWeights& w, int fold) {
         int n = 0;
@@ -189,12 +172,10 @@ double WeightEstimator::chooseStrength() const
             part.prior_ = prior_;
             part.singles_ = singles_;
             for (std::size_t i = 0; i < labelled.size(); ++i) {
-                if (static_cast<int>(i % kFolds) != fold)
-                    part.queries_.push_back(queries_[labelled[i]]);
+                if (static_cast<int>(i % kFolds) != fold) part.queries_.push_back(queries_[labelled[i]]);
             }
             for (const Query& q : queries_) {
-                if (q.trueIndex < 0)
-                    part.queries_.push_back(q);
+                if (q.trueIndex < 0) part.queries_.push_back(q);
             }
             part.examples_ = examples_;
             total += hits(part.estimateWith(s, {}), fold);
@@ -223,8 +204,7 @@ RankingWeights WeightEstimator::estimateWith(double strength, const Progress& pr
         }
         std::vector<double> p;
         for (const Query& q : queries_) {
-            if (q.trueIndex < 0)
-                continue;
+            if (q.trueIndex < 0) continue;
             // Probabilities of the candidates under the current weights.
             p.resize(q.candidates.size());
             double top = -1e300;
@@ -240,29 +220,22 @@ RankingWeights WeightEstimator::estimateWith(double strength, const Progress& pr
             Vector mean{};
             for (std::size_t c = 0; c < q.candidates.size(); ++c) {
                 p[c] /= sum;
-                for (int i = 0; i < kN; ++i)
-                    mean[i] += p[c] * q.candidates[c][i];
+                for (int i = 0; i < kN; ++i) mean[i] += p[c] * q.candidates[c][i];
             }
             const PairFeatures& truth = q.candidates[static_cast<std::size_t>(q.trueIndex)];
-            for (int i = 0; i < kN; ++i)
-                gradient[i] += q.weight * (mean[i] - truth[i]);
+            for (int i = 0; i < kN; ++i) gradient[i] += q.weight * (mean[i] - truth[i]);
             for (std::size_t c = 0; c < q.candidates.size(); ++c) {
-                if (p[c] < 1e-12)
-                    continue;
+                if (p[c] < 1e-12) continue;
                 for (int i = 0; i < kN; ++i) {
                     const double di = q.candidates[c][i] - mean[i];
-                    if (di == 0.0)
-                        continue;
-                    for (int k = 0; k <= i; ++k)
-                        hessian[i][k] += q.weight * p[c] * di * (q.candidates[c][k] - mean[k]);
+                    if (di == 0.0) continue;
+                    for (int k = 0; k <= i; ++k) hessian[i][k] += q.weight * p[c] * di * (q.candidates[c][k] - mean[k]);
                 }
             }
         }
-        for (const Example& e : singles_)
-            addLogistic(e.features, e.label, e.weight, w, gradient, hessian);
+        for (const Example& e : singles_) addLogistic(e.features, e.label, e.weight, w, gradient, hessian);
         for (int i = 0; i < kN; ++i) {
-            for (int k = i + 1; k < kN; ++k)
-                hessian[i][k] = hessian[k][i];
+            for (int k = i + 1; k < kN; ++k) hessian[i][k] = hessian[k][i];
         }
         // Newton's step, halved until the loss falls.
         const Vector move = solve(hessian, gradient);
@@ -270,19 +243,14 @@ RankingWeights WeightEstimator::estimateWith(double strength, const Progress& pr
         double t = 1.0;
         Vector next = w;
         for (int halving = 0; halving < 40; ++halving, t *= 0.5) {
-            for (int i = 0; i < kN; ++i)
-                next[i] = w[i] - t * std::clamp(move[i], -kLargestStep, kLargestStep);
-            if (rankingLoss(next, strength) <= before)
-                break;
+            for (int i = 0; i < kN; ++i) next[i] = w[i] - t * std::clamp(move[i], -kLargestStep, kLargestStep);
+            if (rankingLoss(next, strength) <= before) break;
         }
         double largest = 0.0;
-        for (int i = 0; i < kN; ++i)
-            largest = std::max(largest, std::abs(next[i] - w[i]));
+        for (int i = 0; i < kN; ++i) largest = std::max(largest, std::abs(next[i] - w[i]));
         w = next;
-        if (progress && !progress(++step, steps))
-            return prior_;
-        if (largest < 1e-7)
-            break;
+        if (progress && !progress(++step, steps)) return prior_;
+        if (largest < 1e-7) break;
     }
 
     // 2. Scale: probability = sigmoid(a * ranking + c * lead + b), ranking without the constant,
@@ -294,24 +262,23 @@ RankingWeights WeightEstimator::estimateWith(double strength, const Progress& pr
         double weight;
     };
     std::vector<Row> rows;
-    const auto ranking = [&](const PairFeatures& x) { return dot(w, x) - w[PairFeatures::Bias] * x[PairFeatures::Bias]; };
+    const auto ranking = [&](const PairFeatures& x) {
+        return dot(w, x) - w[PairFeatures::Bias] * x[PairFeatures::Bias];
+    };
     for (const Query& q : queries_) {
         std::vector<double> z;
-        for (const PairFeatures& x : q.candidates)
-            z.push_back(ranking(x));
+        for (const PairFeatures& x : q.candidates) z.push_back(ranking(x));
         const std::vector<double> leads = RankingWeights::leads(z);
         for (std::size_t c = 0; c < z.size(); ++c)
             rows.push_back({z[c], leads[c], static_cast<int>(c) == q.trueIndex ? 1.0 : 0.0, q.weight});
     }
-    for (const Example& e : singles_)
-        rows.push_back({ranking(e.features), 0.0, e.label, e.weight});
+    for (const Example& e : singles_) rows.push_back({ranking(e.features), 0.0, e.label, e.weight});
     using Vector3 = std::array<double, 3>;
     const Vector3 prior{1.0, prior_.lead, prior_.weights[PairFeatures::Bias]};
     Vector3 theta = prior;
     const auto scaleLoss = [&](const Vector3& t) {
         double loss = 0.0;
-        for (int i = 0; i < 3; ++i)
-            loss += 0.5 * strength * (t[i] - prior[i]) * (t[i] - prior[i]);
+        for (int i = 0; i < 3; ++i) loss += 0.5 * strength * (t[i] - prior[i]) * (t[i] - prior[i]);
         for (const Row& r : rows) {
             const double z = t[0] * r.ranking + t[1] * r.lead + t[2];
             loss += r.weight * (softplus(z) - r.label * z);
@@ -330,49 +297,41 @@ RankingWeights WeightEstimator::estimateWith(double strength, const Progress& pr
             const double p = sigmoid(theta[0] * x[0] + theta[1] * x[1] + theta[2]);
             for (int i = 0; i < 3; ++i) {
                 g[i] += r.weight * (p - r.label) * x[i];
-                for (int k = 0; k < 3; ++k)
-                    h[i][k] += r.weight * p * (1.0 - p) * x[i] * x[k];
+                for (int k = 0; k < 3; ++k) h[i][k] += r.weight * p * (1.0 - p) * x[i] * x[k];
             }
         }
         // Cramer's rule on the 3 x 3 system.
         const auto det3 = [](const std::array<Vector3, 3>& m) {
-            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-                + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
         };
         const double det = det3(h);
-        if (std::abs(det) < 1e-18)
-            break;
+        if (std::abs(det) < 1e-18) break;
         Vector3 move{};
         for (int i = 0; i < 3; ++i) {
             std::array<Vector3, 3> m = h;
-            for (int r = 0; r < 3; ++r)
-                m[r][i] = g[r];
+            for (int r = 0; r < 3; ++r) m[r][i] = g[r];
             move[i] = det3(m) / det;
         }
         const double before = scaleLoss(theta);
         double t = 1.0;
         Vector3 next = theta;
         for (int halving = 0; halving < 40; ++halving, t *= 0.5) {
-            for (int i = 0; i < 3; ++i)
-                next[i] = theta[i] - t * move[i];
+            for (int i = 0; i < 3; ++i) next[i] = theta[i] - t * move[i];
             next[0] = std::max(next[0], 1e-3); // the ranking keeps its direction
             next[1] = std::max(next[1], 0.0);
-            if (scaleLoss(next) <= before)
-                break;
+            if (scaleLoss(next) <= before) break;
         }
         double largest = 0.0;
-        for (int i = 0; i < 3; ++i)
-            largest = std::max(largest, std::abs(next[i] - theta[i]));
+        for (int i = 0; i < 3; ++i) largest = std::max(largest, std::abs(next[i] - theta[i]));
         theta = next;
-        if (progress && !progress(++step, steps))
-            return prior_;
-        if (largest < 1e-9)
-            break;
+        if (progress && !progress(++step, steps)) return prior_;
+        if (largest < 1e-9) break;
     }
 
     RankingWeights result;
-    for (int i = 0; i < kN; ++i)
-        result.weights[static_cast<std::size_t>(i)] = theta[0] * w[i];
+    for (int i = 0; i < kN; ++i) result.weights[static_cast<std::size_t>(i)] = theta[0] * w[i];
     result.weights[PairFeatures::Bias] = theta[2];
     // The index computes leads from the scaled weights, a times the ranking's.
     result.lead = theta[1] / theta[0];

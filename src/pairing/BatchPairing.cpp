@@ -26,7 +26,10 @@ QByteArray byteaArrayParam(const std::vector<std::optional<QByteArray>>& values)
     return out + '}';
 }
 
-bool boolAt(const ResultSet& r, int row, int col) { return r.rawValue(row, col)[0] == 't'; }
+bool boolAt(const ResultSet& r, int row, int col)
+{
+    return r.rawValue(row, col)[0] == 't';
+}
 
 } // namespace
 
@@ -36,8 +39,10 @@ std::vector<bool> BatchPairing::listed(Side side, const std::vector<int>& codes)
     const SourceListSpec& list = design_.list(side);
     QStringList lines = list.makeTemplate();
     lines[templates::kSourceFilterSlot] =
-        QStringLiteral("    AND (%1 = ANY('%2'::int[]))").arg(list.codeColumn, QString::fromLatin1(mappingrows::intArrayParam(codes)));
-    const ResultSet r = connection_.execute(QStringLiteral("SELECT DISTINCT listed.kod FROM (\n%1\n) AS listed").arg(lines.join(u'\n')));
+        QStringLiteral("    AND (%1 = ANY('%2'::int[]))")
+            .arg(list.codeColumn, QString::fromLatin1(mappingrows::intArrayParam(codes)));
+    const ResultSet r = connection_.execute(
+        QStringLiteral("SELECT DISTINCT listed.kod FROM (\n%1\n) AS listed").arg(lines.join(u'\n')));
     QSet<int> found;
     for (int i = 0; i < r.rows(); ++i) found.insert(mappingrows::intAt(r, i, 0));
     std::vector<bool> out;
@@ -76,17 +81,22 @@ BatchPairing::Outcome BatchPairing::write(const std::vector<SurePair>& pairs)
 
     // Each pair as a single pairing would find it now: both records still listed,
     // with the bytes read, and neither in a complete pair.
-    const QString typeCheck3 = t.hasTypes()
-        ? QStringLiteral(" AND convert_to(s.%1, getdatabaseencoding()) IS NOT DISTINCT FROM p.t3").arg(t.typeColumn) : QString();
-    const QString typeCheck4 = t.hasTypes()
-        ? QStringLiteral(" AND convert_to(s.%1, getdatabaseencoding()) IS NOT DISTINCT FROM p.t4").arg(t.typeColumn) : QString();
+    const QString typeCheck3 =
+        t.hasTypes()
+            ? QStringLiteral(" AND convert_to(s.%1, getdatabaseencoding()) IS NOT DISTINCT FROM p.t3").arg(t.typeColumn)
+            : QString();
+    const QString typeCheck4 =
+        t.hasTypes()
+            ? QStringLiteral(" AND convert_to(s.%1, getdatabaseencoding()) IS NOT DISTINCT FROM p.t4").arg(t.typeColumn)
+            : QString();
     const ResultSet check = connection_.execute(
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 s WHERE s.kod = p.k3 AND convert_to(s.%3, getdatabaseencoding()) = p.n3%7), "
-                       "EXISTS (SELECT 1 FROM %2 s WHERE s.kod = p.k4 AND convert_to(s.%3, getdatabaseencoding()) = p.n4%8), "
-                       "EXISTS (SELECT 1 FROM %4 m WHERE m.%5 = p.k3 AND m.%6 <> 0), "
-                       "EXISTS (SELECT 1 FROM %4 m WHERE m.%6 = p.k4 AND m.%5 <> 0) "
-                       "FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[]) "
-                       "WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i")
+        QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM %1 s WHERE s.kod = p.k3 AND convert_to(s.%3, getdatabaseencoding()) = p.n3%7), "
+            "EXISTS (SELECT 1 FROM %2 s WHERE s.kod = p.k4 AND convert_to(s.%3, getdatabaseencoding()) = p.n4%8), "
+            "EXISTS (SELECT 1 FROM %4 m WHERE m.%5 = p.k3 AND m.%6 <> 0), "
+            "EXISTS (SELECT 1 FROM %4 m WHERE m.%6 = p.k4 AND m.%5 <> 0) "
+            "FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[]) "
+            "WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i")
             .arg(t.billing, t.logistics, t.nameColumn, t.mapping, t.code3, t.code4, typeCheck3, typeCheck4),
         {mappingrows::intArrayParam(codes3), mappingrows::intArrayParam(codes4), byteaArrayParam(names3),
          byteaArrayParam(names4), byteaArrayParam(types3), byteaArrayParam(types4)});
@@ -130,9 +140,12 @@ BatchPairing::Outcome BatchPairing::write(const std::vector<SurePair>& pairs)
     const QString columns = t.hasTypes() ? QStringList{t.code3, t.name3, t.type3, t.code4, t.name4, t.type4}.join(u',')
                                          : QStringList{t.code3, t.name3, t.code4, t.name4}.join(u',');
     const QString text = QStringLiteral("convert_from(p.%1, getdatabaseencoding())");
-    const QString values = t.hasTypes()
-        ? QStringList{QStringLiteral("p.k3"), text.arg(u"n3"), text.arg(u"t3"), QStringLiteral("p.k4"), text.arg(u"n4"), text.arg(u"t4")}.join(u", ")
-        : QStringList{QStringLiteral("p.k3"), text.arg(u"n3"), QStringLiteral("p.k4"), text.arg(u"n4")}.join(u", ");
+    const QString values =
+        t.hasTypes()
+            ? QStringList{QStringLiteral("p.k3"), text.arg(u"n3"), text.arg(u"t3"),
+                          QStringLiteral("p.k4"), text.arg(u"n4"), text.arg(u"t4")}
+                  .join(u", ")
+            : QStringList{QStringLiteral("p.k3"), text.arg(u"n3"), QStringLiteral("p.k4"), text.arg(u"n4")}.join(u", ");
     const ResultSet added = connection_.execute(
         QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], "
                        "$5::bytea[], $6::bytea[]) WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i "

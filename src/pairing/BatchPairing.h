@@ -29,13 +29,15 @@ public:
         QString reason;
     };
     struct Outcome {
-        PairingStep step;                   // step.pairs == 0: nothing written
+        PairingStep step; // step.pairs == 0: nothing written
         std::vector<Skipped> skipped;
-        std::vector<PairingEvent> events;   // announced in the transaction; `own` is set
+        std::vector<PairingEvent> events; // announced in the transaction; `own` is set
     };
 
     BatchPairing(TZConnection& connection, const WorkspaceSpec& design, PairingJournal* journal)
-        : connection_(connection), design_(design), journal_(journal) {}
+        : connection_(connection), design_(design), journal_(journal)
+    {
+    }
 
     // One transaction; raises (and writes nothing of this batch) on failure. The batches of
     // one writer are one write: a single Ctrl+Z takes them all back.

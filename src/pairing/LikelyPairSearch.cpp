@@ -23,9 +23,15 @@ LikelyPairSearch::LikelyPairSearch(SurePairFinder::Found found, const LikelyPair
     qRegisterMetaType<ScoredPairs>();
 }
 
-LikelyPairSearch::~LikelyPairSearch() { worker_.stop(); }
+LikelyPairSearch::~LikelyPairSearch()
+{
+    worker_.stop();
+}
 
-void LikelyPairSearch::start() { worker_.start([this] { work(); }); }
+void LikelyPairSearch::start()
+{
+    worker_.start([this] { work(); });
+}
 
 void LikelyPairSearch::work()
 {
@@ -48,10 +54,11 @@ void LikelyPairSearch::work()
         indexB.hide(p.code4);
     }
     emit progress(buildShare, total + buildShare);
-    const auto pairs = BestCandidateFinder::likelyPairs(indexA, indexB, a, b, rule_, [&](std::size_t done, std::size_t) {
-        emit progress(buildShare + int(done), total + buildShare);
-        return keepGoing();
-    });
+    const auto pairs =
+        BestCandidateFinder::likelyPairs(indexA, indexB, a, b, rule_, [&](std::size_t done, std::size_t) {
+            emit progress(buildShare + int(done), total + buildShare);
+            return keepGoing();
+        });
     if (!pairs || worker_.stopAsked()) {
         emit cancelled();
         return;

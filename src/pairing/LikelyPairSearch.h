@@ -26,7 +26,7 @@ class LikelyPairSearch : public QObject {
     Q_OBJECT
 public:
     LikelyPairSearch(SurePairFinder::Found found, const LikelyPairRule& rule, QObject* parent = nullptr);
-    ~LikelyPairSearch() override;   // stops a search under way and waits for its thread
+    ~LikelyPairSearch() override; // stops a search under way and waits for its thread
 
     void start();
     // Stops after the record in hand; cancelled() follows.
@@ -34,7 +34,7 @@ public:
 
 signals:
     void progress(int done, int total);
-    void finished(ScoredPairs pairs);   // most doubtful first
+    void finished(ScoredPairs pairs); // most doubtful first
     void cancelled();
 
 private:

@@ -29,10 +29,13 @@ QString readable(TZConnection& connection, const QByteArray& row)
 QByteArray bytesAt(const ResultSet& r, int row, int col)
 {
     const QByteArray hex = QByteArray::fromRawData(r.rawValue(row, col), r.rawLength(row, col));
-    return QByteArray::fromHex(hex.mid(2));   // past the "\x" of the hex form
+    return QByteArray::fromHex(hex.mid(2)); // past the "\x" of the hex form
 }
 
-QByteArray byteaParam(const QByteArray& bytes) { return QByteArrayLiteral("\\x") + bytes.toHex(); }
+QByteArray byteaParam(const QByteArray& bytes)
+{
+    return QByteArrayLiteral("\\x") + bytes.toHex();
+}
 
 QByteArray arrayParam(const QList<QByteArray>& rows)
 {
@@ -76,15 +79,17 @@ void lockCodes(TZConnection& connection, int lockSpace, const std::vector<int>& 
 std::vector<Located> rowsNaming(TZConnection& connection, const WorkspaceTables& t, const std::vector<int>& codes3,
                                 const std::vector<int>& codes4, bool lock)
 {
-    const QString sql = QStringLiteral("SELECT m.ctid, m.%3, m.%4, %1 FROM %2 m WHERE m.%3 = ANY($1::int[]) OR m.%4 = ANY($2::int[]) "
-                                       "ORDER BY m.ctid%5")
-                            .arg(rowBytes(QStringLiteral("m")), t.mapping, t.code3, t.code4,
-                                 lock ? QStringLiteral(" FOR UPDATE") : QString());
+    const QString sql =
+        QStringLiteral("SELECT m.ctid, m.%3, m.%4, %1 FROM %2 m WHERE m.%3 = ANY($1::int[]) OR m.%4 = ANY($2::int[]) "
+                       "ORDER BY m.ctid%5")
+            .arg(rowBytes(QStringLiteral("m")), t.mapping, t.code3, t.code4,
+                 lock ? QStringLiteral(" FOR UPDATE") : QString());
     const ResultSet r = connection.execute(sql, {intArrayParam(codeSet(codes3)), intArrayParam(codeSet(codes4))});
     std::vector<Located> out;
     out.reserve(size_t(r.rows()));
     for (int i = 0; i < r.rows(); ++i)
-        out.push_back({QByteArray(r.rawValue(i, 0), r.rawLength(i, 0)), bytesAt(r, i, 3), intAt(r, i, 1), intAt(r, i, 2)});
+        out.push_back(
+            {QByteArray(r.rawValue(i, 0), r.rawLength(i, 0)), bytesAt(r, i, 3), intAt(r, i, 1), intAt(r, i, 2)});
     return out;
 }
 

@@ -43,15 +43,15 @@ void lockCodes(TZConnection& connection, int lockSpace, const std::vector<int>& 
 struct Located {
     QByteArray ctid;
     QByteArray row;
-    int code3 = 0;   // the row's codes, NULL as 0
+    int code3 = 0; // the row's codes, NULL as 0
     int code4 = 0;
 };
 // Every mapping row that names one of the codes on its side; with `lock`, the
 // rows are locked in physical order, so that writers whose rows cross queue
 // on the first shared row instead of deadlocking.
-std::vector<Located> rowsNaming(TZConnection& connection, const WorkspaceTables& tables,
-                                const std::vector<int>& codes3, const std::vector<int>& codes4, bool lock);
+std::vector<Located> rowsNaming(TZConnection& connection, const WorkspaceTables& tables, const std::vector<int>& codes3,
+                                const std::vector<int>& codes4, bool lock);
 
-QList<QByteArray> rowsOf(const std::vector<Located>& located);   // sorted
+QList<QByteArray> rowsOf(const std::vector<Located>& located); // sorted
 
 } // namespace mappingrows

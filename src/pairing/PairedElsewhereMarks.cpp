@@ -9,7 +9,7 @@
 namespace {
 const QColor kGreyText(128, 128, 128);
 const QColor kGreyBackground(230, 230, 230);
-}
+} // namespace
 
 PairedElsewhereMarks::PairedElsewhereMarks(TZQuery& list, QueryModel* model) : list_(&list), model_(model)
 {

@@ -20,7 +20,10 @@
 #include <vector>
 
 namespace {
-bool hasCurrentRow(const TZQuery& q) { return q.Active() && q.RecNo() >= 0; }
+bool hasCurrentRow(const TZQuery& q)
+{
+    return q.Active() && q.RecNo() >= 0;
+}
 } // namespace
 
 PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping)
@@ -52,7 +55,8 @@ bool PairingAction::stillListed(TZConnection& connection, const SourceListSpec& 
     // The list's own statement, narrowed to the one record instead of the name filter.
     QStringList lines = list.makeTemplate();
     lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = %2)").arg(list.codeColumn).arg(code);
-    const ResultSet r = connection.execute(QStringLiteral("SELECT count(*) FROM (\n%1\n) AS listed").arg(lines.join(u'\n')));
+    const ResultSet r =
+        connection.execute(QStringLiteral("SELECT count(*) FROM (\n%1\n) AS listed").arg(lines.join(u'\n')));
     return QByteArray(r.rawValue(0, 0)) != "0";
 }
 
@@ -92,7 +96,8 @@ void PairingAction::requireCurrentRows() const
     const bool b = hasCurrentRow(billing_), l = hasCurrentRow(logistics_);
     if (b && l) return;
     if (!b && !l)
-        throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list or in the logistics (logisztika) list; nothing was paired"));
+        throw Exception(QStringLiteral(
+            "No row is selected in the billing (számlázó) list or in the logistics (logisztika) list; nothing was paired"));
     if (!b) throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
     throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
 }
@@ -100,7 +105,8 @@ void PairingAction::requireCurrentRows() const
 void PairingAction::requireCurrentRow(Side side) const
 {
     if (hasCurrentRow(side == Side::Billing ? billing_ : logistics_)) return;
-    if (side == Side::Billing) throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
+    if (side == Side::Billing)
+        throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
     throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
 }
 
@@ -141,32 +147,35 @@ std::vector<PairingEvent> PairingAction::runWithCounterpart(Side counterpartSide
     return perform(&counterpart);
 }
 
-void PairingAction::readCounterpart(TZConnection& connection, const Counterpart& counterpart, std::vector<QVariant>& codes,
-                                    std::vector<std::optional<QByteArray>>& texts) const
+void PairingAction::readCounterpart(TZConnection& connection, const Counterpart& counterpart,
+                                    std::vector<QVariant>& codes, std::vector<std::optional<QByteArray>>& texts) const
 {
     // The source list's own select and table, narrowed to the one code.
     const SourceListSpec& list = design_.list(counterpart.side);
     const QStringList lines = list.makeTemplate();
     const QString table = list.nameColumn.section(u'.', 0, 0);
-    const QString sql = lines.value(0) + u'\n' + lines.value(1) + u'\n'
-        + QStringLiteral("WHERE %1.kod = %2").arg(table).arg(counterpart.code);
+    const QString sql = lines.value(0) + u'\n' + lines.value(1) + u'\n' +
+                        QStringLiteral("WHERE %1.kod = %2").arg(table).arg(counterpart.code);
     const ResultSet rows = connection.execute(sql);
     if (rows.rows() < 1)
-        throw Exception(QStringLiteral("The record %1 is no longer in %2; nothing was paired").arg(counterpart.code).arg(table));
+        throw Exception(
+            QStringLiteral("The record %1 is no longer in %2; nothing was paired").arg(counterpart.code).arg(table));
     for (size_t i = 0; i < design_.pairFields.size(); ++i) {
         const PairField& f = design_.pairFields[i];
         if (f.side != counterpart.side) continue;
         int col = -1;
         for (int c = 0; c < rows.columns(); ++c)
             if (rows.columnName(c).compare(f.sourceField, Qt::CaseInsensitive) == 0) col = c;
-        if (col < 0)
-            throw EDatabaseError(QStringLiteral("%1 has no field %2").arg(table, f.sourceField));
+        if (col < 0) throw EDatabaseError(QStringLiteral("%1 has no field %2").arg(table, f.sourceField));
         // Copied as stored, like the values taken from the lists.
-        const std::optional<QByteArray> bytes = rows.valueIsNull(0, col)
-            ? std::nullopt
-            : std::optional<QByteArray>(QByteArray(rows.rawValue(0, col), rows.rawLength(0, col)));
-        if (f.kind == FieldKind::Integer) codes[i] = QVariant(bytes ? QString::fromLatin1(*bytes).toInt() : 0);
-        else texts[i] = bytes;
+        const std::optional<QByteArray> bytes =
+            rows.valueIsNull(0, col)
+                ? std::nullopt
+                : std::optional<QByteArray>(QByteArray(rows.rawValue(0, col), rows.rawLength(0, col)));
+        if (f.kind == FieldKind::Integer)
+            codes[i] = QVariant(bytes ? QString::fromLatin1(*bytes).toInt() : 0);
+        else
+            texts[i] = bytes;
     }
 }
 
@@ -176,8 +185,10 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
     // on the operator's word, and then nothing is paired.
     mapping_.CheckBrowseMode();
     // Writing a held row may have needed a new session, which closed the lists.
-    if (counterpart) requireCurrentRow(otherSide(counterpart->side));
-    else requireCurrentRows();
+    if (counterpart)
+        requireCurrentRow(otherSide(counterpart->side));
+    else
+        requireCurrentRows();
     // The values of the current rows are taken now: a reconnect later on closes the lists. Names
     // and types are copied as the server sent them, so that stored bytes arrive unchanged.
     std::vector<QVariant> codes;
@@ -192,11 +203,18 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         codes.push_back(f.kind == FieldKind::Integer ? QVariant(src.FieldAsInteger(f.sourceField)) : QVariant());
         texts.push_back(f.kind == FieldKind::Integer ? std::nullopt : src.FieldAsBytes(f.sourceField));
     }
-    const int code3 = counterpart && counterpart->side == Side::Billing ? counterpart->code : billing_.FieldAsInteger(QStringLiteral("kod"));
-    const int code4 = counterpart && counterpart->side == Side::Logistics ? counterpart->code : logistics_.FieldAsInteger(QStringLiteral("kod"));
+    const int code3 = counterpart && counterpart->side == Side::Billing
+                          ? counterpart->code
+                          : billing_.FieldAsInteger(QStringLiteral("kod"));
+    const int code4 = counterpart && counterpart->side == Side::Logistics
+                          ? counterpart->code
+                          : logistics_.FieldAsInteger(QStringLiteral("kod"));
 
-    QString name3 = counterpart && counterpart->side == Side::Billing ? QString() : billing_.FieldAsString(QStringLiteral("nev"));
-    QString name4 = counterpart && counterpart->side == Side::Logistics ? QString() : logistics_.FieldAsString(QStringLiteral("nev"));
+    QString name3 =
+        counterpart && counterpart->side == Side::Billing ? QString() : billing_.FieldAsString(QStringLiteral("nev"));
+    QString name4 = counterpart && counterpart->side == Side::Logistics
+                        ? QString()
+                        : logistics_.FieldAsString(QStringLiteral("nev"));
 
     mapping_.PingServerAndReconnect();
     TZConnection& connection = *mapping_.Connection();
@@ -207,28 +225,31 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         // The deletions must see a pair that a concurrent pairing committed while
         // this one waited for the locks: each statement needs a fresh snapshot,
         // whatever the server's or the database's default isolation is.
-        if (ownTransaction)
-            connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        if (ownTransaction) connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
         // No endless wait for a lock: a copy of the tool whose computer died in the
         // middle of a pairing keeps its locks until the server ends its session.
         connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kLockTimeoutMs));
         // Pairings of the same codes wait for each other. Every pairing takes the
         // billing key before the logistics key (ascending keys), so none deadlocks.
-        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + sideNumber(Side::Billing)).arg(code3));
-        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(design_.lockSpace + sideNumber(Side::Logistics)).arg(code4));
+        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)")
+                               .arg(design_.lockSpace + sideNumber(Side::Billing))
+                               .arg(code3));
+        connection.execute(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)")
+                               .arg(design_.lockSpace + sideNumber(Side::Logistics))
+                               .arg(code4));
         // The old rows of either code are locked before the first deletion, all at
         // once and in physical order. Two pairings whose old rows cross (one deletes
         // X with Z's row, the other Y with W's) then queue on the first shared row
         // instead of each holding one row the other one needs.
         // They are also the rows the deletions take, kept as stored for undo.
         const WorkspaceTables& tables = tablesOf(design_);
-        const ResultSet oldRows =
-            connection.execute(QStringLiteral("SELECT %2, %4, %6 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
-                                   .arg(design_.mapping.table, codeColumn(Side::Billing))
-                                   .arg(code3)
-                                   .arg(codeColumn(Side::Logistics))
-                                   .arg(code4)
-                                   .arg(mappingrows::rowBytes(design_.mapping.table)));
+        const ResultSet oldRows = connection.execute(
+            QStringLiteral("SELECT %2, %4, %6 FROM %1 WHERE %2 = %3 OR %4 = %5 ORDER BY ctid FOR UPDATE")
+                .arg(design_.mapping.table, codeColumn(Side::Billing))
+                .arg(code3)
+                .arg(codeColumn(Side::Logistics))
+                .arg(code4)
+                .arg(mappingrows::rowBytes(design_.mapping.table)));
         PairingStep step;
         step.workspace = design_.key;
         step.batch = QUuid::createUuid();
@@ -248,7 +269,8 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
             for (size_t i = 0; i < design_.pairFields.size(); ++i) {
                 const PairField& f = design_.pairFields[i];
                 if (f.side != counterpart->side || f.sourceField != QLatin1String("nev")) continue;
-                const QString stored = texts[i] ? win1250::decodeLossy(texts[i]->constData(), texts[i]->size()) : QString();
+                const QString stored =
+                    texts[i] ? win1250::decodeLossy(texts[i]->constData(), texts[i]->size()) : QString();
                 (counterpart->side == Side::Billing ? name3 : name4) = stored;
             }
         }
@@ -264,8 +286,10 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
         mapping_.Insert();
         for (size_t i = 0; i < design_.pairFields.size(); ++i) {
             const PairField& f = design_.pairFields[i];
-            if (f.kind == FieldKind::Integer) mapping_.SetField(f.mappingField, codes[i]);
-            else mapping_.SetFieldBytes(f.mappingField, texts[i]);
+            if (f.kind == FieldKind::Integer)
+                mapping_.SetField(f.mappingField, codes[i]);
+            else
+                mapping_.SetFieldBytes(f.mappingField, texts[i]);
         }
         mapping_.Post();
         if (history_) {
@@ -282,7 +306,8 @@ std::vector<PairingEvent> PairingAction::perform(const Counterpart* counterpart)
                 for (qsizetype i = 0; i < step.inserted.size(); ++i) step.pairsInserted.emplace_back(code3, code4);
             PairingJournal& journal = history_->journal();
             if (journal.available(connection))
-                journal.write(connection, step.workspace, PairingJournal::Action::Pair, step.inserted, step.deleted, step.batch);
+                journal.write(connection, step.workspace, PairingJournal::Action::Pair, step.inserted, step.deleted,
+                              step.batch);
         }
         // The other windows hear of the pairs removed and of the new one when this commits.
         events = removedPairs(oldRows, code3, code4);

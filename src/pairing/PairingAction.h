@@ -54,8 +54,8 @@ private:
                          std::vector<std::optional<QByteArray>>& texts) const;
     // After a failure: the mapping view reloaded as the database holds it, or closed.
     void showStoredRows(const Exception& failure);
-    QString codeColumn(Side side) const;   // the mapping table's code column of one side
-    QString nameColumn(Side side) const;   // the mapping table's name column of one side
+    QString codeColumn(Side side) const; // the mapping table's code column of one side
+    QString nameColumn(Side side) const; // the mapping table's name column of one side
     // Raises EPairingConflict when either record is no longer listed by its source list's rule.
     void requireStillListed(TZConnection& connection, int code3, const QString& name3, int code4,
                             const QString& name4) const;

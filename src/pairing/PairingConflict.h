@@ -16,7 +16,7 @@ public:
         Side side = Side::Billing;
         int code = 0;
         QString name;
-        std::vector<int> pairedWith;  // the other side's codes it is paired with now; empty: gone
+        std::vector<int> pairedWith; // the other side's codes it is paired with now; empty: gone
         QStringList pairedNames;
     };
 

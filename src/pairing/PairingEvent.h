@@ -7,8 +7,8 @@
 struct PairingEvent {
     enum class Action { Pair, Unpair };
     Action action = Action::Pair;
-    QString workspace;        // "partner" or "tetel"
+    QString workspace; // "partner" or "tetel"
     int billingCode = 0;
     int logisticsCode = 0;
-    bool own = false;         // made by this window
+    bool own = false; // made by this window
 };

@@ -6,7 +6,10 @@
 
 PairingEvents::PairingEvents(QObject* parent) : QObject(parent) {}
 
-void PairingEvents::publish(const PairingEvent& event) { emit happened(event); }
+void PairingEvents::publish(const PairingEvent& event)
+{
+    emit happened(event);
+}
 
 void PairingEvents::listenOn(TZConnection& connection)
 {
@@ -34,9 +37,12 @@ std::optional<PairingEvent> PairingEvents::parse(const QString& payload)
     const QStringList parts = payload.split(u'|');
     if (parts.size() != 4) return std::nullopt;
     PairingEvent e;
-    if (parts[0] == QLatin1String("pair")) e.action = PairingEvent::Action::Pair;
-    else if (parts[0] == QLatin1String("unpair")) e.action = PairingEvent::Action::Unpair;
-    else return std::nullopt;
+    if (parts[0] == QLatin1String("pair"))
+        e.action = PairingEvent::Action::Pair;
+    else if (parts[0] == QLatin1String("unpair"))
+        e.action = PairingEvent::Action::Unpair;
+    else
+        return std::nullopt;
     if (parts[1] != QLatin1String("partner") && parts[1] != QLatin1String("tetel")) return std::nullopt;
     e.workspace = parts[1];
     bool ok3 = false, ok4 = false;
@@ -49,8 +55,7 @@ std::optional<PairingEvent> PairingEvents::parse(const QString& payload)
 
 void PairingEvents::notify(TZConnection& connection, const PairingEvent& event)
 {
-    connection.execute(QStringLiteral("SELECT pg_notify($1, $2)"),
-                       {QByteArray(kChannel), payload(event).toLatin1()});
+    connection.execute(QStringLiteral("SELECT pg_notify($1, $2)"), {QByteArray(kChannel), payload(event).toLatin1()});
 }
 
 void PairingEvents::notifyAll(TZConnection& connection, const std::vector<PairingEvent>& events)

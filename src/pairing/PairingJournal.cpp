@@ -7,15 +7,18 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <lmcons.h>
+#include <windows.h>
 #else
 #include <pwd.h>
 #include <unistd.h>
 #endif
 
 namespace {
-const char* actionText(PairingJournal::Action a) { return a == PairingJournal::Action::Pair ? "pair" : "undo"; }
+const char* actionText(PairingJournal::Action a)
+{
+    return a == PairingJournal::Action::Pair ? "pair" : "undo";
+}
 
 QByteArray jsonArray(const QList<QByteArray>& rows)
 {
@@ -28,7 +31,10 @@ QByteArray jsonArray(const QList<QByteArray>& rows)
 }
 
 // One row alone is the row; several are an array.
-QByteArray insertedJson(const QList<QByteArray>& rows) { return rows.size() == 1 ? rows.first() : jsonArray(rows); }
+QByteArray insertedJson(const QList<QByteArray>& rows)
+{
+    return rows.size() == 1 ? rows.first() : jsonArray(rows);
+}
 } // namespace
 
 bool PairingJournal::available(TZConnection& connection)
@@ -61,7 +67,8 @@ void PairingJournal::writeMany(TZConnection& connection, const QString& workspac
     connection.execute(
         QStringLiteral("INSERT INTO parositas_naplo (os_felhasznalo, munkater, muvelet, beszurt, torolt, koteg) "
                        "SELECT convert_from($1::bytea, 'UTF8'), $2, $3, e->0, e->1, $4::uuid "
-                       "FROM jsonb_array_elements(%1) AS e").arg(mappingrows::rowsFromBytes(QStringLiteral("$5"))),
+                       "FROM jsonb_array_elements(%1) AS e")
+            .arg(mappingrows::rowsFromBytes(QStringLiteral("$5"))),
         {mappingrows::byteaParam(osUser().toUtf8()), workspace.toLatin1(), QByteArray(actionText(action)),
          batch.toString(QUuid::WithoutBraces).toLatin1(), mappingrows::byteaParam(all)});
 }

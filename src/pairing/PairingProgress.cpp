@@ -13,10 +13,10 @@ PairingProgress PairingProgress::count(TZConnection& connection, const Workspace
 {
     // A record is in a complete pair when a mapping row names its code together
     // with a present code of the other side (neither 0 nor NULL).
-    const QString sql = QStringLiteral(
-                            "SELECT count(*) FILTER (WHERE EXISTS (SELECT 1 FROM %2 m WHERE m.%3 = s.kod AND m.%4 <> 0)), "
-                            "count(*) FROM %1 s WHERE s.kod <> 0")
-                            .arg(t.billing, t.mapping, t.code3, t.code4);
+    const QString sql =
+        QStringLiteral("SELECT count(*) FILTER (WHERE EXISTS (SELECT 1 FROM %2 m WHERE m.%3 = s.kod AND m.%4 <> 0)), "
+                       "count(*) FROM %1 s WHERE s.kod <> 0")
+            .arg(t.billing, t.mapping, t.code3, t.code4);
     const ResultSet r = connection.execute(sql);
     PairingProgress p;
     p.paired = QByteArray(r.rawValue(0, 0)).toLongLong();

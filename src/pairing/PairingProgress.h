@@ -12,7 +12,7 @@ struct PairingProgress {
     long long total = 0;
     bool known = false;
 
-    int percent() const { return total > 0 ? int(paired * 100 / total) : 0; }   // rounded down
+    int percent() const { return total > 0 ? int(paired * 100 / total) : 0; } // rounded down
     QString caption() const;
 
     // One statement on the connection; raises on failure.

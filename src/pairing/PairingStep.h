@@ -11,16 +11,16 @@
 // deleted and inserted, each as the row's JSON text (UTF-8) exactly as stored,
 // and every row that named one of its codes when it committed.
 struct PairingStep {
-    QString workspace;               // "partner" or "tetel"
-    QUuid batch;                     // the journal's batch id of the step
-    QUuid operation;                 // the steps of one write (every batch of one sure pairs
-                                     // write) go back together; null: this step alone
-    int pairs = 0;                   // 1 for a single pairing, more for a batch
-    std::vector<int> codes3;         // billing codes whose rows the step touched, ascending
-    std::vector<int> codes4;         // logistics codes, ascending
+    QString workspace;       // "partner" or "tetel"
+    QUuid batch;             // the journal's batch id of the step
+    QUuid operation;         // the steps of one write (every batch of one sure pairs
+                             // write) go back together; null: this step alone
+    int pairs = 0;           // 1 for a single pairing, more for a batch
+    std::vector<int> codes3; // billing codes whose rows the step touched, ascending
+    std::vector<int> codes4; // logistics codes, ascending
     QList<QByteArray> deleted;
     QList<QByteArray> inserted;
-    QList<QByteArray> after;         // sorted
+    QList<QByteArray> after; // sorted
     // The complete pairs (both codes present) among the deleted and the inserted rows:
     // an undo announces them as put back and as taken away.
     std::vector<std::pair<int, int>> pairsDeleted;

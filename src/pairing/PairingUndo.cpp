@@ -36,7 +36,7 @@ QString listed(const QList<QByteArray>& rows, const std::function<QString(const 
 } // namespace
 
 QString PairingUndo::describeChange(const QList<QByteArray>& then, const QList<QByteArray>& now,
-                                   const std::function<QString(const QByteArray&)>& readable)
+                                    const std::function<QString(const QByteArray&)>& readable)
 {
     const QList<QByteArray> gone = minus(then, now), added = minus(now, then);
     QString text = QStringLiteral("A visszavonás elmaradt, semmi sem változott: a párosítás óta a sorai megváltoztak "
@@ -46,8 +46,8 @@ QString PairingUndo::describeChange(const QList<QByteArray>& then, const QList<Q
     return text;
 }
 
-std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const WorkspaceSpec& design, const PairingStep& step,
-                                           PairingJournal& journal)
+std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const WorkspaceSpec& design,
+                                           const PairingStep& step, PairingJournal& journal)
 {
     const WorkspaceTables& t = tablesOf(design);
     const bool ownTransaction = !connection.inTransaction();
@@ -56,7 +56,8 @@ std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const Works
     // As in a pairing: no endless wait for a lock that a dead copy of the tool still holds.
     connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(PairingAction::kLockTimeoutMs));
     mappingrows::lockCodes(connection, design.lockSpace, step.codes3, step.codes4);
-    const std::vector<mappingrows::Located> now = mappingrows::rowsNaming(connection, t, step.codes3, step.codes4, true);
+    const std::vector<mappingrows::Located> now =
+        mappingrows::rowsNaming(connection, t, step.codes3, step.codes4, true);
     const QList<QByteArray> nowRows = mappingrows::rowsOf(now);
     if (nowRows != step.after)
         throw EUndoRefused(describeChange(step.after, nowRows, [&connection](const QByteArray& row) {
@@ -80,7 +81,8 @@ std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const Works
                                .arg(t.mapping, mappingrows::rowsFromBytes(QStringLiteral("$1"))),
                            {mappingrows::arrayParam(step.deleted)});
     if (journal.available(connection))
-        journal.write(connection, step.workspace, PairingJournal::Action::Undo, step.deleted, step.inserted, step.batch);
+        journal.write(connection, step.workspace, PairingJournal::Action::Undo, step.deleted, step.inserted,
+                      step.batch);
     // The other windows hear of the pairs taken away and of those put back when this commits.
     std::vector<PairingEvent> events;
     for (const auto& [code3, code4] : step.pairsInserted)

@@ -25,4 +25,4 @@ std::vector<PairingEvent> run(TZConnection& connection, const WorkspaceSpec& des
 // shown by `readable`.
 QString describeChange(const QList<QByteArray>& then, const QList<QByteArray>& now,
                        const std::function<QString(const QByteArray&)>& readable);
-}
+} // namespace PairingUndo

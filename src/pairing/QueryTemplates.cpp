@@ -10,9 +10,14 @@ QStringList partner3()
         QStringLiteral("   LEFT JOIN partner_kodok ON partner_3.kod = partner_kodok.partner_kod_3"),
         QStringLiteral("WHERE ((partner_kodok.partner_kod_4 is null) OR (partner_kodok.partner_kod_4 = 0))   "),
         QStringLiteral("    AND (not(partner_3.kod = 0))"),
-        QString(), QString(), QString(), QString(), QString(),
-        QString(),   // filter slot
-        QString(), QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(), // filter slot
+        QString(),
+        QString(),
         QStringLiteral("ORDER BY 2"),
     };
 }
@@ -25,11 +30,18 @@ QStringList partner4()
         QStringLiteral("   LEFT JOIN partner_kodok ON partner_4.kod = partner_kodok.partner_kod_4"),
         QStringLiteral("WHERE ((partner_kodok.partner_kod_3 is null)  OR (partner_kodok.partner_kod_3 = 0))  "),
         QStringLiteral("    AND (not(partner_4.kod = 0))"),
-        QString(), QString(), QString(), QString(), QString(),
-        QString(),   // filter slot
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(), // filter slot
         QString(),
         QStringLiteral("ORDER BY 2"),
-        QString(), QString(), QString(), QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
     };
 }
 
@@ -39,8 +51,10 @@ QStringList partnerMap()
         QStringLiteral("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 "),
         QStringLiteral("   FROM partner_kodok"),
         QString(),
-        QString(),   // filter slot
-        QString(), QString(), QString(),
+        QString(), // filter slot
+        QString(),
+        QString(),
+        QString(),
     };
 }
 
@@ -52,9 +66,14 @@ QStringList tetel3()
         QStringLiteral("   LEFT JOIN tetel_kodok ON tetel_3.kod = tetel_kodok.kod_3"),
         QStringLiteral("WHERE ((tetel_kodok.kod_4 is null) OR (tetel_kodok.kod_4 = 0))"),
         QStringLiteral("    AND (not(tetel_3.kod = 0))"),
-        QString(), QString(), QString(), QString(), QString(),
-        QString(),   // filter slot
-        QString(), QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(), // filter slot
+        QString(),
+        QString(),
         QStringLiteral("ORDER BY 2"),
     };
 }
@@ -67,11 +86,18 @@ QStringList tetel4()
         QStringLiteral("   LEFT JOIN tetel_kodok ON tetel_4.kod = tetel_kodok.kod_4"),
         QStringLiteral("WHERE ((tetel_kodok.kod_3 is null)  OR (tetel_kodok.kod_3 = 0))"),
         QStringLiteral("    AND (not(tetel_4.kod = 0))"),
-        QString(), QString(), QString(), QString(), QString(),
-        QString(),   // filter slot
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(), // filter slot
         QString(),
         QStringLiteral("ORDER BY 2"),
-        QString(), QString(), QString(), QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
     };
 }
 
@@ -81,8 +107,10 @@ QStringList tetelMap()
         QStringLiteral("SELECT kod_3, nev_3, tipus_3, kod_4, nev_4 , tipus_4"),
         QStringLiteral("   FROM tetel_kodok"),
         QString(),
-        QString(),   // filter slot
-        QString(), QString(), QString(),
+        QString(), // filter slot
+        QString(),
+        QString(),
+        QString(),
     };
 }
 

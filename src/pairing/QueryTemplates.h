@@ -6,12 +6,12 @@
 // slot that the query's before-open step overwrites.
 namespace templates {
 
-QStringList partner3();      // billing partners, filter slot 10
-QStringList partner4();      // logistics partners, filter slot 10
-QStringList partnerMap();    // partner mapping view, filter slot 3
-QStringList tetel3();        // billing items, filter slot 10
-QStringList tetel4();        // logistics items, filter slot 10
-QStringList tetelMap();      // item mapping view, filter slot 3
+QStringList partner3();   // billing partners, filter slot 10
+QStringList partner4();   // logistics partners, filter slot 10
+QStringList partnerMap(); // partner mapping view, filter slot 3
+QStringList tetel3();     // billing items, filter slot 10
+QStringList tetel4();     // logistics items, filter slot 10
+QStringList tetelMap();   // item mapping view, filter slot 3
 
 constexpr int kSourceFilterSlot = 10;
 constexpr int kMappingFilterSlot = 3;

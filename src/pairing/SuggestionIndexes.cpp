@@ -13,9 +13,8 @@ const MatchIndex* SuggestionIndexes::index(const WorkspaceSpec& design, Side sid
 {
     Entry& entry = entries_[{design.key, side}];
     entry.design = &design;
-    if (!entry.index && !entry.loader && entry.failure.isEmpty())
-        startBuild(entry, side);
-    return entry.index.get();   // during a rebuild the last index keeps serving
+    if (!entry.index && !entry.loader && entry.failure.isEmpty()) startBuild(entry, side);
+    return entry.index.get(); // during a rebuild the last index keeps serving
 }
 
 int SuggestionIndexes::progress(const WorkspaceSpec& design, Side side) const
@@ -83,8 +82,7 @@ void SuggestionIndexes::unpaired(const QString& workspace, int billingCode, int 
         if (key.first != workspace || !entry.index) continue;
         const int code = key.second == Side::Billing ? billingCode : logisticsCode;
         // A record paired before the index was built is not in it: read the side again.
-        if (code != 0 && !entry.index->show(code) && !entry.loader)
-            startBuild(entry, key.second);
+        if (code != 0 && !entry.index->show(code) && !entry.loader) startBuild(entry, key.second);
     }
     emit changed();
 }

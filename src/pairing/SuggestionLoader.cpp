@@ -5,7 +5,6 @@
 #include "db/TZConnection.h"
 #include "db/Win1250.h"
 
-
 #include <vector>
 
 SuggestionLoader::SuggestionLoader(SuggestionSource source, QObject* parent)
@@ -14,11 +13,20 @@ SuggestionLoader::SuggestionLoader(SuggestionSource source, QObject* parent)
     qRegisterMetaType<std::shared_ptr<MatchIndex>>();
 }
 
-SuggestionLoader::~SuggestionLoader() { worker_.stop(); }
+SuggestionLoader::~SuggestionLoader()
+{
+    worker_.stop();
+}
 
-void SuggestionLoader::start() { worker_.start([this] { work(); }); }
+void SuggestionLoader::start()
+{
+    worker_.start([this] { work(); });
+}
 
-bool SuggestionLoader::running() const { return worker_.running(); }
+bool SuggestionLoader::running() const
+{
+    return worker_.running();
+}
 
 void SuggestionSource::connect(TZConnection& connection, const QString& name) const
 {
@@ -47,8 +55,7 @@ void SuggestionLoader::work()
         };
         std::vector<MatchRecord> records;
         records.reserve(static_cast<std::size_t>(rows.rows()));
-        for (int r = 0; r < rows.rows(); ++r)
-            records.push_back({text(r, 0).toInt(), text(r, 1), text(r, 2)});
+        for (int r = 0; r < rows.rows(); ++r) records.push_back({text(r, 0).toInt(), text(r, 1), text(r, 2)});
         emit progress(20);
         auto index = std::make_shared<MatchIndex>(source_.kind);
         int last = 20;

@@ -33,7 +33,7 @@ class SuggestionLoader : public QObject {
     Q_OBJECT
 public:
     explicit SuggestionLoader(SuggestionSource source, QObject* parent = nullptr);
-    ~SuggestionLoader() override;   // stops a build under way and waits for its thread
+    ~SuggestionLoader() override; // stops a build under way and waits for its thread
 
     void start();
     bool running() const;

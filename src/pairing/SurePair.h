@@ -14,6 +14,6 @@ struct SurePair {
     int code4 = 0;
     QString name4;
     QString type4;
-    QByteArray stored3, stored4;                         // the names
-    std::optional<QByteArray> storedType3, storedType4;  // items only; NULL as none
+    QByteArray stored3, stored4;                        // the names
+    std::optional<QByteArray> storedType3, storedType4; // items only; NULL as none
 };

@@ -24,8 +24,9 @@ Read unpaired(TZConnection& connection, const WorkspaceTables& t, Side side, boo
     const QString type = t.hasTypes() ? QStringLiteral("convert_to(s.%1, getdatabaseencoding())").arg(t.typeColumn)
                                       : QStringLiteral("NULL::bytea");
     const ResultSet r = connection.execute(
-        QStringLiteral("SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s WHERE s.kod <> 0 AND s.%2 IS NOT NULL "
-                       "AND NOT EXISTS (SELECT 1 FROM %4 m WHERE m.%5 = s.kod AND m.%6 <> 0)")
+        QStringLiteral(
+            "SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s WHERE s.kod <> 0 AND s.%2 IS NOT NULL "
+            "AND NOT EXISTS (SELECT 1 FROM %4 m WHERE m.%5 = s.kod AND m.%6 <> 0)")
             .arg(table, t.nameColumn, type, t.mapping, own, other));
     const auto text = [utf8](const QByteArray& bytes) {
         return utf8 ? QString::fromUtf8(bytes) : win1250::decodeLossy(bytes.constData(), bytes.size());
@@ -56,8 +57,16 @@ SurePair SurePairFinder::pairOf(const Found& found, size_t i, size_t j)
 {
     const SureRecord& b = found.billing.records[i];
     const SureRecord& l = found.logistics.records[j];
-    return {b.code, b.name, b.type, l.code, l.name, l.type, found.billing.names[i], found.logistics.names[j],
-            found.billing.types[i], found.logistics.types[j]};
+    return {b.code,
+            b.name,
+            b.type,
+            l.code,
+            l.name,
+            l.type,
+            found.billing.names[i],
+            found.logistics.names[j],
+            found.billing.types[i],
+            found.logistics.types[j]};
 }
 
 SurePairFinder::Found SurePairFinder::findWithRecords(TZConnection& connection, const WorkspaceSpec& design)

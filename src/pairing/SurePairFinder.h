@@ -37,4 +37,4 @@ Found findWithRecords(TZConnection& connection, const WorkspaceSpec& design);
 // The pair of billing record i and logistics record j of found.
 SurePair pairOf(const Found& found, size_t i, size_t j);
 
-}
+} // namespace SurePairFinder

@@ -22,10 +22,10 @@ std::vector<MatchRecord> readSide(TZConnection& connection, const WorkspaceTable
 {
     const QString type = t.hasTypes() ? QStringLiteral("convert_to(s.%1, getdatabaseencoding())").arg(t.typeColumn)
                                       : QStringLiteral("NULL::bytea");
-    const ResultSet r = connection.execute(
-        QStringLiteral("SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s "
-                       "WHERE s.kod <> 0 AND s.%2 IS NOT NULL ORDER BY s.kod")
-            .arg(side == Side::Billing ? t.billing : t.logistics, t.nameColumn, type));
+    const ResultSet r =
+        connection.execute(QStringLiteral("SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s "
+                                          "WHERE s.kod <> 0 AND s.%2 IS NOT NULL ORDER BY s.kod")
+                               .arg(side == Side::Billing ? t.billing : t.logistics, t.nameColumn, type));
     const auto text = [utf8](const QByteArray& bytes) {
         return utf8 ? QString::fromUtf8(bytes) : win1250::decodeLossy(bytes.constData(), bytes.size());
     };
@@ -69,16 +69,22 @@ QSet<QPair<int, int>> batchPairs(TZConnection& connection, const WorkspaceTables
 
 } // namespace
 
-WeightLearner::WeightLearner(SuggestionSource source, const WorkspaceSpec& design, std::vector<RejectedCandidate> rejected,
-                             QObject* parent)
+WeightLearner::WeightLearner(SuggestionSource source, const WorkspaceSpec& design,
+                             std::vector<RejectedCandidate> rejected, QObject* parent)
     : QObject(parent), source_(std::move(source)), design_(design), rejected_(std::move(rejected))
 {
     qRegisterMetaType<RankingWeights>();
 }
 
-WeightLearner::~WeightLearner() { worker_.stop(); }
+WeightLearner::~WeightLearner()
+{
+    worker_.stop();
+}
 
-void WeightLearner::start() { worker_.start([this] { work(); }); }
+void WeightLearner::start()
+{
+    worker_.start([this] { work(); });
+}
 
 void WeightLearner::work()
 {
@@ -87,14 +93,18 @@ void WeightLearner::work()
         const NameKind kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
         TZConnection connection;
         source_.connect(connection, QStringLiteral("LearningConnection"));
-        const bool utf8 = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'")).rawValue(0, 0)[0] == 't';
+        const bool utf8 =
+            connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'")).rawValue(0, 0)[0] == 't';
         const std::vector<MatchRecord> billing = readSide(connection, t, Side::Billing, utf8);
         const std::vector<MatchRecord> logistics = readSide(connection, t, Side::Logistics, utf8);
-        const CodePairs stored = codePairs(connection.execute(
-            QStringLiteral("SELECT DISTINCT %2, %3 FROM %1 WHERE %2 <> 0 AND %3 <> 0 ORDER BY 1, 2").arg(t.mapping, t.code3, t.code4)));
+        const CodePairs stored = codePairs(
+            connection.execute(QStringLiteral("SELECT DISTINCT %2, %3 FROM %1 WHERE %2 <> 0 AND %3 <> 0 ORDER BY 1, 2")
+                                   .arg(t.mapping, t.code3, t.code4)));
         const bool journal =
-            connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")).rawValue(0, 0)[0] == 't';
-        const QSet<QPair<int, int>> batches = journal ? batchPairs(connection, t, design_.key) : QSet<QPair<int, int>>{};
+            connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")).rawValue(0, 0)[0] ==
+            't';
+        const QSet<QPair<int, int>> batches =
+            journal ? batchPairs(connection, t, design_.key) : QSet<QPair<int, int>>{};
         connection.Disconnect();
         if (worker_.stopAsked()) return;
 

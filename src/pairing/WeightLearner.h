@@ -14,8 +14,8 @@ struct WorkspaceSpec;
 
 // A candidate the operator took off a record's suggestion list ("nem pár").
 struct RejectedCandidate {
-    Side side = Side::Billing;   // the record's side; the candidate is of the other one
-    QString name;                // the record's name
+    Side side = Side::Billing; // the record's side; the candidate is of the other one
+    QString name;              // the record's name
     int candidate = 0;
 };
 
@@ -36,7 +36,7 @@ public:
     // source: the connection settings (its statement and kind are not used).
     WeightLearner(SuggestionSource source, const WorkspaceSpec& design, std::vector<RejectedCandidate> rejected,
                   QObject* parent = nullptr);
-    ~WeightLearner() override;   // stops an estimate under way and waits for its thread
+    ~WeightLearner() override; // stops an estimate under way and waits for its thread
 
     void start();
 

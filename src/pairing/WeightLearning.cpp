@@ -22,7 +22,7 @@ void WeightLearning::wanted(const WorkspaceSpec& design)
 void WeightLearning::paired(const QString& workspace)
 {
     const auto it = states_.find(workspace);
-    if (it == states_.end()) return;   // its first estimate counts every pair anyway
+    if (it == states_.end()) return; // its first estimate counts every pair anyway
     ++it->second.fresh;
     maybeStart(it->second);
 }
@@ -50,7 +50,7 @@ bool WeightLearning::running(const QString& workspace) const
 
 void WeightLearning::maybeStart(State& state)
 {
-    if (state.examples < 0 && !state.learner) return;   // not wanted yet
+    if (state.examples < 0 && !state.learner) return; // not wanted yet
     const int known = std::max(state.examples, 0);
     const int needed = known < WeightLearner::kMinimumPairs ? WeightLearner::kMinimumPairs - known : kEvery;
     if (state.fresh < needed) return;

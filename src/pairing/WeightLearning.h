@@ -46,8 +46,8 @@ private:
     struct State {
         const WorkspaceSpec* design = nullptr;
         int examples = -1;
-        int fresh = 0;           // pairs and "nem pár"s since the last estimate started
-        bool again = false;      // enough came while one ran
+        int fresh = 0;      // pairs and "nem pár"s since the last estimate started
+        bool again = false; // enough came while one ran
         std::vector<RejectedCandidate> rejected;
         std::unique_ptr<WeightLearner> learner;
     };

@@ -19,4 +19,7 @@ void WorkerThread::stop()
     }
 }
 
-bool WorkerThread::running() const { return thread_ && thread_->isRunning(); }
+bool WorkerThread::running() const
+{
+    return thread_ && thread_->isRunning();
+}

@@ -4,14 +4,14 @@
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/PairingConflict.h"
-#include "pairing/PairingUndo.h"
 #include "pairing/PairingEvents.h"
+#include "pairing/PairingUndo.h"
 #include "pairing/QueryTemplates.h"
 
 #include <QAbstractButton>
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace {
 constexpr int kEnter = 13;
@@ -144,9 +144,18 @@ ViewMode Workspace::viewMode() const
     return ViewMode::All;
 }
 
-void Workspace::billingAfterOpen() { showCount(parts_.billingCount, *parts_.billing); }
-void Workspace::logisticsAfterOpen() { showCount(parts_.logisticsCount, *parts_.logistics); }
-void Workspace::mappingAfterOpen() { showCount(parts_.mappingCount, *parts_.mapping); }
+void Workspace::billingAfterOpen()
+{
+    showCount(parts_.billingCount, *parts_.billing);
+}
+void Workspace::logisticsAfterOpen()
+{
+    showCount(parts_.logisticsCount, *parts_.logistics);
+}
+void Workspace::mappingAfterOpen()
+{
+    showCount(parts_.mappingCount, *parts_.mapping);
+}
 
 void Workspace::billingKeyPress(int key)
 {
@@ -195,8 +204,10 @@ void Workspace::pairClick()
 
 void Workspace::pairWithCounterpart(Side counterpartSide, int counterpartCode)
 {
-    const int code3 = counterpartSide == Side::Billing ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
-    const int code4 = counterpartSide == Side::Logistics ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
+    const int code3 =
+        counterpartSide == Side::Billing ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
+    const int code4 =
+        counterpartSide == Side::Logistics ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
     publish(pairingAction().runWithCounterpart(counterpartSide, counterpartCode));
     if (Paired) Paired(code3, code4);
 }

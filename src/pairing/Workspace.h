@@ -32,9 +32,9 @@ struct WorkspaceParts {
     QAbstractButton* unpairedButton = nullptr;
     QAbstractButton* pairedButton = nullptr;
     QAbstractButton* autoFilter = nullptr;
-    QueryModel* billingModel = nullptr;       // the grids of the two source lists
+    QueryModel* billingModel = nullptr; // the grids of the two source lists
     QueryModel* logisticsModel = nullptr;
-    PairingEvents* events = nullptr;          // pairings of this window and of other sessions
+    PairingEvents* events = nullptr; // pairings of this window and of other sessions
 };
 
 // The behaviour of one pairing workspace: name filters, counts, view modes,
@@ -66,11 +66,11 @@ public:
     // The mode the view's radio buttons choose.
     ViewMode viewMode() const;
 
-    void billingKeyPress(int key);       // Enter reloads the billing list
-    void logisticsKeyPress(int key);     // Enter: logistics list, then the billing list for the same text
+    void billingKeyPress(int key);   // Enter reloads the billing list
+    void logisticsKeyPress(int key); // Enter: logistics list, then the billing list for the same text
     void clearClick();
     void logisticsDoubleClick();
-    void logisticsAfterScroll();         // automatic filtering
+    void logisticsAfterScroll(); // automatic filtering
     void pairClick();
     // Pairs the current row of the other side's list with the record counterpartCode of counterpartSide.
     void pairWithCounterpart(Side counterpartSide, int counterpartCode);

@@ -9,9 +9,10 @@ QString MappingSpec::condition(ViewMode mode) const
     case ViewMode::Unpaired:
         return base + QStringLiteral(" AND ((%1 is null) OR (%2 is null) OR (%1 = 0) OR (%2 = 0))").arg(code3, code4);
     case ViewMode::Paired:
-        return base + QStringLiteral(" AND ((not(%1 is null)) and (not(%2 is null)) and (not(%1 = 0)) and (not(%2 = 0)))").arg(code3, code4);
-    case ViewMode::All:
-        break;
+        return base +
+               QStringLiteral(" AND ((not(%1 is null)) and (not(%2 is null)) and (not(%1 = 0)) and (not(%2 = 0)))")
+                   .arg(code3, code4);
+    case ViewMode::All: break;
     }
     return base;
 }
@@ -22,16 +23,30 @@ WorkspaceSpec makePartner()
 {
     WorkspaceSpec w;
     w.key = QStringLiteral("partner");
-    w.billing = {QStringLiteral("ZQuery_partner_3"), &templates::partner3, QStringLiteral("partner_3.nev"),
-                 {{QStringLiteral("kod"), FieldKind::Integer, 0, true}, {QStringLiteral("nev"), FieldKind::String, 120, true}},
-                 {QStringLiteral("nev"), QStringLiteral("kod")}, QStringLiteral("partner_3.kod")};
-    w.logistics = {QStringLiteral("ZQuery_partner_4"), &templates::partner4, QStringLiteral("partner_4.nev"),
-                   {{QStringLiteral("kod"), FieldKind::Integer, 0, true}, {QStringLiteral("nev"), FieldKind::String, 120, true}},
-                   {QStringLiteral("nev"), QStringLiteral("kod")}, QStringLiteral("partner_4.kod")};
+    w.billing = {
+        QStringLiteral("ZQuery_partner_3"),
+        &templates::partner3,
+        QStringLiteral("partner_3.nev"),
+        {{QStringLiteral("kod"), FieldKind::Integer, 0, true}, {QStringLiteral("nev"), FieldKind::String, 120, true}},
+        {QStringLiteral("nev"), QStringLiteral("kod")},
+        QStringLiteral("partner_3.kod")};
+    w.logistics = {
+        QStringLiteral("ZQuery_partner_4"),
+        &templates::partner4,
+        QStringLiteral("partner_4.nev"),
+        {{QStringLiteral("kod"), FieldKind::Integer, 0, true}, {QStringLiteral("nev"), FieldKind::String, 120, true}},
+        {QStringLiteral("nev"), QStringLiteral("kod")},
+        QStringLiteral("partner_4.kod")};
     const QString c3 = QStringLiteral("partner_kod_3"), c4 = QStringLiteral("partner_kod_4");
-    w.mapping = {QStringLiteral("ZQuery_partner"), QStringLiteral("partner_kodok"), &templates::partnerMap, c3, c4,
-                 {{c3, FieldKind::Integer, 0, false}, {QStringLiteral("nev_3"), FieldKind::String, 500, false},
-                  {c4, FieldKind::Integer, 0, false}, {QStringLiteral("nev_4"), FieldKind::String, 500, false}},
+    w.mapping = {QStringLiteral("ZQuery_partner"),
+                 QStringLiteral("partner_kodok"),
+                 &templates::partnerMap,
+                 c3,
+                 c4,
+                 {{c3, FieldKind::Integer, 0, false},
+                  {QStringLiteral("nev_3"), FieldKind::String, 500, false},
+                  {c4, FieldKind::Integer, 0, false},
+                  {QStringLiteral("nev_4"), FieldKind::String, 500, false}},
                  {QStringLiteral("nev_3"), QStringLiteral("nev_4"), c3, c4}};
     w.deleteBillingText = QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = ");
     w.deleteLogisticsText = QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_4 = ");
@@ -48,12 +63,14 @@ WorkspaceSpec makeItem()
 {
     WorkspaceSpec w;
     w.key = QStringLiteral("tetel");
-    w.billing = {QStringLiteral("ZQuery_tetel_3"), &templates::tetel3, QStringLiteral("tetel_3.lang_0000040e"),
-                 {}, {}, QStringLiteral("tetel_3.kod")};
-    w.logistics = {QStringLiteral("ZQuery_tetel_4"), &templates::tetel4, QStringLiteral("tetel_4.lang_0000040e"),
-                   {}, {}, QStringLiteral("tetel_4.kod")};
+    w.billing = {QStringLiteral("ZQuery_tetel_3"), &templates::tetel3, QStringLiteral("tetel_3.lang_0000040e"), {}, {},
+                 QStringLiteral("tetel_3.kod")};
+    w.logistics = {
+        QStringLiteral("ZQuery_tetel_4"), &templates::tetel4, QStringLiteral("tetel_4.lang_0000040e"), {}, {},
+        QStringLiteral("tetel_4.kod")};
     const QString c3 = QStringLiteral("kod_3"), c4 = QStringLiteral("kod_4");
-    w.mapping = {QStringLiteral("ZQuery_tetel_kodok"), QStringLiteral("tetel_kodok"), &templates::tetelMap, c3, c4, {}, {}};
+    w.mapping = {
+        QStringLiteral("ZQuery_tetel_kodok"), QStringLiteral("tetel_kodok"), &templates::tetelMap, c3, c4, {}, {}};
     w.deleteBillingText = QStringLiteral("DELETE FROM tetel_kodok WHERE kod_3 = ");
     w.deleteLogisticsText = QStringLiteral("DELETE FROM tetel_kodok WHERE kod_4 = ");
     w.pairFields = {{c3, Side::Billing, QStringLiteral("kod"), FieldKind::Integer},

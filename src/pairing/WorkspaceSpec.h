@@ -12,12 +12,12 @@
 // widgets belong to the window's layout.
 
 struct SourceListSpec {
-    QString query;                 // component name of the query
+    QString query; // component name of the query
     QStringList (*makeTemplate)();
-    QString nameColumn;            // table column the name filter upper-cases
-    std::vector<FieldDef> fields;  // fixed field definitions; empty: made from the result
-    QStringList gridColumns;       // empty: every field
-    QString codeColumn;            // the record's code, as the template names it
+    QString nameColumn;           // table column the name filter upper-cases
+    std::vector<FieldDef> fields; // fixed field definitions; empty: made from the result
+    QStringList gridColumns;      // empty: every field
+    QString codeColumn;           // the record's code, as the template names it
 };
 
 // What the mapping view shows: every row, the rows still missing a side, or the pairs.
@@ -27,7 +27,7 @@ struct MappingSpec {
     QString query;
     QString table;
     QStringList (*makeTemplate)();
-    QString code3, code4;          // the mapping table's code columns
+    QString code3, code4; // the mapping table's code columns
     std::vector<FieldDef> fields;
     QStringList gridColumns;
 
@@ -38,21 +38,21 @@ struct MappingSpec {
 // One value of a new pair: the mapping field and where it comes from.
 struct PairField {
     QString mappingField;
-    Side side;                     // the list the value is taken from
+    Side side; // the list the value is taken from
     QString sourceField;
     FieldKind kind;
 };
 
 struct WorkspaceSpec {
-    QString key;                   // "partner" or "tetel"
+    QString key; // "partner" or "tetel"
     SourceListSpec billing;
     SourceListSpec logistics;
     MappingSpec mapping;
-    QString deleteBillingText;     // followed by the billing code
-    QString deleteLogisticsText;   // followed by the logistics code
+    QString deleteBillingText;   // followed by the billing code
+    QString deleteLogisticsText; // followed by the logistics code
     std::vector<PairField> pairFields;
     bool doubleClickSearch = false;
-    int lockSpace = 0;             // advisory lock key space of this workspace's codes
+    int lockSpace = 0; // advisory lock key space of this workspace's codes
 
     const SourceListSpec& list(Side side) const { return side == Side::Billing ? billing : logistics; }
 };

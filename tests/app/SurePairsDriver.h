@@ -55,7 +55,10 @@ inline auto ctrlZInMainWindow(testsupport::WindowFixture& w, const Ws& ws)
     return seen;
 }
 
-inline QString reportOf(SurePairsDialog* d) { return d->findChild<QLabel*>(QStringLiteral("Label_biztos_jelentes"))->text(); }
+inline QString reportOf(SurePairsDialog* d)
+{
+    return d->findChild<QLabel*>(QStringLiteral("Label_biztos_jelentes"))->text();
+}
 
 inline QStringList listed(SurePairsDialog* d)
 {
@@ -66,4 +69,4 @@ inline QStringList listed(SurePairsDialog* d)
     return out;
 }
 
-}  // namespace pairingtest
+} // namespace pairingtest

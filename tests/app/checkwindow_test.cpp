@@ -47,7 +47,10 @@ CheckWindow* openWithF4(WindowFixture& w)
     return c;
 }
 
-QLabel* answerOf(CheckWindow* c) { return c->findChild<QLabel*>(QStringLiteral("Label_valasz")); }
+QLabel* answerOf(CheckWindow* c)
+{
+    return c->findChild<QLabel*>(QStringLiteral("Label_valasz"));
+}
 
 // Enter on the finding whose row has these codes and kind.
 QString enterOn(CheckWindow* c, FindingKind kind, std::optional<long long> code3, std::optional<long long> code4)
@@ -69,7 +72,9 @@ int currentMappingRow(WindowFixture& w, TZQuery*& q, QString& codes)
 {
     q = w.form().ZQuery_partner;
     const int row = q->RecNo();
-    codes = row < 0 ? QString() : q->text(row, q->fieldIndex("partner_kod_3")) + u'/' + q->text(row, q->fieldIndex("partner_kod_4"));
+    codes = row < 0
+                ? QString()
+                : q->text(row, q->fieldIndex("partner_kod_3")) + u'/' + q->text(row, q->fieldIndex("partner_kod_4"));
     return row;
 }
 
@@ -80,8 +85,8 @@ TEST(CheckWindow, TopPanelButtonFitsBesideTheOtherControls)
     TestDatabase db;
     WindowFixture w(db, false);
     QWidget* panel = w.control<QWidget>(QStringLiteral("Panel1"));
-    const QStringList order{"Button_javaslatok", "Label_lekerdezes", "Button_ellenorzes", "Button_biztos_parok",
-                            "Label_parositva", "GroupBox1"};
+    const QStringList order{"Button_javaslatok",   "Label_lekerdezes", "Button_ellenorzes",
+                            "Button_biztos_parok", "Label_parositva",  "GroupBox1"};
     QList<QRect> places;
     for (const QString& name : order) {
         auto* c = w.form().findChild<QWidget*>(name);
@@ -90,12 +95,14 @@ TEST(CheckWindow, TopPanelButtonFitsBesideTheOtherControls)
         places << c->geometry();
     }
     for (int i = 1; i < places.size(); ++i)
-        EXPECT_LT(places[i - 1].right(), places[i].left()) << order[i - 1].toStdString() << " overlaps " << order[i].toStdString();
+        EXPECT_LT(places[i - 1].right(), places[i].left())
+            << order[i - 1].toStdString() << " overlaps " << order[i].toStdString();
     EXPECT_EQ(places[3], QRect(436, 6, 85, 25)) << "the sure pairs button stays";
     EXPECT_EQ(w.control<QWidget>(QStringLiteral("PageControl1"))->geometry(), QRect(0, 38, 1013, 479));
 
     auto* label = w.form().findChild<QLabel*>(QStringLiteral("Label_lekerdezes"));
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(QString::fromUtf8("lekérdezés fut: 999,9 s (Esc: megszakítás)")), label->width());
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(QString::fromUtf8("lekérdezés fut: 999,9 s (Esc: megszakítás)")),
+              label->width());
     auto* button = w.control<QPushButton>(QStringLiteral("Button_ellenorzes"));
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width());
 }
@@ -112,8 +119,10 @@ TEST(CheckWindow, OpensWithF4OrItsButtonAndChecksAtOnce)
     CheckWindow* c = openWithF4(w);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->windowTitle(), QString::fromUtf8("ellenőrzés"));
-    EXPECT_TRUE(c->findChild<QLabel*>("Label_osszesites")->text().contains(
-        QString::fromUtf8("PARTNER: számlázó 4 rekord, párosítva 2, pár nélkül 2; logisztika 2 rekord, párosítva 2")))
+    EXPECT_TRUE(c->findChild<QLabel*>("Label_osszesites")
+                    ->text()
+                    .contains(QString::fromUtf8(
+                        "PARTNER: számlázó 4 rekord, párosítva 2, pár nélkül 2; logisztika 2 rekord, párosítva 2")))
         << c->findChild<QLabel*>("Label_osszesites")->text().toStdString();
     // Billing code 1 and logistics code 12 each stand in two complete pairs: four rows listed.
     EXPECT_EQ(c->result().count(FindingKind::DuplicateCode), 4);
@@ -140,7 +149,7 @@ TEST(CheckWindow, EnterSelectsTheRowWhenTheModeShowsItAndOtherwiseSaysWhichModeW
     seed(db);
     WindowFixture w(db);
     auto* pages = w.control<QTabWidget>(QStringLiteral("PageControl1"));
-    pages->setCurrentIndex(0);   // the item page in front
+    pages->setCurrentIndex(0); // the item page in front
     auto* unpaired = w.control<QRadioButton>(QStringLiteral("RadioButton_csak_parnelkuliek"));
     ASSERT_TRUE(unpaired->isChecked());
     CheckWindow* c = openWithF4(w);
@@ -163,7 +172,8 @@ TEST(CheckWindow, EnterSelectsTheRowWhenTheModeShowsItAndOtherwiseSaysWhichModeW
     EXPECT_EQ(codes, "6/");
 
     // A row without codes: no mode shows it.
-    EXPECT_TRUE(enterOn(c, FindingKind::BothCodesMissing, std::nullopt, std::nullopt).startsWith(QString::fromUtf8("Ezt a sort egyik nézet sem mutatja")));
+    EXPECT_TRUE(enterOn(c, FindingKind::BothCodesMissing, std::nullopt, std::nullopt)
+                    .startsWith(QString::fromUtf8("Ezt a sort egyik nézet sem mutatja")));
 
     // The operator chooses "pároztatott"; now Enter selects each of the two pairs of code 1.
     w.click(QStringLiteral("RadioButton_csak_paroztatott"));
@@ -195,8 +205,9 @@ TEST(CheckWindow, EnterSelectsTheRowWhenTheModeShowsItAndOtherwiseSaysWhichModeW
         g->setFocus();
         g->setCurrentIndex(c->model().index(row, 0));
         QTest::keyClick(g, Qt::Key_Enter);
-        EXPECT_EQ(answerOf(c)->text(), QString::fromUtf8("Ez a megállapítás egy forrásrekordról szól (számlázó kód: 9), nem "
-                                                        "az összerendezett tételek táblájának soráról."));
+        EXPECT_EQ(answerOf(c)->text(),
+                  QString::fromUtf8("Ez a megállapítás egy forrásrekordról szól (számlázó kód: 9), nem "
+                                    "az összerendezett tételek táblájának soráról."));
     }
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }

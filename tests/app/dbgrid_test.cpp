@@ -27,15 +27,13 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole && role != Qt::EditRole)
-            return {};
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
         return index.column() == 0 ? QVariant(index.row()) : QVariant(QStringLiteral("row %1").arg(index.row()));
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
-        if (role != Qt::EditRole)
-            return false;
+        if (role != Qt::EditRole) return false;
         edited_ = value.toString();
         emit dataChanged(index, index);
         return true;
@@ -48,13 +46,10 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal)
-            return QAbstractTableModel::headerData(section, orientation, role);
+        if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
         static const char* const names[] = {"kod", "nev", "extra"};
-        if (role == Qt::DisplayRole)
-            return QString::fromLatin1(names[section]);
-        if (role == Qt::UserRole && section > 0)
-            return section == 1 ? 120 : 10;
+        if (role == Qt::DisplayRole) return QString::fromLatin1(names[section]);
+        if (role == Qt::UserRole && section > 0) return section == 1 ? 120 : 10;
         return {};
     }
 
@@ -201,7 +196,7 @@ TEST_F(DBGridTest, DefaultWidthsComeFromTheFieldsDisplayWidth)
 {
     DBGrid* g = grid(GridOptionSet::Source);
     EXPECT_EQ(g->columnWidth(0), DBGrid::kFallbackColumnWidth); // no display width given
-    EXPECT_GT(g->columnWidth(1), g->columnWidth(2));             // 120 characters against 10
+    EXPECT_GT(g->columnWidth(1), g->columnWidth(2));            // 120 characters against 10
     QStandardItemModel capped(1, 2);
     capped.setHorizontalHeaderLabels({"a", "b"});
     capped.setHeaderData(0, Qt::Horizontal, 25, Qt::UserRole);

@@ -27,18 +27,18 @@ struct TextCase {
 const TextCase kTexts[] = {
     {"abc", "abc."},
     {"abc.", "abc."},
-    {"abc!", "abc!"},                          // 33
-    {"x)", "x)"},                              // 41
-    {"x,", "x,"},                              // 44
-    {"x-", "x-"},                              // 45
-    {"x/", "x/."},                             // 47
-    {"x0", "x0."},                             // 48
-    {"x:", "x:."},                             // 58
-    {"x\"", "x\""},                            // 34
-    {"line\n", "line\n"},                      // 10
-    {"ends in space ", "ends in space "},      // 32
+    {"abc!", "abc!"},                     // 33
+    {"x)", "x)"},                         // 41
+    {"x,", "x,"},                         // 44
+    {"x-", "x-"},                         // 45
+    {"x/", "x/."},                        // 47
+    {"x0", "x0."},                        // 48
+    {"x:", "x:."},                        // 58
+    {"x\"", "x\""},                       // 34
+    {"line\n", "line\n"},                 // 10
+    {"ends in space ", "ends in space "}, // 32
     {"PingServer error!", "PingServer error!"},
-    {"Ügyfél: Bőrös", "Ügyfél: Bőrös."},      // any letter beyond ASCII
+    {"Ügyfél: Bőrös", "Ügyfél: Bőrös."}, // any letter beyond ASCII
     {"", ""},
 };
 
@@ -76,7 +76,7 @@ TEST(FailureDialog, TitleIsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase)
 
 TEST(FailureDialog, AFailingClickShowsOneStopBoxAndTheWindowWorksOn)
 {
-    TestDatabase db;   // empty lists: the pair button has nothing to pair
+    TestDatabase db; // empty lists: the pair button has nothing to pair
     WindowFixture w(db);
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
     FailureDialog::install();
@@ -97,7 +97,7 @@ TEST(FailureDialog, AFailingClickShowsOneStopBoxAndTheWindowWorksOn)
     w.click("RadioButton_m");
     EXPECT_TRUE(w.control<QRadioButton>("RadioButton_m")->isChecked());
     EXPECT_TRUE(w.form().Timer1->isActive());
-    w.click("Button2");   // fails the same way on the item page
+    w.click("Button2"); // fails the same way on the item page
     QTest::qWait(300);
     EXPECT_TRUE(another->seen);
     EXPECT_TRUE(another->text.endsWith(QLatin1String("nothing was paired."))) << another->text.toStdString();

@@ -147,13 +147,17 @@ TEST_P(HeldRowRestart, IsWrittenOnceOnTheNewSessionAndTheGridCatchesUp)
     w->clearFailures();
 
     const quint64 session = w->form().ZConnection1->sessionId();
-    if (c.write == Write::LeaveRow) clickName(QStringLiteral("Kilenc"));
-    else w->click(radio(WorkspaceRole::ViewPaired));
-    const QStringList expected = c.write == Write::LeaveRow ? QStringList{typed} : QStringList{QStringLiteral("Kilenc")};
+    if (c.write == Write::LeaveRow)
+        clickName(QStringLiteral("Kilenc"));
+    else
+        w->click(radio(WorkspaceRole::ViewPaired));
+    const QStringList expected =
+        c.write == Write::LeaveRow ? QStringList{typed} : QStringList{QStringLiteral("Kilenc")};
     // The write, then the refresh cycle (held back, or the one the change asked for).
     ASSERT_TRUE(settleUntil([&] {
         return !mapping()->hasHeldRow() && !w->form().Timer1->isActive() && mapping()->Active() && names() == expected;
-    })) << names().join(u',').toStdString() << " / " << w->failures().join(u'\n').toStdString();
+    })) << names().join(u',').toStdString()
+        << " / " << w->failures().join(u'\n').toStdString();
 
     EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join(u'\n').toStdString();
     EXPECT_NE(w->form().ZConnection1->sessionId(), session) << "the row went out on the old session";
@@ -170,10 +174,11 @@ TEST_P(HeldRowRestart, IsWrittenOnceOnTheNewSessionAndTheGridCatchesUp)
 
 INSTANTIATE_TEST_SUITE_P(
     , HeldRowRestart,
-    ::testing::Values(Case{"KeptThenLeftRow", Typed::ChangedName, Before::KeptAtViewModeChange, Write::LeaveRow},
-                      Case{"KeptThenViewModeChange", Typed::ChangedName, Before::KeptAtViewModeChange, Write::ViewModeChange},
-                      Case{"NewRowNoAnswer", Typed::NewRow, Before::WriteGotNoAnswer, Write::ViewModeChange},
-                      Case{"NewRowNoAnswerButStored", Typed::NewRow, Before::WriteGotNoAnswerButArrived, Write::ViewModeChange}),
+    ::testing::Values(
+        Case{"KeptThenLeftRow", Typed::ChangedName, Before::KeptAtViewModeChange, Write::LeaveRow},
+        Case{"KeptThenViewModeChange", Typed::ChangedName, Before::KeptAtViewModeChange, Write::ViewModeChange},
+        Case{"NewRowNoAnswer", Typed::NewRow, Before::WriteGotNoAnswer, Write::ViewModeChange},
+        Case{"NewRowNoAnswerButStored", Typed::NewRow, Before::WriteGotNoAnswerButArrived, Write::ViewModeChange}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -24,7 +24,8 @@ namespace {
 QStringList mappingNames(const TestDatabase& db)
 {
     QStringList out;
-    for (const QStringList& row : db.rows(QStringLiteral("SELECT nev_3 FROM partner_kodok ORDER BY nev_3"))) out << row.front();
+    for (const QStringList& row : db.rows(QStringLiteral("SELECT nev_3 FROM partner_kodok ORDER BY nev_3")))
+        out << row.front();
     return out;
 }
 
@@ -62,7 +63,7 @@ TEST(InteractionGate, DeferredWorkRunsOnceInOrderAfterTheLastHold)
             gate.deferUntilOpen("b", [&] { ran << "b"; });
         }
         EXPECT_TRUE(gate.isClosed());
-        gate.deferUntilOpen("a", [&] { ran << "a2"; });   // replaces a1, keeps a's place
+        gate.deferUntilOpen("a", [&] { ran << "a2"; }); // replaces a1, keeps a's place
     }
     EXPECT_FALSE(gate.isClosed());
     // Not inside the code that ended the hold: only once control is back in the event loop.
@@ -74,7 +75,10 @@ TEST(InteractionGate, DeferredWorkRunsOnceInOrderAfterTheLastHold)
     std::unique_ptr<InteractionGate::Hold> message;
     {
         const InteractionGate::Hold hold;
-        gate.deferUntilOpen("x", [&] { ran << "x"; message = std::make_unique<InteractionGate::Hold>(); });
+        gate.deferUntilOpen("x", [&] {
+            ran << "x";
+            message = std::make_unique<InteractionGate::Hold>();
+        });
         gate.deferUntilOpen("y", [&] { ran << "y"; });
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return message != nullptr; }, 10000));
@@ -104,7 +108,7 @@ TEST(InteractionGate, RefreshThatComesDueInsideTheDeleteQuestionWaitsAndTheChose
     ASSERT_TRUE(form.Timer1->isActive());
     int reloadsInsideQuestion = -1;
     auto answer = WindowFixture::answerNextMessageBox(QMessageBox::Ok, [&] {
-        if (ticks.count() == 0) return false;   // keep the question open until the tick came
+        if (ticks.count() == 0) return false; // keep the question open until the tick came
         reloadsInsideQuestion = reloads.count;
         return true;
     });
@@ -130,7 +134,7 @@ TEST(InteractionGate, RefreshThatComesDueInsideAFailureMessageWaitsForIt)
     TForm1& form = w.form();
     QSignalSpy ticks(form.Timer1, &QTimer::timeout);
     ReloadCounter reloads(form.ZQuery_partner);
-    FailureDialog::install();   // the real message box, as in the program
+    FailureDialog::install(); // the real message box, as in the program
     w.click("RadioButton_mindentetel");
     ASSERT_TRUE(form.Timer1->isActive());
     int reloadsInsideMessage = -1;
@@ -168,6 +172,7 @@ TEST(InteractionGate, DeletionIsRefusedWhenTheListChangedWhileTheQuestionWasOpen
     w.pressCtrlDelete("DBGrid1");
     ASSERT_TRUE(answer->seen);
     ASSERT_EQ(w.failures().size(), 1);
-    EXPECT_TRUE(w.failures().front().contains(QStringLiteral("semmi sem törlődött"))) << w.failures().front().toStdString();
+    EXPECT_TRUE(w.failures().front().contains(QStringLiteral("semmi sem törlődött")))
+        << w.failures().front().toStdString();
     EXPECT_EQ(mappingNames(db), (QStringList{"Alfa", "Béta", "Gamma"}));
 }

@@ -88,14 +88,10 @@ const GeometryCase kGeometry[] = {
 
 QString captionOf(const QWidget* w)
 {
-    if (auto* b = qobject_cast<const QAbstractButton*>(w))
-        return b->text();
-    if (auto* g = qobject_cast<const QGroupBox*>(w))
-        return g->title();
-    if (auto* l = qobject_cast<const QLabel*>(w))
-        return l->text();
-    if (auto* e = qobject_cast<const QLineEdit*>(w))
-        return e->text();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
     return {};
 }
 
@@ -113,8 +109,7 @@ protected:
 
     void showPage(int page)
     {
-        if (page != kFrame)
-            pages()->setCurrentIndex(page);
+        if (page != kFrame) pages()->setCurrentIndex(page);
         QApplication::processEvents();
     }
 
@@ -129,8 +124,7 @@ protected:
         for (int page : {kFrame, 0, 1}) {
             showPage(page);
             for (const GeometryCase& c : kGeometry) {
-                if (c.page != page)
-                    continue;
+                if (c.page != page) continue;
                 const QWidget* w = form_.widget(QString::fromUtf8(c.name));
                 ASSERT_NE(w, nullptr) << c.name;
                 EXPECT_EQ(w->geometry(), c.*which) << c.name << " " << when;
@@ -272,23 +266,38 @@ TEST_F(LayoutTest, TabOrderFollowsTheTables)
     QWidget* w = &client_;
     do {
         w = w->nextInFocusChain();
-        if (!w->objectName().isEmpty() && form_.widget(w->objectName()) == w)
-            chain << w->objectName();
+        if (!w->objectName().isEmpty() && form_.widget(w->objectName()) == w) chain << w->objectName();
     } while (w != &client_);
 
     const QStringList expected = {
         "PageControl1",
-        "DBGrid_tetel_3", "DBGrid_tetel_4", "DBGrid_tetel_kodok", "Edit_tetel_4", "Edit_tetel_3",
-        "RadioButton_m", "RadioButton_cspn", "RadioButton_csp", "CheckBox_aut_tetel", "Button2",
-        "DBGrid1", "DBGrid2", "DBGrid3", "Edit_partner_3", "Edit_partner_4", "Button1",
-        "RadioButton_mindentetel", "RadioButton_csak_parnelkuliek", "RadioButton_csak_paroztatott", "CheckBox_aut",
-        "RadioButton_data_local", "RadioButton_data_tolmazin",
+        "DBGrid_tetel_3",
+        "DBGrid_tetel_4",
+        "DBGrid_tetel_kodok",
+        "Edit_tetel_4",
+        "Edit_tetel_3",
+        "RadioButton_m",
+        "RadioButton_cspn",
+        "RadioButton_csp",
+        "CheckBox_aut_tetel",
+        "Button2",
+        "DBGrid1",
+        "DBGrid2",
+        "DBGrid3",
+        "Edit_partner_3",
+        "Edit_partner_4",
+        "Button1",
+        "RadioButton_mindentetel",
+        "RadioButton_csak_parnelkuliek",
+        "RadioButton_csak_paroztatott",
+        "CheckBox_aut",
+        "RadioButton_data_local",
+        "RadioButton_data_tolmazin",
     };
     // The chain is a ring; read it from the first control on.
     QStringList focusable;
     for (const QString& name : chain) {
-        if (form_.widget(name)->focusPolicy() != Qt::NoFocus)
-            focusable << name;
+        if (form_.widget(name)->focusPolicy() != Qt::NoFocus) focusable << name;
     }
     const qsizetype first = focusable.indexOf("PageControl1");
     ASSERT_GE(first, 0);

@@ -27,14 +27,21 @@ namespace {
 // the logistics side. Neither: Zöldség (nothing alike), Kovács (two look-alikes of its name).
 void seed(const TestDatabase& db, const Ws& ws)
 {
-    const std::vector<std::pair<int, const char*>> billing{
-        {1, "Alfa Kft."}, {2, "Béta Bt."}, {3, "Hajdúsági Mezőgazdasági Szövetkezet"},
-        {4, "Dunántúli Fuvarozó és Szállító Kft."}, {5, "Tiszamenti Vízügyi Igazgatóság Zrt."},
-        {6, "Zöldség Kft."}, {7, "Kovács Pékség Kft."}};
-    const std::vector<std::pair<int, const char*>> logistics{
-        {11, "ALFA KFT"}, {12, "Beta bt"}, {13, "HAJDUSAGI MEZOGAZDASAGI SZOVETKEZT"},
-        {14, "Dunantuli Fuvarozo es Szalito Kft"}, {15, "Tiszamenti Vizugyi Igazgatosg Zrt"},
-        {16, "Gyümölcs Bt."}, {17, "Kovacs Pekseg Bt"}, {18, "Kovacs Pekseg Zrt"}};
+    const std::vector<std::pair<int, const char*>> billing{{1, "Alfa Kft."},
+                                                           {2, "Béta Bt."},
+                                                           {3, "Hajdúsági Mezőgazdasági Szövetkezet"},
+                                                           {4, "Dunántúli Fuvarozó és Szállító Kft."},
+                                                           {5, "Tiszamenti Vízügyi Igazgatóság Zrt."},
+                                                           {6, "Zöldség Kft."},
+                                                           {7, "Kovács Pékség Kft."}};
+    const std::vector<std::pair<int, const char*>> logistics{{11, "ALFA KFT"},
+                                                             {12, "Beta bt"},
+                                                             {13, "HAJDUSAGI MEZOGAZDASAGI SZOVETKEZT"},
+                                                             {14, "Dunantuli Fuvarozo es Szalito Kft"},
+                                                             {15, "Tiszamenti Vizugyi Igazgatosg Zrt"},
+                                                             {16, "Gyümölcs Bt."},
+                                                             {17, "Kovacs Pekseg Bt"},
+                                                             {18, "Kovacs Pekseg Zrt"}};
     for (auto [k, n] : billing) addRecord(db, ws, 3, k, QString::fromUtf8(n));
     for (auto [k, n] : logistics) addRecord(db, ws, 4, k, QString::fromUtf8(n));
 }
@@ -44,20 +51,23 @@ QStringList likelyListed(SurePairsDialog* d)
     QStringList out;
     const LikelyPairsModel& m = d->likelyModel();
     for (int r = 0; r < m.rowCount(); ++r)
-        out << QStringLiteral("%1-%2").arg(m.index(r, LikelyPairsModel::Code3).data().toInt()).arg(m.index(r, LikelyPairsModel::Code4).data().toInt());
+        out << QStringLiteral("%1-%2")
+                   .arg(m.index(r, LikelyPairsModel::Code3).data().toInt())
+                   .arg(m.index(r, LikelyPairsModel::Code4).data().toInt());
     return out;
 }
 
 QString pairsIn(const TestDatabase& db, const Ws& ws)
 {
-    return db.scalar(QStringLiteral("SELECT coalesce(string_agg(%1 || '-' || %2, ' ' ORDER BY %1), '') FROM %3 WHERE %2 <> 0")
-                         .arg(ws.code3, ws.code4, ws.mappingTable));
+    return db.scalar(
+        QStringLiteral("SELECT coalesce(string_agg(%1 || '-' || %2, ' ' ORDER BY %1), '') FROM %3 WHERE %2 <> 0")
+            .arg(ws.code3, ws.code4, ws.mappingTable));
 }
 
 void press(QTableView* view, int row, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     view->setFocus();
-    view->setCurrentIndex(view->model()->index(row, 1));   // a name cell: the whole row answers
+    view->setCurrentIndex(view->model()->index(row, 1)); // a name cell: the whole row answers
     QTest::keyClick(view, key, modifiers);
     QApplication::processEvents();
 }
@@ -79,7 +89,8 @@ TEST_P(LikelyPairs, SpaceAndCtrlATickAndCtrlReturnWritesExactlyTheTickedOnesUndo
     ASSERT_TRUE(eventually([&] { return !d->isSearching(); }));
     const QStringList likely = likelyListed(d);
     ASSERT_EQ(likely.size(), 3) << likely.join(' ').toStdString();
-    EXPECT_EQ(QStringList(likely).filter(QRegularExpression("^[345]-1[345]$")).size(), 3) << likely.join(' ').toStdString();
+    EXPECT_EQ(QStringList(likely).filter(QRegularExpression("^[345]-1[345]$")).size(), 3)
+        << likely.join(' ').toStdString();
     const LikelyPairsModel& m = d->likelyModel();
     for (int r = 0; r + 1 < m.rowCount(); ++r)
         EXPECT_LE(m.pairs()[size_t(r)].score, m.pairs()[size_t(r + 1)].score) << "most doubtful first";
@@ -111,7 +122,8 @@ TEST_P(LikelyPairs, SpaceAndCtrlATickAndCtrlReturnWritesExactlyTheTickedOnesUndo
     EXPECT_EQ(pairsIn(db, ws), expected.join(' '));
     EXPECT_EQ(likelyListed(d), QStringList({unticked}));
     EXPECT_EQ(listed(d), QStringList({"2-12"}));
-    EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || count(DISTINCT koteg) FROM parositas_naplo WHERE muvelet = 'pair'"), "3 1");
+    EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || count(DISTINCT koteg) FROM parositas_naplo WHERE muvelet = 'pair'"),
+              "3 1");
     d->close();
     QApplication::processEvents();
 
@@ -130,10 +142,11 @@ TEST(LikelyPairSearching, CancelLeavesTheSurePairsWritable)
 {
     const Ws& ws = partnerWs();
     TestDatabase db;
-    db.exec("INSERT INTO partner_3 SELECT g, 'Cég ' || lpad(g::text, 5, '0') || ' Kft.' FROM generate_series(1, 3000) g;"
-            "INSERT INTO partner_4 SELECT 100000 + g, 'CEG ' || lpad(g::text, 5, '0') || ' KFT' FROM generate_series(1, 3000) g;"
-            "INSERT INTO partner_3 SELECT 5000 + g, 'Másik Kereskedő ' || g || ' Bt.' FROM generate_series(1, 3000) g;"
-            "INSERT INTO partner_4 SELECT 105000 + g, 'MASIK KERESKEDO ' || g || ' KFT' FROM generate_series(1, 3000) g");
+    db.exec(
+        "INSERT INTO partner_3 SELECT g, 'Cég ' || lpad(g::text, 5, '0') || ' Kft.' FROM generate_series(1, 3000) g;"
+        "INSERT INTO partner_4 SELECT 100000 + g, 'CEG ' || lpad(g::text, 5, '0') || ' KFT' FROM generate_series(1, 3000) g;"
+        "INSERT INTO partner_3 SELECT 5000 + g, 'Másik Kereskedő ' || g || ' Bt.' FROM generate_series(1, 3000) g;"
+        "INSERT INTO partner_4 SELECT 105000 + g, 'MASIK KERESKEDO ' || g || ' KFT' FROM generate_series(1, 3000) g");
     WindowFixture w(db);
     SurePairsDialog* d = openWithCtrlB(w, ws);
     ASSERT_NE(d, nullptr);
@@ -146,7 +159,7 @@ TEST(LikelyPairSearching, CancelLeavesTheSurePairsWritable)
     }
     pressCtrlReturn(d);
     EXPECT_TRUE(reportOf(d).startsWith("3000 pár beírva")) << reportOf(d).toStdString();
-    d->close();   // a search still running stops with the window
+    d->close(); // a search still running stops with the window
     QApplication::processEvents();
 }
 
@@ -165,7 +178,8 @@ TEST(LikelyPairMarks, WordsTheOtherNameLacksAreBold)
         {"Tisza-Trans", "", "<b>Tisza</b>-<b>Trans</b>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LikelyPairsModel::markDiffering(QString::fromUtf8(c.name), QString::fromUtf8(c.other)), QString::fromUtf8(c.html))
+        EXPECT_EQ(LikelyPairsModel::markDiffering(QString::fromUtf8(c.name), QString::fromUtf8(c.other)),
+                  QString::fromUtf8(c.html))
             << c.name;
 }
 
@@ -178,8 +192,11 @@ TEST(LikelyPairSettings, ThresholdFromTheSettings)
         QVariant value;
         double threshold;
     };
-    const Case cases[] = {{QVariant(), LikelyPairRule::kDefaultThreshold}, {QVariant("95"), 95.0}, {QVariant("80.5"), 80.5},
-                          {QVariant("sok"), LikelyPairRule::kDefaultThreshold}, {QVariant("150"), LikelyPairRule::kDefaultThreshold}};
+    const Case cases[] = {{QVariant(), LikelyPairRule::kDefaultThreshold},
+                          {QVariant("95"), 95.0},
+                          {QVariant("80.5"), 80.5},
+                          {QVariant("sok"), LikelyPairRule::kDefaultThreshold},
+                          {QVariant("150"), LikelyPairRule::kDefaultThreshold}};
     for (const Case& c : cases) {
         {
             QSettings s(QStringLiteral("Velta"), QStringLiteral("egyesito"));

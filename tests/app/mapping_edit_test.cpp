@@ -3,9 +3,9 @@
 // question; rows of a table without a key are located one by one; a refused
 // change is reported and the operator's text stays in the grid.
 
+#include "support/QStringPrint.h"
 #include "support/TestDatabase.h"
 #include "support/WindowFixture.h"
-#include "support/QStringPrint.h"
 
 #include "app/DBGrid.h"
 #include "db/TZQuery.h"
@@ -105,10 +105,10 @@ TEST_F(MappingEditTest, AnEditedCellReachesTheTableWhenTheRowIsLeftAndOnlyThatRo
     QTest::keyClick(g, r == 0 ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
     EXPECT_EQ(q->state(), TZQuery::State::Browse);
-    EXPECT_EQ(db.rows(QStringLiteral("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok ORDER BY nev_3")),
-              (QList<QStringList>{{"1", "Alma", "2", "Alma négy"},
-                                  {"7", "Dup", "8", "Dup négy"},
-                                  {"7", "Duplán őrzött", "8", "Dup négy"}}));
+    EXPECT_EQ(
+        db.rows(QStringLiteral("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok ORDER BY nev_3")),
+        (QList<QStringList>{
+            {"1", "Alma", "2", "Alma négy"}, {"7", "Dup", "8", "Dup négy"}, {"7", "Duplán őrzött", "8", "Dup négy"}}));
 
     // An integer cell, and the same row edited a second time (its row id moved with the update).
     const int again = rowOf(g, QStringLiteral("nev_3"), QStringLiteral("Duplán őrzött"));
@@ -118,14 +118,16 @@ TEST_F(MappingEditTest, AnEditedCellReachesTheTableWhenTheRowIsLeftAndOnlyThatRo
     ASSERT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
     EXPECT_EQ(db.rows(QStringLiteral("SELECT partner_kod_4 FROM partner_kodok WHERE nev_3 = 'Duplán őrzött'")),
               (QList<QStringList>{{"80"}}));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 = 8")), QStringLiteral("1"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 = 8")),
+              QStringLiteral("1"));
 }
 
 // Moving to another row straight from the open cell editor stores the typed
 // text and writes the row, as Enter and then Down do.
 TEST_F(MappingEditTest, DownFromTheOpenEditorWritesTheRow)
 {
-    db.exec(QStringLiteral("INSERT INTO partner_kodok VALUES (1, 'Alma', 2, 'Alma négy'), (3, 'Barack', 4, 'Barack négy')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO partner_kodok VALUES (1, 'Alma', 2, 'Alma négy'), (3, 'Barack', 4, 'Barack négy')"));
     start();
     DBGrid* g = grid("DBGrid1");
     const int r = rowOf(g, QStringLiteral("nev_3"), QStringLiteral("Alma"));
@@ -142,7 +144,8 @@ TEST_F(MappingEditTest, DownFromTheOpenEditorWritesTheRow)
     EXPECT_FALSE(g->isEditing());
     EXPECT_NE(g->currentIndex().row(), r);
     EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT nev_4 FROM partner_kodok WHERE nev_3 = 'Alma'")), QStringLiteral("Korte"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT nev_4 FROM partner_kodok WHERE nev_3 = 'Alma'")),
+              QStringLiteral("Korte"));
 }
 
 // Ctrl+Delete asks "Delete record?"; OK deletes the current row at once, one
@@ -167,7 +170,8 @@ TEST_F(MappingEditTest, CtrlDeleteRemovesOneCopyOfADuplicateAfterTheQuestion)
     EXPECT_EQ(db.rows(QStringLiteral("SELECT kod_3, nev_3 FROM tetel_kodok ORDER BY nev_3")),
               (QList<QStringList>{{"1", "Alma"}, {"7", "Dup"}}));
     EXPECT_EQ(g->model()->rowCount(), 2);
-    EXPECT_EQ(w->label(QStringLiteral("Label_tetel34")), QStringLiteral("3")) << "the count changes at the next open only";
+    EXPECT_EQ(w->label(QStringLiteral("Label_tetel34")), QStringLiteral("3"))
+        << "the count changes at the next open only";
 }
 
 // Insert adds an empty row; its typed values become one new table row when
@@ -183,9 +187,16 @@ TEST_F(MappingEditTest, InsertedRowIsWrittenWhenLeft)
         QList<std::pair<QString, QString>> values;
     };
     const Case cases[] = {
-        {"DBGrid_tetel_kodok", "tetel_kodok",
-         {{"kod_3", "10"}, {"nev_3", "Új tétel"}, {"tipus_3", "db"}, {"kod_4", "20"}, {"nev_4", "Új négy"}, {"tipus_4", "kg"}}},
-        {"DBGrid1", "partner_kodok",
+        {"DBGrid_tetel_kodok",
+         "tetel_kodok",
+         {{"kod_3", "10"},
+          {"nev_3", "Új tétel"},
+          {"tipus_3", "db"},
+          {"kod_4", "20"},
+          {"nev_4", "Új négy"},
+          {"tipus_4", "kg"}}},
+        {"DBGrid1",
+         "partner_kodok",
          {{"nev_3", "Új partner"}, {"partner_kod_3", "10"}, {"nev_4", "Új négy"}, {"partner_kod_4", "20"}}},
     };
     for (const Case& c : cases) {
@@ -199,7 +210,8 @@ TEST_F(MappingEditTest, InsertedRowIsWrittenWhenLeft)
             clickCell(g, 0, field);
             WindowFixture::typeInCell(g, value);
         }
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(c.table))), QStringLiteral("1"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(c.table))),
+                  QStringLiteral("1"));
         QTest::keyClick(g, Qt::Key_Down);
         ASSERT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
         EXPECT_EQ(g->currentIndex().row(), 1);
@@ -208,9 +220,11 @@ TEST_F(MappingEditTest, InsertedRowIsWrittenWhenLeft)
             columns << field;
             expected << value;
         }
-        EXPECT_EQ(db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE nev_3 <> 'Alma'").arg(columns.join(u','), QLatin1String(c.table))),
+        EXPECT_EQ(db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE nev_3 <> 'Alma'")
+                              .arg(columns.join(u','), QLatin1String(c.table))),
                   QList<QStringList>{expected});
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(c.table))), QStringLiteral("2"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(c.table))),
+                  QStringLiteral("2"));
     }
 }
 
@@ -243,10 +257,11 @@ TEST_F(MappingEditTest, AnInsertedRowLeftEmptyIsDropped)
 // corrected value then goes through.
 TEST_F(MappingEditTest, ARefusedChangeIsReportedAndTheTypedTextStays)
 {
-    db.exec(QStringLiteral("INSERT INTO partner_kodok VALUES (1, 'Alma', 2, 'Alma négy'), (3, 'Barack', 4, 'Barack négy');"
-                           "INSERT INTO tetel_kodok VALUES (1, 'Alma', 'kg', 2, 'Alma négy', 'kg'), "
-                           "(3, 'Barack', 'kg', 4, 'Barack négy', 'kg');"
-                           "ALTER TABLE tetel_kodok ADD CONSTRAINT nev_3_nem_tilos CHECK (nev_3 <> 'tilos')"));
+    db.exec(
+        QStringLiteral("INSERT INTO partner_kodok VALUES (1, 'Alma', 2, 'Alma négy'), (3, 'Barack', 4, 'Barack négy');"
+                       "INSERT INTO tetel_kodok VALUES (1, 'Alma', 'kg', 2, 'Alma négy', 'kg'), "
+                       "(3, 'Barack', 'kg', 4, 'Barack négy', 'kg');"
+                       "ALTER TABLE tetel_kodok ADD CONSTRAINT nev_3_nem_tilos CHECK (nev_3 <> 'tilos')"));
     start();
     struct Case {
         const char* grid;
@@ -255,11 +270,11 @@ TEST_F(MappingEditTest, ARefusedChangeIsReportedAndTheTypedTextStays)
         const char* refused;
         const char* accepted;
         const char* messagePart;
-        const char* locator;      // a column the case leaves alone, holding "Alma négy" or "Alma"
+        const char* locator; // a column the case leaves alone, holding "Alma négy" or "Alma"
     };
     const Case cases[] = {
         {"DBGrid1", "partner_kodok", "partner_kod_3", "abc", "11", "abc", "nev_3"},
-        {"DBGrid1", "partner_kodok", "nev_4", "Бор", "Bor", "U+0411", "nev_3"},   // not even sent
+        {"DBGrid1", "partner_kodok", "nev_4", "Бор", "Bor", "U+0411", "nev_3"}, // not even sent
         {"DBGrid_tetel_kodok", "tetel_kodok", "kod_4", "12x", "12", "12x", "nev_4"},
         {"DBGrid_tetel_kodok", "tetel_kodok", "nev_3", "tilos", "szabad", "nev_3_nem_tilos", "nev_4"},
     };
@@ -268,7 +283,8 @@ TEST_F(MappingEditTest, ARefusedChangeIsReportedAndTheTypedTextStays)
         const QString field = QString::fromUtf8(c.field), refused = QString::fromUtf8(c.refused),
                       accepted = QString::fromUtf8(c.accepted), table = QString::fromUtf8(c.table),
                       locator = QString::fromUtf8(c.locator);
-        const QString locatorValue = locator == QLatin1String("nev_3") ? QStringLiteral("Alma") : QStringLiteral("Alma négy");
+        const QString locatorValue =
+            locator == QLatin1String("nev_3") ? QStringLiteral("Alma") : QStringLiteral("Alma négy");
         DBGrid* g = grid(c.grid);
         TZQuery* q = c.grid == std::string("DBGrid1") ? w->form().ZQuery_partner : w->form().ZQuery_tetel_kodok;
         const auto tableBefore = db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY nev_3").arg(table));
@@ -294,8 +310,9 @@ TEST_F(MappingEditTest, ARefusedChangeIsReportedAndTheTypedTextStays)
         QTest::keyClick(g, r == 0 ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
         EXPECT_EQ(q->state(), TZQuery::State::Browse);
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(field, table, locator, locatorValue)),
-                  accepted);
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(field, table, locator, locatorValue)),
+            accepted);
     }
 }
 
@@ -303,7 +320,8 @@ TEST_F(MappingEditTest, ARefusedChangeIsReportedAndTheTypedTextStays)
 // leaving the row writes nothing.
 TEST_F(MappingEditTest, EscapeDropsTheUnsavedChange)
 {
-    db.exec(QStringLiteral("INSERT INTO partner_kodok VALUES (1, 'Alma', 2, 'Alma négy'), (3, 'Barack', 4, 'Barack négy')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO partner_kodok VALUES (1, 'Alma', 2, 'Alma négy'), (3, 'Barack', 4, 'Barack négy')"));
     start();
     DBGrid* g = grid("DBGrid1");
     const int r = rowOf(g, QStringLiteral("nev_3"), QStringLiteral("Alma"));
@@ -313,7 +331,8 @@ TEST_F(MappingEditTest, EscapeDropsTheUnsavedChange)
     EXPECT_EQ(cell(g, r, QStringLiteral("nev_3")), QStringLiteral("Alma"));
     QTest::keyClick(g, r == 0 ? Qt::Key_Down : Qt::Key_Up);
     EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE nev_3 = 'Alma'")), QStringLiteral("1"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE nev_3 = 'Alma'")),
+              QStringLiteral("1"));
 }
 
 } // namespace

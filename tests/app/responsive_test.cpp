@@ -46,7 +46,10 @@ private:
 };
 
 // Runs fn after ms while the window waits (timers run inside the wait).
-void after(int ms, std::function<void()> fn) { QTimer::singleShot(ms, fn); }
+void after(int ms, std::function<void()> fn)
+{
+    QTimer::singleShot(ms, fn);
+}
 
 // Lets the window hand on what it held back.
 void settle()
@@ -67,7 +70,7 @@ QWidget* focusTarget(WindowFixture& w)
     return f ? f : &w.form();
 }
 
-}  // namespace
+} // namespace
 
 TEST(Responsive, LabelTextShowsTheElapsedTime)
 {
@@ -82,7 +85,7 @@ TEST(Responsive, EscapeCancelsAListHeldByALock)
     WindowFixture w(db);
     auto* label = w.form().findChild<QLabel*>(QStringLiteral("Label_lekerdezes"));
     ASSERT_TRUE(label);
-    settle();   // the label of the first refresh cycle goes once the loop has turned
+    settle(); // the label of the first refresh cycle goes once the loop has turned
     EXPECT_FALSE(label->isVisible());
 
     Locker locker(db);
@@ -135,8 +138,9 @@ TEST(Responsive, CancelledPairingLeavesTheMappingTableAsItWas)
     settle();
     w.click(QStringLiteral("Button1"));
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join(u'\n').toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 1 AND partner_kod_4 = 2")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 1 AND partner_kod_4 = 2")),
+        QStringLiteral("1"));
 }
 
 TEST(Responsive, InputDuringAStatementReachesItsHandlersAfterwardsInOrder)
@@ -232,12 +236,12 @@ namespace {
 
 struct LockedPairing {
     const char* name;
-    bool pressEscape;   // the operator gives up before the limit
+    bool pressEscape; // the operator gives up before the limit
 };
 
 class TableLockTest : public ::testing::TestWithParam<LockedPairing> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(TableLockTest, TheOperatorIsToldAtOnceAndNothingChanges)
 {
@@ -283,7 +287,8 @@ TEST_P(TableLockTest, TheOperatorIsToldAtOnceAndNothingChanges)
         EXPECT_EQ(w.failures().first(), QStringLiteral("A lekérdezés megszakítva (Esc)."));
         EXPECT_LT(toldAfter, 500 + 5000) << "the message waited behind another read";
     } else {
-        EXPECT_TRUE(w.failures().first().contains(QStringLiteral("másik kezelő"))) << w.failures().first().toStdString();
+        EXPECT_TRUE(w.failures().first().contains(QStringLiteral("másik kezelő")))
+            << w.failures().first().toStdString();
         EXPECT_GE(toldAfter, TZConnection::kLockTimeoutMs - 500);
         EXPECT_LT(toldAfter, TZConnection::kLockTimeoutMs + 5000) << "the message waited behind another read";
     }
@@ -303,10 +308,13 @@ TEST_P(TableLockTest, TheOperatorIsToldAtOnceAndNothingChanges)
     ASSERT_TRUE(w.form().ZQuery_partner->Active());
     w.click(QStringLiteral("Button1"));
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join(u'\n').toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 1 AND partner_kod_4 = 2")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 1 AND partner_kod_4 = 2")),
+        QStringLiteral("1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, TableLockTest,
                          ::testing::Values(LockedPairing{"LockLimit", false}, LockedPairing{"Escape", true}),
-                         [](const ::testing::TestParamInfo<LockedPairing>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LockedPairing>& info) {
+                             return std::string(info.param.name);
+                         });

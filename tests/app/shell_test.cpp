@@ -22,21 +22,20 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace testsupport;
 
 namespace {
 
-const QStringList kCycleOrder{"ZQuery_tetel_kodok", "ZQuery_tetel_3", "ZQuery_tetel_4",
+const QStringList kCycleOrder{"ZQuery_tetel_kodok", "ZQuery_tetel_3",   "ZQuery_tetel_4",
                               "ZQuery_partner",     "ZQuery_partner_3", "ZQuery_partner_4"};
 // The grid of each query, in the same order.
 const QStringList kGrids{"DBGrid_tetel_kodok", "DBGrid_tetel_3", "DBGrid_tetel_4", "DBGrid1", "DBGrid2", "DBGrid3"};
 // The search boxes in the order the cycle empties them.
 const QStringList kSearchBoxes{"Edit_partner_4", "Edit_partner_3", "Edit_tetel_4", "Edit_tetel_3"};
 // Count labels and their design captions.
-const QList<QPair<QString, QString>> kCountCaptions{
-    {"Label_t3", "Label_t3"},         {"Label_t4", "Label_t4"},         {"Label_t3_t4", "Label_t3_t4"},
-    {"Label_tetel3", "Label_t3"},     {"Label_tetel4", "Label_t4"},     {"Label_tetel34", "Label_t3_t4"}};
+const QList<QPair<QString, QString>> kCountCaptions{{"Label_t3", "Label_t3"},       {"Label_t4", "Label_t4"},
+                                                    {"Label_t3_t4", "Label_t3_t4"}, {"Label_tetel3", "Label_t3"},
+                                                    {"Label_tetel4", "Label_t4"},   {"Label_tetel34", "Label_t3_t4"}};
 
 // Rows for all six lists, with distinct counts in the start view modes (unpaired only):
 // partner 3 / 4 / mapping: 3, 2, 1; item 3 / 4 / mapping: 1, 2, 1 (one item pair is complete).
@@ -51,11 +50,14 @@ void seed(const TestDatabase& db)
         "INSERT INTO tetel_kodok VALUES (2, 'Barack', 'T', 5, 'Barack', 'T'), (9, 'Egres', 'T', NULL, NULL, NULL);"));
 }
 
-const QList<QPair<QString, QString>> kSeededCounts{
-    {"Label_t3", "3"}, {"Label_t4", "2"}, {"Label_t3_t4", "1"},
-    {"Label_tetel3", "1"}, {"Label_tetel4", "2"}, {"Label_tetel34", "1"}};
+const QList<QPair<QString, QString>> kSeededCounts{{"Label_t3", "3"},     {"Label_t4", "2"},
+                                                   {"Label_t3_t4", "1"},  {"Label_tetel3", "1"},
+                                                   {"Label_tetel4", "2"}, {"Label_tetel34", "1"}};
 
-int gridRows(const WindowFixture& w, const QString& grid) { return w.control<DBGrid>(grid)->model()->rowCount(); }
+int gridRows(const WindowFixture& w, const QString& grid)
+{
+    return w.control<DBGrid>(grid)->model()->rowCount();
+}
 
 // Records the steps of every refresh cycle: each connect and each open's before-open and
 // after-open step, by wrapping the window's own handlers.
@@ -107,11 +109,14 @@ TEST(Shell, StartValuesThenOneCycleAboutHalfASecondLater)
     QSignalSpy ticks(form.Timer1, &QTimer::timeout);
 
     // As FormCreate left them, before the first cycle.
-    for (const auto& [name, checked] : QList<QPair<QString, bool>>{
-             {"RadioButton_data_local", false}, {"RadioButton_data_tolmazin", true},
-             {"RadioButton_mindentetel", false}, {"RadioButton_csak_parnelkuliek", true},
-             {"RadioButton_csak_paroztatott", false}, {"RadioButton_m", false}, {"RadioButton_cspn", true},
-             {"RadioButton_csp", false}})
+    for (const auto& [name, checked] : QList<QPair<QString, bool>>{{"RadioButton_data_local", false},
+                                                                   {"RadioButton_data_tolmazin", true},
+                                                                   {"RadioButton_mindentetel", false},
+                                                                   {"RadioButton_csak_parnelkuliek", true},
+                                                                   {"RadioButton_csak_paroztatott", false},
+                                                                   {"RadioButton_m", false},
+                                                                   {"RadioButton_cspn", true},
+                                                                   {"RadioButton_csp", false}})
         EXPECT_EQ(w.control<QRadioButton>(name)->isChecked(), checked) << name.toStdString();
     EXPECT_FALSE(w.control<QCheckBox>("CheckBox_aut")->isChecked());
     EXPECT_FALSE(w.control<QCheckBox>("CheckBox_aut_tetel")->isChecked());
@@ -218,8 +223,8 @@ TEST(Shell, TwoChangesWithinHalfASecondGiveOneCycleWithTheLatestButtons)
     EXPECT_EQ(recorder.opens(), kCycleOrder);
     for (const QString& box : kSearchBoxes) EXPECT_TRUE(w.control<QLineEdit>(box)->text().isEmpty());
     EXPECT_EQ(w.label("Label_t3"), QStringLiteral("3"));
-    EXPECT_EQ(w.label("Label_tetel34"), QStringLiteral("2"));   // all rows
-    EXPECT_EQ(w.label("Label_t3_t4"), QStringLiteral("0"));     // complete pairs only
+    EXPECT_EQ(w.label("Label_tetel34"), QStringLiteral("2")); // all rows
+    EXPECT_EQ(w.label("Label_t3_t4"), QStringLiteral("0"));   // complete pairs only
     EXPECT_EQ(gridRows(w, "DBGrid_tetel_kodok"), 2);
     EXPECT_EQ(gridRows(w, "DBGrid1"), 0);
 }
@@ -267,7 +272,10 @@ struct StartFailureCase {
     bool localhostRecovers;
 };
 
-void PrintTo(const StartFailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ShellStartFailure : public ::testing::TestWithParam<StartFailureCase> {};
 
@@ -302,11 +310,10 @@ TEST_P(ShellStartFailure, OneMessageEmptyGridsDesignCaptions)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellStartFailure,
-    ::testing::Values(
-        StartFailureCase{"NothingListens", [](ConnectionSettings& s) { s.port = portWithoutServer(); }, "SQL Error: ",
-                         false},
-        StartFailureCase{"NoCentralHost", [](ConnectionSettings& s) { s.centralHost.clear(); }, "server/centralHost",
-                         true}),
+    ::testing::Values(StartFailureCase{"NothingListens", [](ConnectionSettings& s) { s.port = portWithoutServer(); },
+                                       "SQL Error: ", false},
+                      StartFailureCase{"NoCentralHost", [](ConnectionSettings& s) { s.centralHost.clear(); },
+                                       "server/centralHost", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Shell, ReconnectInTheFourthOpenLeavesTheFirstThreeClosed)
@@ -330,7 +337,8 @@ TEST(Shell, ReconnectInTheFourthOpenLeavesTheFirstThreeClosed)
             killed = true;
             RawSession::superuser().exec(allow.arg(QStringLiteral("false")));
             locked = true;
-            RawSession::superuser().exec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(connection.backendPid()));
+            RawSession::superuser().exec(
+                QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(connection.backendPid()));
         }
         inner(q);
     };
@@ -347,14 +355,15 @@ TEST(Shell, ReconnectInTheFourthOpenLeavesTheFirstThreeClosed)
     w.refresh();
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
     ASSERT_TRUE(killed);
-    EXPECT_EQ(connects, 2);   // the cycle's own connect and the reconnect
+    EXPECT_EQ(connects, 2); // the cycle's own connect and the reconnect
     EXPECT_EQ(recorder.opens(), kCycleOrder) << "nothing is reopened";
 
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(w.queriesInCycleOrder()[size_t(i)]->Active()) << kCycleOrder[i].toStdString();
         EXPECT_EQ(gridRows(w, kGrids[i]), 0) << kGrids[i].toStdString();
     }
-    for (int i = 3; i < 6; ++i) EXPECT_TRUE(w.queriesInCycleOrder()[size_t(i)]->Active()) << kCycleOrder[i].toStdString();
+    for (int i = 3; i < 6; ++i)
+        EXPECT_TRUE(w.queriesInCycleOrder()[size_t(i)]->Active()) << kCycleOrder[i].toStdString();
     EXPECT_EQ(gridRows(w, "DBGrid1"), 1);
     EXPECT_EQ(gridRows(w, "DBGrid2"), 3);
     EXPECT_EQ(gridRows(w, "DBGrid3"), 2);

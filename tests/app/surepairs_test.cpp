@@ -16,8 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 #include <QTableView>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -31,11 +31,12 @@ namespace {
 // (no legal form on one side); Zéta already paired; Éta listed twice on the billing side.
 void seedSmall(const TestDatabase& db, const Ws& ws)
 {
-    const std::vector<std::pair<int, const char*>> billing{{1, "Alfa Kft."}, {2, "Béta Bt."}, {3, "Gamma Zrt."},
-                                                           {4, "Delta Kft."}, {5, "Epszilon"}, {6, "Zéta Kft."}, {7, "Éta Kft."}};
-    const std::vector<std::pair<int, const char*>> logistics{{11, "ALFA KFT"}, {12, "Beta bt"}, {13, "Gamma ZRT"},
-                                                             {14, "Delta Kft"}, {15, "DELTA KFT."}, {16, "Epszilon Kft."},
-                                                             {17, "Zeta Kft"}, {18, "Zeta Kft."}, {19, "ETA KFT"}};
+    const std::vector<std::pair<int, const char*>> billing{{1, "Alfa Kft."},  {2, "Béta Bt."}, {3, "Gamma Zrt."},
+                                                           {4, "Delta Kft."}, {5, "Epszilon"}, {6, "Zéta Kft."},
+                                                           {7, "Éta Kft."}};
+    const std::vector<std::pair<int, const char*>> logistics{
+        {11, "ALFA KFT"},      {12, "Beta bt"},  {13, "Gamma ZRT"}, {14, "Delta Kft"}, {15, "DELTA KFT."},
+        {16, "Epszilon Kft."}, {17, "Zeta Kft"}, {18, "Zeta Kft."}, {19, "ETA KFT"}};
     for (auto [k, n] : billing) addRecord(db, ws, 3, k, QString::fromUtf8(n));
     for (auto [k, n] : logistics) addRecord(db, ws, 4, k, QString::fromUtf8(n));
     addMapping(db, ws, {"6", "Zéta Kft.", "17", "Zeta Kft"});
@@ -77,7 +78,8 @@ TEST_P(SurePairs, WriteUndoAndWriteAgain)
               "1-11 2-12 6-17 7-19");
     // Éta's two half rows went, as a single pairing deletes them.
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 7").arg(ws.mappingTable, ws.code3)), "1");
-    EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || count(DISTINCT koteg) FROM parositas_naplo WHERE muvelet = 'pair'"), "3 1");
+    EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || count(DISTINCT koteg) FROM parositas_naplo WHERE muvelet = 'pair'"),
+              "3 1");
     // The lists read again: the paired records left them; the progress counts them.
     EXPECT_FALSE(w.gridColumn(ws.billingGrid, "nev").contains("Alfa Kft."));
     EXPECT_EQ(w.label("Label_parositva"), "párosítva: 4 / 7 (57%)");
@@ -131,9 +133,11 @@ INSTANTIATE_TEST_SUITE_P(, SurePairs, testing::Values("partner", "tetel"), [](co
 
 void seedMany(const TestDatabase& db, int count)
 {
-    db.exec(QStringLiteral("INSERT INTO partner_3 SELECT g, 'Cég ' || lpad(g::text, 4, '0') || ' Kft.' FROM generate_series(1, %1) g;"
-                           "INSERT INTO partner_4 SELECT 10000 + g, 'CEG ' || lpad(g::text, 4, '0') || ' KFT' FROM generate_series(1, %1) g")
-                .arg(count));
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO partner_3 SELECT g, 'Cég ' || lpad(g::text, 4, '0') || ' Kft.' FROM generate_series(1, %1) g;"
+            "INSERT INTO partner_4 SELECT 10000 + g, 'CEG ' || lpad(g::text, 4, '0') || ' KFT' FROM generate_series(1, %1) g")
+            .arg(count));
 }
 
 TEST(SurePairBatches, AFailingBatchLeavesEarlierBatchesWrittenAndJournaledAndItselfNotAtAll)
@@ -142,16 +146,18 @@ TEST(SurePairBatches, AFailingBatchLeavesEarlierBatchesWrittenAndJournaledAndIts
     prepareJournal(db);
     seedMany(db, 450);
     // The database refuses one row of the second batch.
-    db.exec("CREATE FUNCTION refuse_300() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-            "IF NEW.partner_kod_3 = 300 THEN RAISE EXCEPTION 'refused: 300' USING ERRCODE = 'P0001'; END IF; RETURN NEW; END $$;"
-            "CREATE TRIGGER refuse_300 BEFORE INSERT ON partner_kodok FOR EACH ROW EXECUTE FUNCTION refuse_300()");
+    db.exec(
+        "CREATE FUNCTION refuse_300() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.partner_kod_3 = 300 THEN RAISE EXCEPTION 'refused: 300' USING ERRCODE = 'P0001'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER refuse_300 BEFORE INSERT ON partner_kodok FOR EACH ROW EXECUTE FUNCTION refuse_300()");
     WindowFixture w(db);
     SurePairsDialog* d = openWithCtrlB(w, partnerWs());
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->model().rowCount(), 450);
     pressCtrlReturn(d);
 
-    EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || min(partner_kod_3) || ' ' || max(partner_kod_3) FROM partner_kodok"), "200 1 200");
+    EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || min(partner_kod_3) || ' ' || max(partner_kod_3) FROM partner_kodok"),
+              "200 1 200");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM parositas_naplo"), "200");
     EXPECT_TRUE(reportOf(d).contains("200 pár beírva")) << reportOf(d).toStdString();
     EXPECT_TRUE(reportOf(d).contains("refused: 300")) << reportOf(d).toStdString();

@@ -29,8 +29,10 @@ TEST(UnreadableText, TheCycleNamesTheRecordsAndLoadsTheOtherLists)
 
     ASSERT_EQ(w.failures().size(), 1) << w.failures().join(u'\n').toStdString();
     const QString message = w.failures().first();
-    EXPECT_TRUE(message.contains(QStringLiteral("tetel_3, kod 7: \u201E\u00FB\u201D (U+00FB)"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("partner_3, kod 2: \u201E\u00F5\u201D (U+00F5)"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("tetel_3, kod 7: \u201E\u00FB\u201D (U+00FB)")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("partner_3, kod 2: \u201E\u00F5\u201D (U+00F5)")))
+        << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("kod 1"))) << message.toStdString();
 
     EXPECT_EQ(w.gridColumn("DBGrid3", "nev"), (QStringList{"Alma", "Körte"}));
@@ -59,8 +61,9 @@ TEST(UnreadableText, AnyOtherFailureStillEndsTheCycle)
     EXPECT_TRUE(message.contains(QStringLiteral("tetel_3, kod 7"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("partner_3"))) << message.toStdString();
     EXPECT_TRUE(w.form().ZQuery_tetel_kodok->Active());
-    for (TZQuery* q : {w.form().ZQuery_tetel_4, w.form().ZQuery_partner, w.form().ZQuery_partner_3, w.form().ZQuery_partner_4})
+    for (TZQuery* q :
+         {w.form().ZQuery_tetel_4, w.form().ZQuery_partner, w.form().ZQuery_partner_3, w.form().ZQuery_partner_4})
         EXPECT_FALSE(q->Active()) << q->objectName().toStdString();
 }
 
-}  // namespace
+} // namespace

@@ -53,14 +53,18 @@ std::string rowName(Row r)
     return "?";
 }
 
-[[maybe_unused]] void PrintTo(const Case& c, std::ostream* os) { *os << closeName(c.close) << '/' << rowName(c.row); }
+[[maybe_unused]] void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << closeName(c.close) << '/' << rowName(c.row);
+}
 
 class UnsavedRowTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        db.exec(QStringLiteral("INSERT INTO partner_3 VALUES (5, 'Szilva'); INSERT INTO partner_4 VALUES (6, 'Szilva négy');"
-                               "INSERT INTO partner_kodok VALUES (7, 'Hét', NULL, NULL)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO partner_3 VALUES (5, 'Szilva'); INSERT INTO partner_4 VALUES (6, 'Szilva négy');"
+            "INSERT INTO partner_kodok VALUES (7, 'Hét', NULL, NULL)"));
         w = std::make_unique<WindowFixture>(db);
         w->form().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w->form()));
@@ -111,11 +115,10 @@ protected:
             clickName(QStringLiteral("DBGrid2"), QStringLiteral("Szilva"));
             clickName(QStringLiteral("DBGrid3"), QStringLiteral("Szilva négy"));
             w->click(QStringLiteral("Button1"));
-            return db.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 5 AND partner_kod_4 = 6")) ==
-                QLatin1String("1");
-        case Close::Refresh:
-            w->refresh();
-            return connection->sessionId() != session;
+            return db.scalar(QStringLiteral(
+                       "SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 5 AND partner_kod_4 = 6")) ==
+                   QLatin1String("1");
+        case Close::Refresh: w->refresh(); return connection->sessionId() != session;
         case Close::Reconnect: {
             // The server's answer to the ping before an open comes after 20 s by the clock:
             // the session works, but the reconnect cycle replaces it.
@@ -125,8 +128,7 @@ protected:
             Clock::setOverride({});
             return connection->sessionId() != session;
         }
-        case Close::WindowClose:
-            return w->form().close();
+        case Close::WindowClose: return w->form().close();
         }
         return false;
     }
@@ -140,7 +142,10 @@ protected:
     }
 
     // "<NULL>" while nothing is written.
-    QString storedCode() const { return db.scalar(QStringLiteral("SELECT partner_kod_4 FROM partner_kodok WHERE partner_kod_3 = 7")); }
+    QString storedCode() const
+    {
+        return db.scalar(QStringLiteral("SELECT partner_kod_4 FROM partner_kodok WHERE partner_kod_3 = 7"));
+    }
 
     TestDatabase db;
     std::unique_ptr<WindowFixture> w;
@@ -156,7 +161,8 @@ TEST_P(UnsavedRowTest, IsWrittenOrSettledBeforeTheClose)
 
     std::shared_ptr<WindowFixture::SeenMessageBox> question;
     if (!writable)
-        question = WindowFixture::answerNextMessageBox(c.row == Row::KeptForCorrection ? QMessageBox::Yes : QMessageBox::No);
+        question =
+            WindowFixture::answerNextMessageBox(c.row == Row::KeptForCorrection ? QMessageBox::Yes : QMessageBox::No);
     const bool wentAhead = runClose(c.close);
     EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
 

@@ -52,7 +52,8 @@ inline QString line(const Finding& f)
 {
     auto code = [](const std::optional<long long>& c) { return c ? QString::number(*c) : QStringLiteral("NULL"); };
     QString s = QStringLiteral("%1 %2 %3 ").arg(f.workspace, QString::fromLatin1(kindName(f.kind))).arg(f.side);
-    s += f.mappingRow ? QStringLiteral("row %1/%2").arg(code(f.code3), code(f.code4)) : QStringLiteral("record %1").arg(f.recordCode);
+    s += f.mappingRow ? QStringLiteral("row %1/%2").arg(code(f.code3), code(f.code4))
+                      : QStringLiteral("record %1").arg(f.recordCode);
     if (!f.stored.isEmpty() || !f.current.isEmpty()) s += QStringLiteral(" [%1]").arg(f.stored);
     if (!f.current.isEmpty()) s += QStringLiteral("->[%1]").arg(f.current);
     return s;
@@ -82,20 +83,38 @@ inline QList<QStringList> readCsv(const QString& path)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') { field += u'"'; ++i; }
-            else if (c == u'"') quoted = false;
-            else field += c;
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
             continue;
         }
-        if (c == u'"' && !fieldStarted) { quoted = true; fieldStarted = true; }
-        else if (c == u';') { row << field; field.clear(); fieldStarted = false; }
-        else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            row << field; rows << row; row.clear(); field.clear(); fieldStarted = false; ++i;
+        if (c == u'"' && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == u';') {
+            row << field;
+            field.clear();
+            fieldStarted = false;
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            fieldStarted = false;
+            ++i;
         } else if (c == u'\n' || c == u'\r') {
             throw std::runtime_error("a bare line break outside quotes in " + path.toStdString());
-        } else { field += c; fieldStarted = true; }
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
     }
-    if (fieldStarted || !row.isEmpty()) throw std::runtime_error("last line not ended by CR LF in " + path.toStdString());
+    if (fieldStarted || !row.isEmpty())
+        throw std::runtime_error("last line not ended by CR LF in " + path.toStdString());
     return rows;
 }
 

@@ -37,21 +37,26 @@ QString settingsFile(const QTemporaryDir& dir, int port)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(QStringLiteral("[server]\ncentralHost=%1\nport=%2\npassFile=%3\n")
-                .arg(server().host).arg(port).arg(server().passfile).toUtf8());
+                .arg(server().host)
+                .arg(port)
+                .arg(server().passfile)
+                .toUtf8());
     return path;
 }
 
 TEST(Ellenorzes, ExitsZeroThenOneForABlockingFaultAndZeroOnceItIsMended)
 {
     TestDatabase db;
-    db.exec("INSERT INTO partner_3 VALUES (1, 'Alfa'), (2, 'Béta'); INSERT INTO partner_4 VALUES (11, 'ALFA'), (12, 'BETA');"
-            "INSERT INTO partner_kodok VALUES (1, 'Alfa', 11, 'ALFA'), (2, 'Béta', NULL, NULL)");
+    db.exec(
+        "INSERT INTO partner_3 VALUES (1, 'Alfa'), (2, 'Béta'); INSERT INTO partner_4 VALUES (11, 'ALFA'), (12, 'BETA');"
+        "INSERT INTO partner_kodok VALUES (1, 'Alfa', 11, 'ALFA'), (2, 'Béta', NULL, NULL)");
     QTemporaryDir dir;
     const QStringList args{"--settings", settingsFile(dir, server().port), "--database", db.name()};
 
     ProgramRun clean = ellenorzes(args);
     EXPECT_EQ(clean.exitCode, 0) << clean.err.toStdString();
-    EXPECT_TRUE(clean.out.contains(QString::fromUtf8("PARTNER: számlázó 2 rekord, párosítva 1, pár nélkül 1"))) << clean.out.toStdString();
+    EXPECT_TRUE(clean.out.contains(QString::fromUtf8("PARTNER: számlázó 2 rekord, párosítva 1, pár nélkül 1")))
+        << clean.out.toStdString();
     EXPECT_TRUE(clean.out.contains(QString::fromUtf8("félig kitöltött sor: 1"))) << clean.out.toStdString();
     EXPECT_TRUE(clean.out.contains(QString::fromUtf8("az egyesítésnek nincs akadálya"))) << clean.out.toStdString();
 
@@ -60,8 +65,10 @@ TEST(Ellenorzes, ExitsZeroThenOneForABlockingFaultAndZeroOnceItIsMended)
     QTemporaryDir out;
     ProgramRun blocked = ellenorzes(args + QStringList{"--export", out.path()});
     EXPECT_EQ(blocked.exitCode, 1) << blocked.err.toStdString();
-    EXPECT_TRUE(blocked.out.contains(QString::fromUtf8("akadály: PARTNER kód több párban (1, 11)"))) << blocked.out.toStdString();
-    EXPECT_TRUE(blocked.out.contains(QString::fromUtf8("akadály: PARTNER hiányzó rekord (7, 11)"))) << blocked.out.toStdString();
+    EXPECT_TRUE(blocked.out.contains(QString::fromUtf8("akadály: PARTNER kód több párban (1, 11)")))
+        << blocked.out.toStdString();
+    EXPECT_TRUE(blocked.out.contains(QString::fromUtf8("akadály: PARTNER hiányzó rekord (7, 11)")))
+        << blocked.out.toStdString();
     EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath("megallapitasok.csv")));
     EXPECT_EQ(checktest::readCsv(QDir(out.path()).filePath("parok_partner.csv")).size(), 4);
 
@@ -90,7 +97,8 @@ TEST(Ellenorzes, ExitsTwoWhenItCannotCheck)
     EXPECT_EQ(noHost.exitCode, 2);
     EXPECT_TRUE(noHost.err.contains("server/centralHost")) << noHost.err.toStdString();
 
-    ProgramRun noDatabase = ellenorzes({"--settings", settingsFile(dir, server().port), "--database", "nincs_ilyen_adatbazis"});
+    ProgramRun noDatabase =
+        ellenorzes({"--settings", settingsFile(dir, server().port), "--database", "nincs_ilyen_adatbazis"});
     EXPECT_EQ(noDatabase.exitCode, 2);
 
     ProgramRun badArgument = ellenorzes({"--nincs"});
@@ -101,7 +109,8 @@ TEST(Ellenorzes, HelpNamesTheExitCodes)
 {
     ProgramRun help = ellenorzes({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* part : {"--settings", "--export", "--local", "0  semmi nem akadálya", "1  van akadály", "2  az ellenőrzés nem futott le"})
+    for (const char* part : {"--settings", "--export", "--local", "0  semmi nem akadálya", "1  van akadály",
+                             "2  az ellenőrzés nem futott le"})
         EXPECT_TRUE(help.out.contains(QString::fromUtf8(part))) << part;
 }
 

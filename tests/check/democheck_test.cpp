@@ -38,7 +38,10 @@ int ellenorzes(const TestDatabase& db)
     QFile f(conf);
     f.open(QIODevice::WriteOnly);
     f.write(QStringLiteral("[server]\ncentralHost=%1\nport=%2\npassFile=%3\n")
-                .arg(server().host).arg(server().port).arg(server().passfile).toUtf8());
+                .arg(server().host)
+                .arg(server().port)
+                .arg(server().passfile)
+                .toUtf8());
     f.close();
     QProcess p;
     p.start(QStringLiteral(VELTA_ELLENORZES_PATH), {"--settings", conf, "--database", db.name()});
@@ -73,10 +76,12 @@ TEST(DemoCheck, PlantedFaultsAreListedSelectedExportedAndMended)
     ASSERT_EQ(pairs.size(), 3);
     const QString spare = db.scalar("SELECT min(kod) FROM partner_4 p WHERE NOT EXISTS "
                                     "(SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = p.kod)");
-    const QString a = pairs[0][0], a4 = pairs[0][1], b3 = pairs[1][0], b = pairs[1][1], c = pairs[2][0], c4 = pairs[2][1];
+    const QString a = pairs[0][0], a4 = pairs[0][1], b3 = pairs[1][0], b = pairs[1][1], c = pairs[2][0],
+                  c4 = pairs[2][1];
     const QString oldName = db.scalar("SELECT nev FROM partner_3 WHERE kod = " + c);
     db.exec(QStringLiteral("INSERT INTO partner_kodok SELECT %1, (SELECT nev FROM partner_3 WHERE kod = %1), %2, "
-                           "(SELECT nev FROM partner_4 WHERE kod = %2)").arg(a, spare));
+                           "(SELECT nev FROM partner_4 WHERE kod = %2)")
+                .arg(a, spare));
     db.exec("CREATE TABLE kept_partner_4 AS SELECT * FROM partner_4 WHERE kod = " + b);
     db.exec("DELETE FROM partner_4 WHERE kod = " + b);
     db.exec(QString::fromUtf8("UPDATE partner_3 SET nev = nev || ' (átnevezve)' WHERE kod = ") + c);
@@ -103,7 +108,9 @@ TEST(DemoCheck, PlantedFaultsAreListedSelectedExportedAndMended)
     int selected = 0;
     for (int row = 0; row < cw->model().rowCount(); ++row) {
         const Finding& f = cw->model().finding(row);
-        if (f.kind != FindingKind::DuplicateCode && f.kind != FindingKind::MissingRecord && f.kind != FindingKind::NameDiffers) continue;
+        if (f.kind != FindingKind::DuplicateCode && f.kind != FindingKind::MissingRecord &&
+            f.kind != FindingKind::NameDiffers)
+            continue;
         grid->setFocus();
         grid->setCurrentIndex(cw->model().index(row, 0));
         QTest::keyClick(grid, Qt::Key_Return);
@@ -125,8 +132,9 @@ TEST(DemoCheck, PlantedFaultsAreListedSelectedExportedAndMended)
     const QList<QStringList> stored = db.rows("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok "
                                               "WHERE partner_kod_3 <> 0 AND partner_kod_4 <> 0 ORDER BY 1, 3");
     EXPECT_EQ(exported.mid(1), stored);
-    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const QStringList& r) { return r[1].contains(QChar(0x151)); }))
-        << "the demo's names hold ő";
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const QStringList& r) {
+        return r[1].contains(QChar(0x151));
+    })) << "the demo's names hold ő";
 
     EXPECT_EQ(ellenorzes(db), 1);
     db.exec(QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = %1 AND partner_kod_4 = %2").arg(a, spare));

@@ -31,13 +31,13 @@ void seedEveryKind(const TestDatabase& db)
         "INSERT INTO partner_4 (kod, nev) VALUES (11, 'Alfa'), (12, 'Béta'), (13, 'Gamma'), (14, 'Delta'), "
         "  (17, ''), (19, '@otthon');"
         "INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES "
-        "  (1, 'Alfa', 11, 'Alfa'), (1, 'Alfa', 12, 'Béta'),"   // billing code 1 in two complete pairs
-        "  (3, 'Gamma', 13, 'Gamma'),"                            // renamed billing record
-        "  (4, 'Delta régi', 14, 'Delta'),"                       // billing record 4 is gone
-        "  (NULL, 'semmi', 0, NULL),"                             // no code at all
-        "  (6, 'Zéta', NULL, NULL),"                              // half filled
-        "  (8, 'Éta', 17, NULL),"                                 // NULL and empty text are equal
-        "  (9, '+36 1 234', 19, '@otthon');"                      // texts a spreadsheet takes for formulas
+        "  (1, 'Alfa', 11, 'Alfa'), (1, 'Alfa', 12, 'Béta')," // billing code 1 in two complete pairs
+        "  (3, 'Gamma', 13, 'Gamma'),"                        // renamed billing record
+        "  (4, 'Delta régi', 14, 'Delta'),"                   // billing record 4 is gone
+        "  (NULL, 'semmi', 0, NULL),"                         // no code at all
+        "  (6, 'Zéta', NULL, NULL),"                          // half filled
+        "  (8, 'Éta', 17, NULL),"                             // NULL and empty text are equal
+        "  (9, '+36 1 234', 19, '@otthon');"                  // texts a spreadsheet takes for formulas
         "INSERT INTO tetel_3 (kod, lang_0000040e, sor2) VALUES (21, 'Csavar', 'db');"
         "INSERT INTO tetel_4 (kod, lang_0000040e, sor2) VALUES (31, 'CSAVAR', 'darab');"
         "INSERT INTO tetel_kodok VALUES (21, 'Csavar', 'db', 31, 'CSAVAR', 'darabka');"));
@@ -63,7 +63,8 @@ TEST(MappingCheck, FindsOneRowOfEveryKindAndCountsEachWorkspace)
                         }));
     EXPECT_TRUE(r.blocksMerge());
     EXPECT_EQ(r.count(FindingKind::DuplicateCode), 2);
-    for (const Finding& f : r.findings) EXPECT_EQ(f.blocksMerge(), f.kind == FindingKind::DuplicateCode || f.kind == FindingKind::MissingRecord);
+    for (const Finding& f : r.findings)
+        EXPECT_EQ(f.blocksMerge(), f.kind == FindingKind::DuplicateCode || f.kind == FindingKind::MissingRecord);
 
     const WorkspaceSummary* p = r.summary("partner");
     ASSERT_NE(p, nullptr);
@@ -74,8 +75,9 @@ TEST(MappingCheck, FindsOneRowOfEveryKindAndCountsEachWorkspace)
     EXPECT_EQ(p->logisticsRecords, 6);
     EXPECT_EQ(p->logisticsPaired, 6);
     EXPECT_EQ(p->percent(), 57);
-    EXPECT_EQ(p->text(), QString::fromUtf8("PARTNER: számlázó 7 rekord, párosítva 4, pár nélkül 3; logisztika 6 rekord, "
-                                           "párosítva 6, pár nélkül 0; kész: 57%"));
+    EXPECT_EQ(p->text(),
+              QString::fromUtf8("PARTNER: számlázó 7 rekord, párosítva 4, pár nélkül 3; logisztika 6 rekord, "
+                                "párosítva 6, pár nélkül 0; kész: 57%"));
     const WorkspaceSummary* t = r.summary("tetel");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->billingRecords, 1);
@@ -84,7 +86,8 @@ TEST(MappingCheck, FindsOneRowOfEveryKindAndCountsEachWorkspace)
     // The texts the operator reads.
     for (const Finding& f : r.findings) {
         if (f.kind == FindingKind::NameDiffers) {
-            EXPECT_EQ(f.description(), QString::fromUtf8("A(z) számlázó név eltér: a sorban „Gamma”, a forrásban most „Gamma új”."));
+            EXPECT_EQ(f.description(),
+                      QString::fromUtf8("A(z) számlázó név eltér: a sorban „Gamma”, a forrásban most „Gamma új”."));
         } else if (f.kind == FindingKind::DuplicateCode) {
             EXPECT_EQ(f.description(), QString::fromUtf8("A(z) számlázó kód 1 2 teljes párban szerepel."));
         } else if (f.kind == FindingKind::MissingRecord) {
@@ -193,10 +196,16 @@ TEST(MappingCheck, ExportReadBackGivesExactlyTheRowsAndTextsTheTablesHold)
         const QString lit = u'\'' + QString(n).replace(u'\'', QStringLiteral("''")) + u'\'';
         s.exec(QStringLiteral("INSERT INTO partner_3 VALUES (%1, %2); INSERT INTO partner_4 VALUES (%3, %2);"
                               "INSERT INTO tetel_3 VALUES (%1, %2, %2); INSERT INTO tetel_4 VALUES (%3, %2, 'db')")
-                   .arg(i + 1).arg(lit).arg(i + 101));
+                   .arg(i + 1)
+                   .arg(lit)
+                   .arg(i + 101));
         if (i % 2 == 0)
-            s.exec(QStringLiteral("INSERT INTO partner_kodok VALUES (%1, %2, %3, %2); INSERT INTO tetel_kodok VALUES (%1, %2, %2, %3, %2, 'db')")
-                       .arg(i + 1).arg(lit).arg(i + 101));
+            s.exec(
+                QStringLiteral(
+                    "INSERT INTO partner_kodok VALUES (%1, %2, %3, %2); INSERT INTO tetel_kodok VALUES (%1, %2, %2, %3, %2, 'db')")
+                    .arg(i + 1)
+                    .arg(lit)
+                    .arg(i + 101));
     }
     // A record with two half rows is still listed once among the unpaired.
     s.exec("INSERT INTO partner_kodok VALUES (2, 'x', NULL, NULL), (2, 'x', 0, NULL)");
@@ -204,14 +213,16 @@ TEST(MappingCheck, ExportReadBackGivesExactlyTheRowsAndTextsTheTablesHold)
     QTemporaryDir dir;
     const CheckResult r = check(db, dir.path());
     const QDir out(dir.path());
-    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name),
-              QStringList({"megallapitasok.csv", "par_nelkul_partner_3.csv", "par_nelkul_partner_4.csv", "par_nelkul_tetel_3.csv",
-                           "par_nelkul_tetel_4.csv", "parok_partner.csv", "parok_tetel.csv"}));
+    EXPECT_EQ(
+        out.entryList(QDir::Files, QDir::Name),
+        QStringList({"megallapitasok.csv", "par_nelkul_partner_3.csv", "par_nelkul_partner_4.csv",
+                     "par_nelkul_tetel_3.csv", "par_nelkul_tetel_4.csv", "parok_partner.csv", "parok_tetel.csv"}));
 
     auto expectSame = [&](const QString& file, const QString& sql) {
         QList<QStringList> expected = db.rows(sql);
         for (QStringList& row : expected)
-            for (QString& v : row) if (v == "<NULL>") v.clear();
+            for (QString& v : row)
+                if (v == "<NULL>") v.clear();
         const QList<QStringList> read = readCsv(out.filePath(file));
         EXPECT_EQ(read.mid(1), expected) << file.toStdString();
         return read.value(0);
@@ -219,12 +230,14 @@ TEST(MappingCheck, ExportReadBackGivesExactlyTheRowsAndTextsTheTablesHold)
     EXPECT_EQ(expectSame("parok_partner.csv", "SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok "
                                               "WHERE partner_kod_4 <> 0 ORDER BY 1, 3"),
               QStringList({"partner_kod_3", "nev_3", "partner_kod_4", "nev_4"}));
-    EXPECT_EQ(expectSame("parok_tetel.csv", "SELECT kod_3, nev_3, tipus_3, kod_4, nev_4, tipus_4 FROM tetel_kodok ORDER BY 1, 4"),
+    EXPECT_EQ(expectSame("parok_tetel.csv",
+                         "SELECT kod_3, nev_3, tipus_3, kod_4, nev_4, tipus_4 FROM tetel_kodok ORDER BY 1, 4"),
               QStringList({"kod_3", "nev_3", "tipus_3", "kod_4", "nev_4", "tipus_4"}));
     EXPECT_EQ(expectSame("par_nelkul_partner_3.csv", "SELECT kod, nev FROM partner_3 WHERE kod % 2 = 0 ORDER BY 1"),
               QStringList({"kod", "nev"}));
     expectSame("par_nelkul_partner_4.csv", "SELECT kod, nev FROM partner_4 WHERE kod % 2 = 0 ORDER BY 1");
-    EXPECT_EQ(expectSame("par_nelkul_tetel_3.csv", "SELECT kod, lang_0000040e, sor2 FROM tetel_3 WHERE kod % 2 = 0 ORDER BY 1"),
+    EXPECT_EQ(expectSame("par_nelkul_tetel_3.csv",
+                         "SELECT kod, lang_0000040e, sor2 FROM tetel_3 WHERE kod % 2 = 0 ORDER BY 1"),
               QStringList({"kod", "lang_0000040e", "sor2"}));
     expectSame("par_nelkul_tetel_4.csv", "SELECT kod, lang_0000040e, sor2 FROM tetel_4 WHERE kod % 2 = 0 ORDER BY 1");
 
@@ -239,7 +252,8 @@ TEST(MappingCheck, ExportReadBackGivesExactlyTheRowsAndTextsTheTablesHold)
     ASSERT_EQ(findings.size(), qsizetype(r.findings.size() + 1));
     EXPECT_EQ(findings.first(), csvexport::findingsHeader());
     EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [](const QStringList& row) {
-        return row.size() == 10 && row[1] == QString::fromUtf8("képletnek látszó szöveg") && row[6] == QString::fromUtf8("=HYPERLINK(\"x\")");
+        return row.size() == 10 && row[1] == QString::fromUtf8("képletnek látszó szöveg") &&
+               row[6] == QString::fromUtf8("=HYPERLINK(\"x\")");
     }));
 }
 
@@ -262,7 +276,8 @@ TEST(MappingCheck, ExportIntoAFolderThatCannotBeMadeSaysSo)
 
 JournalDay day(const char* date, const char* ws, const char* who, long long stored, long long net)
 {
-    return {QDate::fromString(QString::fromLatin1(date), Qt::ISODate), QString::fromLatin1(ws), QString::fromLatin1(who), stored, net};
+    return {QDate::fromString(QString::fromLatin1(date), Qt::ISODate), QString::fromLatin1(ws),
+            QString::fromLatin1(who), stored, net};
 }
 
 TEST(ProgressSeries, DaysPerWorkspaceEndAtTodaysShareAndOperatorsCountTheirOwn)
@@ -284,12 +299,12 @@ TEST(ProgressSeries, DaysPerWorkspaceEndAtTodaysShareAndOperatorsCountTheirOwn)
     // Today 100 of 200; after 03-05 nothing, after 03-04 -4 net, after 03-02 +16 net.
     EXPECT_EQ(ws[0].points[0].day, QDate(2026, 3, 2));
     EXPECT_EQ(ws[0].points[0].stored, 40);
-    EXPECT_DOUBLE_EQ(ws[0].points[0].share, 42.0);   // (100 - 16) / 200
+    EXPECT_DOUBLE_EQ(ws[0].points[0].share, 42.0); // (100 - 16) / 200
     EXPECT_EQ(ws[0].points[1].stored, 20);
-    EXPECT_DOUBLE_EQ(ws[0].points[1].share, 52.0);   // (100 + 4) / 200
+    EXPECT_DOUBLE_EQ(ws[0].points[1].share, 52.0); // (100 + 4) / 200
     EXPECT_EQ(ws[0].points[2].stored, 0);
     EXPECT_DOUBLE_EQ(ws[0].points[2].share, 50.0);
-    EXPECT_DOUBLE_EQ(ws[0].startShare, 23.0);         // (100 - 54) / 200: before the first day
+    EXPECT_DOUBLE_EQ(ws[0].startShare, 23.0); // (100 - 54) / 200: before the first day
 
     const std::vector<ProgressLine> ops = ProgressSeries::perOperator(r);
     ASSERT_EQ(ops.size(), 2u);
@@ -323,14 +338,18 @@ TEST(ProgressSeries, JournalRowsAreSummedPerDayWorkspaceAndOperator)
     ASSERT_TRUE(r.journalExists);
     QStringList days;
     for (const JournalDay& d : r.journal)
-        days << QStringLiteral("%1 %2 %3 %4 %5").arg(d.day.toString(Qt::ISODate), d.workspace, d.operatorName).arg(d.stored).arg(d.net);
-    EXPECT_EQ(days, QStringList({"2026-03-02 partner anna 3 3", "2026-03-02 partner bela 0 -1", "2026-03-03 tetel anna 1 1"}));
+        days << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(d.day.toString(Qt::ISODate), d.workspace, d.operatorName)
+                    .arg(d.stored)
+                    .arg(d.net);
+    EXPECT_EQ(days, QStringList(
+                        {"2026-03-02 partner anna 3 3", "2026-03-02 partner bela 0 -1", "2026-03-03 tetel anna 1 1"}));
 
     const std::vector<ProgressLine> ws = ProgressSeries::perWorkspace(r);
     ASSERT_EQ(ws.size(), 2u);
     ASSERT_EQ(ws[0].points.size(), 1u);
     EXPECT_EQ(ws[0].points[0].stored, 3);
-    EXPECT_DOUBLE_EQ(ws[0].points[0].share, 50.0);   // 2 of 4 today, nothing after day one
+    EXPECT_DOUBLE_EQ(ws[0].points[0].share, 50.0); // 2 of 4 today, nothing after day one
 }
 
 } // namespace

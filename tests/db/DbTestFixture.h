@@ -66,11 +66,10 @@ inline QList<QStringList> readAll(TZQuery& query)
     for (int row = 0; row < query.RecordCount(); ++row) {
         query.setRecNo(row);
         QStringList values;
-        for (int f = 0; f < query.fieldCount(); ++f)
-            values << query.FieldAsString(query.field(f).name);
+        for (int f = 0; f < query.fieldCount(); ++f) values << query.FieldAsString(query.field(f).name);
         rows << values;
     }
     return rows;
 }
 
-}  // namespace dbtest
+} // namespace dbtest

@@ -68,8 +68,7 @@ protected:
         TZQuery::setPingThresholdMs(20000);
         DebugLog::setTempPathOverride(std::nullopt);
         DebugLog::setProgramPathOverride(std::nullopt);
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     TZQuery& makeQuery(const QString& name)

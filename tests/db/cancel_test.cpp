@@ -80,7 +80,7 @@ private:
     int port_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CancelTest, StatementHeldByALockIsCancelledWhileTheEventLoopRuns)
 {
@@ -99,7 +99,8 @@ TEST_F(CancelTest, StatementHeldByALockIsCancelledWhileTheEventLoopRuns)
 
     LoopTicks loop;
     qint64 took = 0;
-    const EZSQLException e = cancelledAfter(connection, 300, [&] { query.Open(); }, took);
+    const EZSQLException e = cancelledAfter(
+        connection, 300, [&] { query.Open(); }, took);
     EXPECT_EQ(e.sqlState(), QStringLiteral("57014"));
     EXPECT_EQ(e.message(), QStringLiteral("A lekérdezés megszakítva (Esc)."));
     EXPECT_FALSE(query.Active());
@@ -124,11 +125,14 @@ TEST_F(CancelTest, CancelledWriteInsideATransactionLeavesTheTableAsItWas)
     locker.execute(QStringLiteral("SELECT 1 FROM partner_kodok WHERE partner_kod_3 = 3 FOR UPDATE"));
 
     qint64 took = 0;
-    const EZSQLException e = cancelledAfter(connection, 300, [&] {
-        connection.execute(QStringLiteral("BEGIN"));
-        connection.execute(QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = 1"));
-        connection.execute(QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = 3"));   // waits
-    }, took);
+    const EZSQLException e = cancelledAfter(
+        connection, 300,
+        [&] {
+            connection.execute(QStringLiteral("BEGIN"));
+            connection.execute(QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = 1"));
+            connection.execute(QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = 3")); // waits
+        },
+        took);
     EXPECT_EQ(e.sqlState(), QStringLiteral("57014"));
     // The next statement is not hit by a late cancel request.
     connection.execute(QStringLiteral("ROLLBACK"));
@@ -146,7 +150,8 @@ TEST(CancelConnect, ConnectToAServerThatNeverAnswersIsGivenUp)
 
     LoopTicks loop;
     qint64 took = 0;
-    const EZSQLException e = cancelledAfter(connection, 300, [&] { connection.Connect(); }, took);
+    const EZSQLException e = cancelledAfter(
+        connection, 300, [&] { connection.Connect(); }, took);
     EXPECT_EQ(e.sqlState(), QStringLiteral("57014"));
     EXPECT_EQ(e.message(), QStringLiteral("A kapcsolódás megszakítva (Esc)."));
     EXPECT_FALSE(connection.Connected());
@@ -166,7 +171,8 @@ TEST(CancelConnect, ReconnectCycleEndsAsAFailedOne)
 
     LoopTicks loop;
     qint64 took = 0;
-    const EZSQLException e = cancelledAfter(connection, 600, [&] { query.PingServerAndReconnect(); }, took);
+    const EZSQLException e = cancelledAfter(
+        connection, 600, [&] { query.PingServerAndReconnect(); }, took);
     EXPECT_EQ(e.sqlState(), QStringLiteral("57014"));
     EXPECT_FALSE(connection.Connected());
     EXPECT_LT(took, 5000) << "the 30 s budget was not cut short";

@@ -100,7 +100,7 @@ TEST(Connection, ConnectsByNameAndByAddressAfterBeforeConnect)
         EXPECT_TRUE(c.Connected());
         EXPECT_EQ(calls, QStringList{"before connect, connected=0"});
 
-        c.Connect();   // already connected: nothing happens
+        c.Connect(); // already connected: nothing happens
         EXPECT_EQ(calls.size(), 1);
 
         // Auto-commit: no transaction stays open after a statement.
@@ -114,7 +114,7 @@ TEST(Connection, ConnectsByNameAndByAddressAfterBeforeConnect)
 
         c.Disconnect();
         EXPECT_FALSE(c.Connected());
-        c.Disconnect();   // not connected: nothing happens
+        c.Disconnect(); // not connected: nothing happens
         EXPECT_FALSE(c.Connected());
     }
 }
@@ -143,7 +143,7 @@ TEST(Connection, SetsTheClientEncodingOnlyWhenTheServerReportsAnother)
 struct RefusedConnect {
     const char* label;
     std::function<void(TZConnection&, const QString& dir)> arrange;
-    const char* reason;   // part of libpq's text
+    const char* reason; // part of libpq's text
 };
 
 // The settings every session of the tool runs with, as the server holds them.
@@ -161,24 +161,28 @@ QStringList sessionSettings(TZConnection& c)
 TEST(Connection, EverySessionAsksTheServerToNoticeAVanishedClient)
 {
     const QStringList expected{"client_encoding=WIN1250", "idle_in_transaction_session_timeout=60000",
-                               "lock_timeout=10000", "tcp_keepalives_count=3", "tcp_keepalives_idle=10", "tcp_keepalives_interval=5"};
+                               "lock_timeout=10000",      "tcp_keepalives_count=3",
+                               "tcp_keepalives_idle=10",  "tcp_keepalives_interval=5"};
     struct Case {
         const char* name;
         std::function<void(TZConnection&, const TestDatabase&)> newSession;
     };
     const Case cases[] = {
         {"connect", [](TZConnection& c, const TestDatabase&) { c.Connect(); }},
-        {"reconnect", [](TZConnection& c, const TestDatabase&) {
+        {"reconnect",
+         [](TZConnection& c, const TestDatabase&) {
              c.Connect();
              c.Disconnect();
              c.Connect();
          }},
         // The ping finds the session gone and resets it: a new session on the server.
-        {"ping's reset", [](TZConnection& c, const TestDatabase& db) {
+        {"ping's reset",
+         [](TZConnection& c, const TestDatabase& db) {
              c.Connect();
              const QString pid = QString::number(c.backendPid());
              db.exec("SELECT pg_terminate_backend(" + pid + ")");
-             for (int i = 0; i < 500 && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0"; ++i)
+             for (int i = 0; i < 500 && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
+                  ++i)
                  ::usleep(10000);
              const quint64 before = c.sessionId();
              ASSERT_TRUE(c.Ping());
@@ -252,7 +256,7 @@ TEST(Connection, DisconnectClosesEveryQueryOfTheConnection)
     partners.Open();
     items.Open();
     ASSERT_TRUE(partners.Active() && items.Active());
-    items.Insert();   // an unposted row is simply dropped
+    items.Insert(); // an unposted row is simply dropped
 
     TZConnection second;
     pointAt(second, db);
@@ -307,4 +311,4 @@ TEST(Connection, StoredTextWithoutAWindows1250FormIsReportedInPlainWords)
     EXPECT_EQ(q.RecordCount(), 2);
 }
 
-}  // namespace
+} // namespace

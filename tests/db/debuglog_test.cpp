@@ -21,8 +21,7 @@ const QString kConnection = QStringLiteral("ZConnection1");
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
@@ -37,10 +36,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 QString uniqueProgramName(const char* tag)
 {
     static int counter = 0;
-    return QStringLiteral("velta_debuglog_test_%1_%2_%3")
-        .arg(QLatin1StringView(tag))
-        .arg(::getpid())
-        .arg(++counter);
+    return QStringLiteral("velta_debuglog_test_%1_%2_%3").arg(QLatin1StringView(tag)).arg(::getpid()).arg(++counter);
 }
 
 class DebugLogTest : public testing::Test {
@@ -69,11 +65,10 @@ protected:
     }
 
     // The line written at kFixedTime, with the locale's time separator.
-    static QByteArray expectedLine(const QByteArray& query, const QByteArray& message,
-                                   char timeSeparator)
+    static QByteArray expectedLine(const QByteArray& query, const QByteArray& message, char timeSeparator)
     {
-        return QByteArray("2026.03.04 05") + timeSeparator + "06" + timeSeparator + "07 --- "
-            + query + ": TZQuery : " + message + "\r\n";
+        return QByteArray("2026.03.04 05") + timeSeparator + "06" + timeSeparator + "07 --- " + query +
+               ": TZQuery : " + message + "\r\n";
     }
 
     QTemporaryDir temp;
@@ -100,7 +95,7 @@ TEST_F(DebugLogTest, FreshStartCreatesFolderAndFileWithExactlyOneLine)
 
 TEST_F(DebugLogTest, MissingFolderIsMadePrivateAndTheFileReadableByItsOwnerOnly)
 {
-    const mode_t oldMask = ::umask(0);   // the folder's mode must not depend on the caller's mask
+    const mode_t oldMask = ::umask(0); // the folder's mode must not depend on the caller's mask
     write(QStringLiteral("ZQuery_tetel_3"), QStringLiteral("first"));
     ::umask(oldMask);
 
@@ -113,7 +108,7 @@ TEST_F(DebugLogTest, MissingFolderIsMadePrivateAndTheFileReadableByItsOwnerOnly)
 
 namespace {
 
-constexpr uid_t kOtherUser = 65534;   // "nobody"
+constexpr uid_t kOtherUser = 65534; // "nobody"
 
 void chownOrFail(const QString& path, uid_t uid)
 {
@@ -206,8 +201,8 @@ TEST_F(DebugLogTest, ExistingFileIsAppendedToAndKeepsItsContent)
     const QByteArray content = readAll(logFile());
     ASSERT_TRUE(content.startsWith(old));
     const char sep = content[old.size() + 13];
-    EXPECT_EQ(content, old + expectedLine("ZQuery_partner_3", "first", sep)
-                  + expectedLine("ZQuery_partner_4", "second", sep));
+    EXPECT_EQ(content,
+              old + expectedLine("ZQuery_partner_3", "first", sep) + expectedLine("ZQuery_partner_4", "second", sep));
 }
 
 TEST_F(DebugLogTest, DeletedFolderIsMadeAgainAtTheNextLine)
@@ -257,8 +252,7 @@ TEST_F(DebugLogTest, SubFolderThatCannotBeMadeLosesTheLineSilently)
 
     EXPECT_NO_THROW(write(QStringLiteral("ZQuery_tetel_3"), QStringLiteral("lost")));
 
-    EXPECT_EQ(readAll(temp.path() + QStringLiteral("/velta_egyesito.TMP")),
-              QByteArray("a file, not a folder"));
+    EXPECT_EQ(readAll(temp.path() + QStringLiteral("/velta_egyesito.TMP")), QByteArray("a file, not a folder"));
 }
 
 TEST_F(DebugLogTest, MessageIsWrittenAsSingleByteText)
@@ -270,8 +264,7 @@ TEST_F(DebugLogTest, MessageIsWrittenAsSingleByteText)
     ASSERT_GE(content.size(), 14);
     const char sep = content[13];
     // Windows-1250 when the whole line fits; otherwise Latin-1 with '?' for what does not.
-    EXPECT_EQ(content, expectedLine("ZQuery_partner_3", "Gy\xF5r", sep)
-                  + expectedLine("ZQuery_partner_3", "??x", sep));
+    EXPECT_EQ(content, expectedLine("ZQuery_partner_3", "Gy\xF5r", sep) + expectedLine("ZQuery_partner_3", "??x", sep));
 }
 
 struct FolderCase {
@@ -301,16 +294,14 @@ TEST_P(DebugLogFolderTest, FolderIsTempPathPlusProgramNameWithTmpExtension)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DebugLogFolderTest,
-    testing::Values(
-        FolderCase{"WindowsStyleProgram", QString(), QStringLiteral("C:/Apps/Project1.exe"),
-                   QStringLiteral("Project1.TMP")},
-        FolderCase{"NoExtension", QString(), QStringLiteral("/usr/bin/velta_egyesito"),
-                   QStringLiteral("velta_egyesito.TMP")},
-        FolderCase{"OnlyLastExtensionReplaced", QString(), QStringLiteral("/opt/a.b/tool.v2.bin"),
-                   QStringLiteral("tool.v2.TMP")},
-        FolderCase{"TempPathWithTrailingSeparator", QStringLiteral("/"),
-                   QStringLiteral("/opt/velta/velta_egyesito"),
-                   QStringLiteral("velta_egyesito.TMP")}),
+    testing::Values(FolderCase{"WindowsStyleProgram", QString(), QStringLiteral("C:/Apps/Project1.exe"),
+                               QStringLiteral("Project1.TMP")},
+                    FolderCase{"NoExtension", QString(), QStringLiteral("/usr/bin/velta_egyesito"),
+                               QStringLiteral("velta_egyesito.TMP")},
+                    FolderCase{"OnlyLastExtensionReplaced", QString(), QStringLiteral("/opt/a.b/tool.v2.bin"),
+                               QStringLiteral("tool.v2.TMP")},
+                    FolderCase{"TempPathWithTrailingSeparator", QStringLiteral("/"),
+                               QStringLiteral("/opt/velta/velta_egyesito"), QStringLiteral("velta_egyesito.TMP")}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DebugLogTest, TrailingSeparatorGetsNoSecondOneInTheLogFilePath)
@@ -337,8 +328,7 @@ TEST_F(DebugLogTest, UnusableTempPathFallsBackToTheRootFolder)
 {
     // An existing folder whose path is longer than 260 characters.
     QString longPath = temp.path();
-    while (longPath.size() <= 260)
-        longPath += QStringLiteral("/") + QString(40, u'd');
+    while (longPath.size() <= 260) longPath += QStringLiteral("/") + QString(40, u'd');
     ASSERT_TRUE(QDir().mkpath(longPath));
 
     const struct {

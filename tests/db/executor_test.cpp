@@ -7,10 +7,10 @@
 #include "db/Errors.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "support/QStringPrint.h"
 #include "support/TestDatabase.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
-#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,9 @@ protected:
         ASSERT_TRUE(logDir.isValid());
         DebugLog::setTempPathOverride(logDir.path());
         DebugLog::setProgramPathOverride(QStringLiteral("/opt/velta/Project1.exe"));
-        db.exec(QStringLiteral("INSERT INTO partner_3 (kod, nev) VALUES (1, 'Alfa'), (2, 'Bravo');"
-                               "INSERT INTO partner_kodok VALUES (1, 'Alfa', 0, NULL), (7, 'Hét', 0, NULL), (8, 'Nyolc', 0, NULL)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO partner_3 (kod, nev) VALUES (1, 'Alfa'), (2, 'Bravo');"
+            "INSERT INTO partner_kodok VALUES (1, 'Alfa', 0, NULL), (7, 'Hét', 0, NULL), (8, 'Nyolc', 0, NULL)"));
         w = std::make_unique<WindowFixture>(db);
         ASSERT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
     }
@@ -53,7 +54,8 @@ protected:
     QStringList mappingCodes() const
     {
         QStringList out;
-        for (const QStringList& r : db.rows(QStringLiteral("SELECT partner_kod_3 FROM partner_kodok ORDER BY 1"))) out << r[0];
+        for (const QStringList& r : db.rows(QStringLiteral("SELECT partner_kod_3 FROM partner_kodok ORDER BY 1")))
+            out << r[0];
         return out;
     }
 
@@ -92,9 +94,10 @@ TEST_F(Executor, AStatementTakesEffectAtOnceWithoutDisturbingTheWindowsQueries)
 // The lines form one statement, joined by line breaks.
 TEST_F(Executor, LinesAreOneStatement)
 {
-    EXPECT_TRUE(form().ExecSqlLines({QStringLiteral("DELETE FROM partner_kodok"), QStringLiteral("WHERE partner_kod_3 = 7"),
-                                     QStringLiteral("   OR partner_kod_3 = 8")},
-                                    form().ZConnection1));
+    EXPECT_TRUE(
+        form().ExecSqlLines({QStringLiteral("DELETE FROM partner_kodok"), QStringLiteral("WHERE partner_kod_3 = 7"),
+                             QStringLiteral("   OR partner_kod_3 = 8")},
+                            form().ZConnection1));
     EXPECT_EQ(mappingCodes(), QStringList{"1"});
 }
 
@@ -122,7 +125,10 @@ struct Rejected {
     const char* serverText;
 };
 
-void PrintTo(const Rejected& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Rejected& r, std::ostream* os)
+{
+    *os << r.name;
+}
 
 class ExecutorRejected : public Executor, public testing::WithParamInterface<Rejected> {};
 
@@ -147,9 +153,11 @@ TEST_P(ExecutorRejected, TheErrorReachesTheCallerAndTheNextCallWorksUnderTheSame
 }
 
 INSTANTIATE_TEST_SUITE_P(, ExecutorRejected,
-                         testing::Values(Rejected{"MissingTable", "DELETE FROM partner_kodok_x WHERE partner_kod_3 = 1", "42P01", "partner_kodok_x"},
+                         testing::Values(Rejected{"MissingTable", "DELETE FROM partner_kodok_x WHERE partner_kod_3 = 1",
+                                                  "42P01", "partner_kodok_x"},
                                          Rejected{"Syntax", "DELETE FROM partner_kodok WHERE", "42601", "syntax"},
-                                         Rejected{"Constraint", "INSERT INTO partner_3 (kod, nev) VALUES (1, 'Alfa')", "23505", "partner_3_pkey"}),
+                                         Rejected{"Constraint", "INSERT INTO partner_3 (kod, nev) VALUES (1, 'Alfa')",
+                                                  "23505", "partner_3_pkey"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The check runs on the statement query itself: its log lines carry the name
@@ -160,8 +168,10 @@ TEST_F(Executor, AClosedConnectionIsReconnectedUnderTheNameExecSQLSQL)
     EXPECT_TRUE(form().ExecSql(QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = 8")));
     EXPECT_EQ(mappingCodes(), (QStringList{"1", "7"}));
     const QString text = log();
-    EXPECT_TRUE(text.contains(QStringLiteral("--- ExecSQLSQL: TZQuery : Reconnect cycle starting now.\r\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("--- ExecSQLSQL: TZQuery : The reconnection process was successful.\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("--- ExecSQLSQL: TZQuery : Reconnect cycle starting now.\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("--- ExecSQLSQL: TZQuery : The reconnection process was successful.\r\n")))
+        << text.toStdString();
     EXPECT_TRUE(statementQueries(form()).isEmpty());
 }
 

@@ -14,20 +14,21 @@ using testsupport::TestDatabase;
 
 namespace {
 
-const QStringList kIndexes{
-    QStringLiteral("partner_3_nev_prefix_idx"), QStringLiteral("partner_4_nev_prefix_idx"),
-    QStringLiteral("tetel_3_nev_prefix_idx"),   QStringLiteral("tetel_4_nev_prefix_idx"),
-    QStringLiteral("partner_kodok_kod_3_idx"),  QStringLiteral("partner_kodok_kod_4_idx"),
-    QStringLiteral("tetel_kodok_kod_3_idx"),    QStringLiteral("tetel_kodok_kod_4_idx")};
+const QStringList kIndexes{QStringLiteral("partner_3_nev_prefix_idx"), QStringLiteral("partner_4_nev_prefix_idx"),
+                           QStringLiteral("tetel_3_nev_prefix_idx"),   QStringLiteral("tetel_4_nev_prefix_idx"),
+                           QStringLiteral("partner_kodok_kod_3_idx"),  QStringLiteral("partner_kodok_kod_4_idx"),
+                           QStringLiteral("tetel_kodok_kod_3_idx"),    QStringLiteral("tetel_kodok_kod_4_idx")};
 
 // Index name -> "oid valid definition" for the script's indexes that exist.
 QMap<QString, QString> indexes(const TestDatabase& db)
 {
     QMap<QString, QString> found;
-    for (const QStringList& row : db.rows(QStringLiteral(
-             "SELECT c.relname, c.oid::text || ' ' || i.indisvalid::text || ' ' || pg_get_indexdef(c.oid) "
-             "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
-             "WHERE c.relname IN ('%1')").arg(kIndexes.join(QStringLiteral("','")))))
+    for (const QStringList& row :
+         db.rows(QStringLiteral(
+                     "SELECT c.relname, c.oid::text || ' ' || i.indisvalid::text || ' ' || pg_get_indexdef(c.oid) "
+                     "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                     "WHERE c.relname IN ('%1')")
+                     .arg(kIndexes.join(QStringLiteral("','")))))
         found.insert(row[0], row[1]);
     return found;
 }
@@ -37,7 +38,7 @@ bool journalExists(const TestDatabase& db)
     return db.scalar(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")) == QLatin1String("t");
 }
 
-}  // namespace
+} // namespace
 
 TEST(PrepareDatabase, CreatesIndexesAndJournalAndASecondRunChangesNothing)
 {
@@ -49,8 +50,10 @@ TEST(PrepareDatabase, CreatesIndexesAndJournalAndASecondRunChangesNothing)
     ASSERT_EQ(made.size(), kIndexes.size()) << first.output.toStdString();
     for (const QString& name : kIndexes)
         EXPECT_TRUE(made.value(name).contains(QLatin1String(" true "))) << name.toStdString();
-    EXPECT_TRUE(made.value(QStringLiteral("partner_3_nev_prefix_idx")).endsWith(QLatin1String("(upper((nev)::text) text_pattern_ops)")));
-    EXPECT_TRUE(made.value(QStringLiteral("tetel_4_nev_prefix_idx")).endsWith(QLatin1String("(upper(lang_0000040e) text_pattern_ops)")));
+    EXPECT_TRUE(made.value(QStringLiteral("partner_3_nev_prefix_idx"))
+                    .endsWith(QLatin1String("(upper((nev)::text) text_pattern_ops)")));
+    EXPECT_TRUE(made.value(QStringLiteral("tetel_4_nev_prefix_idx"))
+                    .endsWith(QLatin1String("(upper(lang_0000040e) text_pattern_ops)")));
     EXPECT_TRUE(made.value(QStringLiteral("tetel_kodok_kod_3_idx")).endsWith(QLatin1String("(kod_3)")));
 
     // The journal takes a row as the tool writes one, with its defaults filled in.
@@ -94,7 +97,8 @@ TEST(PrepareDatabase, BuildsAnIndexLeftInvalidAgain)
     const QString rebuilt = indexes(db).value(QStringLiteral("partner_3_nev_prefix_idx"));
     EXPECT_TRUE(rebuilt.contains(QLatin1String(" true "))) << rebuilt.toStdString();
     EXPECT_FALSE(rebuilt.contains(QLatin1String("UNIQUE"))) << rebuilt.toStdString();
-    EXPECT_TRUE(run.output.contains(QLatin1String("partner_3_nev_prefix_idx: left invalid"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String("partner_3_nev_prefix_idx: left invalid")))
+        << run.output.toStdString();
 }
 
 TEST(PrepareDatabase, LeavesACodeColumnWithAnIndexOfItsOwnAlone)
@@ -106,8 +110,9 @@ TEST(PrepareDatabase, LeavesACodeColumnWithAnIndexOfItsOwnAlone)
     const auto made = indexes(db);
     EXPECT_FALSE(made.contains(QStringLiteral("partner_kodok_kod_3_idx")));
     EXPECT_TRUE(made.contains(QStringLiteral("partner_kodok_kod_4_idx")));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'partner_kodok_partner_kod_3'")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'partner_kodok_partner_kod_3'")),
+        QStringLiteral("1"));
 }
 
 TEST(PrepareDatabase, RemoveTakesTheIndexesAndAnEmptyJournalAndKeepsAJournalWithHistory)
@@ -129,7 +134,8 @@ TEST(PrepareDatabase, RemoveTakesTheIndexesAndAnEmptyJournalAndKeepsAJournalWith
         EXPECT_TRUE(indexes(db).isEmpty()) << run.output.toStdString();
         EXPECT_EQ(journalExists(db), c.journalKept) << run.output.toStdString();
         if (c.journalKept) {
-            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_naplo")), QString::number(c.journalRows));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_naplo")),
+                      QString::number(c.journalRows));
         }
         // The tables themselves are untouched, and removing twice is harmless.
         EXPECT_EQ(runPrepareDatabase(db, {QStringLiteral("--remove")}).exitCode, 0);

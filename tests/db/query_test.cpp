@@ -56,14 +56,14 @@ TEST_F(Query, OpenRaisesItsEventsInOrderAndMovesTheCurrentRow)
 
     events.clear();
     q.setRecNo(1);
-    q.setRecNo(1);    // not a move
-    q.setRecNo(7);    // no such row
+    q.setRecNo(1); // not a move
+    q.setRecNo(7); // no such row
     EXPECT_EQ(events, QStringList{"after-scroll Barack"});
     EXPECT_EQ(q.FieldAsInteger("kod"), 2);
 
     events.clear();
     q.Close();
-    q.Open();         // already open after this; a second Open does nothing
+    q.Open(); // already open after this; a second Open does nothing
     q.Open();
     EXPECT_EQ(events, (QStringList{"before-open active=0", "after-open rows=2", "after-scroll Alma"}));
 
@@ -201,7 +201,7 @@ TEST_F(Query, InsertPostWritesOneRowWithTheExactValues)
     EXPECT_EQ(db.rows("SELECT * FROM partner_kodok WHERE partner_kod_4 = 99"),
               (QList<QStringList>{{"<NULL>", "<NULL>", "99", "<NULL>"}}));
     EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "3");
-    EXPECT_EQ(q.RecordCount(), 3);   // the open result plus the posted rows
+    EXPECT_EQ(q.RecordCount(), 3); // the open result plus the posted rows
 
     // An integer field refuses text that is no number; nothing is written.
     q.Insert();
@@ -244,7 +244,7 @@ TEST_F(Query, TextWithoutAWindows1250FormIsNeverSent)
     struct Case {
         const char* label;
         QString text;
-        QString named;   // how the error names the character
+        QString named; // how the error names the character
     };
     const Case cases[] = {
         {"Cyrillic", QStringLiteral("Иван"), QStringLiteral("\"И\"")},
@@ -349,8 +349,8 @@ struct Located {
     const char* label;
     QString setup;
     QStringList sql;
-    QString field;       // the field changed
-    QString check;       // all rows, sorted
+    QString field; // the field changed
+    QString check; // all rows, sorted
 };
 
 void PrintTo(const Located& located, std::ostream* os)
@@ -363,8 +363,7 @@ class RowLocation : public ConnectedTest, public ::testing::WithParamInterface<L
 QStringList flat(const QList<QStringList>& rows)
 {
     QStringList out;
-    for (const QStringList& r : rows)
-        out << r.join(u'|');
+    for (const QStringList& r : rows) out << r.join(u'|');
     return out;
 }
 
@@ -388,7 +387,7 @@ TEST_P(RowLocation, UpdateAndDeleteTouchExactlyTheCurrentRow)
 
     // The same row again, through the row id or key known after the first change.
     q.SetField(p.field, "még egyszer");
-    q.setRecNo(1);   // leaving the row posts it
+    q.setRecNo(1); // leaving the row posts it
     after = flat(db.rows(p.check));
     EXPECT_EQ(after.filter("megváltozott").size(), 0);
     EXPECT_EQ(after.filter("még egyszer").size(), 1) << after.join(", ").toStdString();
@@ -448,12 +447,16 @@ TEST_P(RowLocation, AChangeThatFindsNoRowIsRefusedAndChangesNothing)
 }
 
 const Located kLocated[] = {
-    {"keyed", "INSERT INTO partner_3 VALUES (1, 'Alma'), (2, 'Alma'), (3, 'Barack')",
-     {"SELECT kod, nev", "   FROM partner_3", "ORDER BY kod"}, "nev", "SELECT * FROM partner_3 ORDER BY kod"},
+    {"keyed",
+     "INSERT INTO partner_3 VALUES (1, 'Alma'), (2, 'Alma'), (3, 'Barack')",
+     {"SELECT kod, nev", "   FROM partner_3", "ORDER BY kod"},
+     "nev",
+     "SELECT * FROM partner_3 ORDER BY kod"},
     {"keyless_twins",
      "INSERT INTO tetel_kodok VALUES (1, 'Alma', 'db', 2, 'Alma', 'db'), (1, 'Alma', 'db', 2, 'Alma', 'db'), "
      "(3, 'Barack', 'kg', 4, 'Barack', 'kg')",
-     {"SELECT kod_3, nev_3, tipus_3, kod_4, nev_4 , tipus_4", "   FROM tetel_kodok", "ORDER BY kod_3"}, "nev_3",
+     {"SELECT kod_3, nev_3, tipus_3, kod_4, nev_4 , tipus_4", "   FROM tetel_kodok", "ORDER BY kod_3"},
+     "nev_3",
      "SELECT * FROM tetel_kodok ORDER BY 1, 2"},
 };
 
@@ -482,7 +485,7 @@ TEST_F(Query, EveryStatementIsSentAsWrittenWithNoColumnAdded)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -527,4 +530,4 @@ TEST(QueryConnection, OpenAndExecSqlConnectAClosedConnection)
     EXPECT_FALSE(c.Connected());
 }
 
-}  // namespace
+} // namespace

@@ -16,16 +16,14 @@ namespace {
 QStringList headers(const QAbstractItemModel& m)
 {
     QStringList out;
-    for (int c = 0; c < m.columnCount(); ++c)
-        out << m.headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < m.columnCount(); ++c) out << m.headerData(c, Qt::Horizontal).toString();
     return out;
 }
 
 QStringList row(const QAbstractItemModel& m, int r)
 {
     QStringList out;
-    for (int c = 0; c < m.columnCount(); ++c)
-        out << m.data(m.index(r, c)).toString();
+    for (int c = 0; c < m.columnCount(); ++c) out << m.data(m.index(r, c)).toString();
     return out;
 }
 
@@ -96,7 +94,7 @@ TEST_F(QueryModelTest, ItemGridShowsEveryResultFieldOnlyWhileOpen)
     q.Insert();
     EXPECT_TRUE(model.setData(model.index(0, 0), "7"));
     EXPECT_TRUE(model.setData(model.index(0, 4), "Körte"));
-    EXPECT_TRUE(model.setData(model.index(1, 1), "Alma2"));   // moving to row 1 posts row 0
+    EXPECT_TRUE(model.setData(model.index(1, 1), "Alma2")); // moving to row 1 posts row 0
     q.Post();
     EXPECT_EQ(db.rows("SELECT kod_3, nev_3, nev_4 FROM tetel_kodok ORDER BY kod_3"),
               (QList<QStringList>{{"1", "Alma2", "<NULL>"}, {"7", "<NULL>", "Körte"}}));
@@ -115,7 +113,7 @@ TEST_F(QueryModelTest, AFailedOpenLeavesTheGridEmpty)
 {
     TZQuery q;
     attach(q, {"SELECT partner_kod_3 FROM partner_kodok"}, "ZQuery_partner");
-    q.setFieldDefs(dbtest::partnerMapFields());   // nev_3 and the others are missing
+    q.setFieldDefs(dbtest::partnerMapFields()); // nev_3 and the others are missing
     QueryModel model(&q, {"nev_3", "partner_kod_3"});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     db.exec("INSERT INTO partner_kodok (partner_kod_3) VALUES (1)");
@@ -140,4 +138,4 @@ TEST_F(QueryModelTest, TheGridEmptiesWhenItsQueryGoesAway)
     EXPECT_EQ(model.columnCount(), 0);
 }
 
-}  // namespace
+} // namespace

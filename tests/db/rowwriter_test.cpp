@@ -22,13 +22,16 @@ QStringList flat(const QList<QStringList>& rows)
 struct StaleCase {
     const char* label;
     QString table;
-    QString firstRow;       // VALUES text of the row the grid shows
-    QString secondRow;      // VALUES text of the row stored after it was deleted
+    QString firstRow;  // VALUES text of the row the grid shows
+    QString secondRow; // VALUES text of the row stored after it was deleted
     QStringList sql;
-    QString field;          // the field an edit changes
+    QString field; // the field an edit changes
 };
 
-void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const StaleCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class StaleRow : public ConnectedTest, public ::testing::WithParamInterface<StaleCase> {
 protected:
@@ -67,11 +70,19 @@ TEST_P(StaleRow, DeleteAndUpdateOfAReplacedRowAreRefused)
 }
 
 const StaleCase kStaleCases[] = {
-    {"keyless", "tetel_kodok", "(1, 'Alma', 'db', 2, 'Alma', 'db')", "(7, 'Körte', 'kg', 8, 'Körte', 'kg')",
-     {"SELECT kod_3, nev_3, tipus_3, kod_4, nev_4 , tipus_4", "   FROM tetel_kodok"}, "nev_3"},
+    {"keyless",
+     "tetel_kodok",
+     "(1, 'Alma', 'db', 2, 'Alma', 'db')",
+     "(7, 'Körte', 'kg', 8, 'Körte', 'kg')",
+     {"SELECT kod_3, nev_3, tipus_3, kod_4, nev_4 , tipus_4", "   FROM tetel_kodok"},
+     "nev_3"},
     {"keyed_same_key", "partner_3", "(1, 'Alma')", "(1, 'Körte')", {"SELECT kod, nev", "   FROM partner_3"}, "nev"},
-    {"aliased_columns", "tetel_3", "(1, 'Alma', 'db')", "(1, 'Körte', 'kg')",
-     {"SELECT tetel_3.kod, tetel_3.lang_0000040e as nev, tetel_3.sor2 as tipus", "   FROM tetel_3"}, "nev"},
+    {"aliased_columns",
+     "tetel_3",
+     "(1, 'Alma', 'db')",
+     "(1, 'Körte', 'kg')",
+     {"SELECT tetel_3.kod, tetel_3.lang_0000040e as nev, tetel_3.sor2 as tipus", "   FROM tetel_3"},
+     "nev"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, StaleRow, ::testing::ValuesIn(kStaleCases),
@@ -88,8 +99,7 @@ TEST_F(RowWriting, OneOfIdenticalTwinsIsDeletedAndTheOtherStays)
     q.Open();
     q.setRecNo(1);
     q.DeleteCurrent();
-    EXPECT_EQ(flat(db.rows("SELECT * FROM tetel_3 ORDER BY 1")),
-              (QStringList{"1|Alma|<NULL>", "2|Barack|kg"}));
+    EXPECT_EQ(flat(db.rows("SELECT * FROM tetel_3 ORDER BY 1")), (QStringList{"1|Alma|<NULL>", "2|Barack|kg"}));
     // The twin left in the grid is the one left in the table.
     q.setRecNo(0);
     q.SetField("tipus", "db");
@@ -120,7 +130,8 @@ TEST(LegacyRow, AnEditedRowKeepsItsUntouchedBytesAndIsFoundByThem)
     for (const char* encoding : {"SQL_ASCII", "WIN1250"}) {
         SCOPED_TRACE(encoding);
         testsupport::TestDatabase db{QString::fromLatin1(encoding)};
-        db.execRaw("INSERT INTO tetel_kodok VALUES (1, 'A\x81', 't\x90', 2, 'B\x83', NULL), (1, 'A\x81', 't\x90', 2, 'B\x83', NULL)");
+        db.execRaw(
+            "INSERT INTO tetel_kodok VALUES (1, 'A\x81', 't\x90', 2, 'B\x83', NULL), (1, 'A\x81', 't\x90', 2, 'B\x83', NULL)");
         TZConnection c;
         dbtest::pointAt(c, db);
         TZQuery q;
@@ -130,9 +141,10 @@ TEST(LegacyRow, AnEditedRowKeepsItsUntouchedBytesAndIsFoundByThem)
         EXPECT_EQ(q.FieldAsString("nev_3"), QStringLiteral("A\uFFFD"));
         q.SetField("kod_4", 5);
         q.Post();
-        const QString bytes = QStringLiteral("SELECT kod_4, encode(convert_to(nev_3, getdatabaseencoding()), 'hex'), "
-                                             "encode(convert_to(tipus_3, getdatabaseencoding()), 'hex'), "
-                                             "encode(convert_to(nev_4, getdatabaseencoding()), 'hex') FROM tetel_kodok ORDER BY 1");
+        const QString bytes =
+            QStringLiteral("SELECT kod_4, encode(convert_to(nev_3, getdatabaseencoding()), 'hex'), "
+                           "encode(convert_to(tipus_3, getdatabaseencoding()), 'hex'), "
+                           "encode(convert_to(nev_4, getdatabaseencoding()), 'hex') FROM tetel_kodok ORDER BY 1");
         EXPECT_EQ(flat(db.rows(bytes)), (QStringList{"2|4181|7490|4283", "5|4181|7490|4283"}));
         q.DeleteCurrent();
         EXPECT_EQ(flat(db.rows(bytes)), (QStringList{"2|4181|7490|4283"}));
@@ -141,4 +153,4 @@ TEST(LegacyRow, AnEditedRowKeepsItsUntouchedBytesAndIsFoundByThem)
     }
 }
 
-}  // namespace
+} // namespace

@@ -77,10 +77,10 @@ TEST_F(ServerCheckRestartTest, ServerBackWithinTheBudgetReconnectsAndClosesTheOt
 
     const QStringList log = logMessages();
     ASSERT_GE(log.size(), 3) << log.join(u'|').toStdString();
-    EXPECT_EQ(log.first(), kCycleStart);   // a dead session is no slow ping
+    EXPECT_EQ(log.first(), kCycleStart); // a dead session is no slow ping
     EXPECT_EQ(log.last(), kReconnected);
     EXPECT_EQ(log.mid(1, log.size() - 2), QStringList(log.size() - 2, kUnsuccessful));
-    EXPECT_EQ(connectAttempts, log.size() - 1);   // every attempt but the last failed
+    EXPECT_EQ(connectAttempts, log.size() - 1); // every attempt but the last failed
 
     EXPECT_TRUE(b.Active());
     EXPECT_EQ(b.RecordCount(), 3);
@@ -129,7 +129,7 @@ TEST_F(ServerCheckRestartTest, FrozenBackendPingIsWithdrawnAtItsDeadline)
     BackendResumer resumer(pid);
 
     EXPECT_EQ(conn->Ping(300), TZConnection::PingResult::TimedOut);
-    EXPECT_TRUE(conn->Connected());   // the caller decides what becomes of the session
+    EXPECT_TRUE(conn->Connected()); // the caller decides what becomes of the session
     conn->Disconnect();
     EXPECT_FALSE(conn->Connected());
 }

@@ -45,7 +45,7 @@ TEST_F(ServerCheckTest, HealthyServerCostsOneTimedPingAndWritesNothing)
     TZQuery& b = makeQuery(QStringLiteral("ZQuery_partner_3"));
     b.Open();
 
-    EXPECT_EQ(clockReads, 2);   // once before and once after the one ping
+    EXPECT_EQ(clockReads, 2); // once before and once after the one ping
     EXPECT_EQ(b.RecordCount(), 3);
     EXPECT_TRUE(a.Active());
     EXPECT_EQ(conn->sessionId(), session);
@@ -75,12 +75,13 @@ TEST_F(ServerCheckTest, LogLineNamesTheQueryAndItsClass)
     b.Open();
 
     const QStringList lines = QString::fromLatin1(logBytes()).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 3);   // two lines, each ended by CR LF
+    ASSERT_EQ(lines.size(), 3); // two lines, each ended by CR LF
     static const QRegularExpression re(
         QStringLiteral("^\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d\\D\\d\\d\\D\\d\\d --- ZQuery_partner_3: TZQuery : "
                        "Reconnect cycle starting now\\.$"));
     EXPECT_TRUE(re.match(lines[0]).hasMatch()) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" --- ZQuery_partner_3: TZQuery : The reconnection process was successful.")))
+    EXPECT_TRUE(
+        lines[1].endsWith(QStringLiteral(" --- ZQuery_partner_3: TZQuery : The reconnection process was successful.")))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].isEmpty());
 }
@@ -103,7 +104,7 @@ TEST_F(ServerCheckTest, BeforeOpenEventRunsBeforeTheCheck)
 TEST_F(ServerCheckTest, SwitchedOffCheckNeitherPingsNorReconnects)
 {
     // Server unreachable: the open fails with the database layer's own error.
-    conn->Port = 1;   // nothing listens there
+    conn->Port = 1; // nothing listens there
     int clockReads = 0;
     Clock::setOverride([&] {
         ++clockReads;
@@ -121,7 +122,7 @@ TEST_F(ServerCheckTest, SwitchedOffCheckNeitherPingsNorReconnects)
     }
     EXPECT_FALSE(b.Active());
     EXPECT_FALSE(conn->Connected());
-    EXPECT_LE(connectAttempts, 1);   // at most the open's own connect, never a cycle
+    EXPECT_LE(connectAttempts, 1); // at most the open's own connect, never a cycle
     EXPECT_EQ(clockReads, 0);
     EXPECT_FALSE(QFile::exists(logFile()));
 
@@ -136,11 +137,14 @@ TEST_F(ServerCheckTest, SwitchedOffCheckNeitherPingsNorReconnects)
 
 struct PingDurationCase {
     const char* name;
-    qint64 end;     // second clock reading; the first is 1'000'000
+    qint64 end; // second clock reading; the first is 1'000'000
     bool passes;
 };
 
-void PrintTo(const PingDurationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PingDurationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PingDurationTest : public ServerCheckTest, public testing::WithParamInterface<PingDurationCase> {};
 
@@ -163,20 +167,21 @@ TEST_P(PingDurationTest, PingOverTwentySecondsStartsTheCycleOverAWorkingSession)
         EXPECT_TRUE(a.Active());
     } else {
         EXPECT_EQ(logMessages(), (QStringList{kPingTimeout, kCycleStart, kReconnected}));
-        EXPECT_NE(conn->sessionId(), session);   // the still working session was dropped
+        EXPECT_NE(conn->sessionId(), session); // the still working session was dropped
         EXPECT_FALSE(aActiveWhenBOpened);
         EXPECT_FALSE(a.Active());
         EXPECT_EQ(connectAttempts, 1);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Durations, PingDurationTest,
-    testing::Values(PingDurationCase{"Exactly20000", 1'020'000, true},
-                    PingDurationCase{"Over20000", 1'020'001, false},
-                    PingDurationCase{"ClockSetBack20000", 980'000, true},
-                    PingDurationCase{"ClockSetBackOver20000", 979'999, false}),
-    [](const testing::TestParamInfo<PingDurationCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Durations, PingDurationTest,
+                         testing::Values(PingDurationCase{"Exactly20000", 1'020'000, true},
+                                         PingDurationCase{"Over20000", 1'020'001, false},
+                                         PingDurationCase{"ClockSetBack20000", 980'000, true},
+                                         PingDurationCase{"ClockSetBackOver20000", 979'999, false}),
+                         [](const testing::TestParamInfo<PingDurationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 enum class Outcome { Reconnected, GaveUp, Overflow };
 
@@ -186,7 +191,10 @@ struct BudgetCase {
     Outcome outcome;
 };
 
-void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BudgetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BudgetTest : public ServerCheckTest, public testing::WithParamInterface<BudgetCase> {};
 
@@ -229,17 +237,16 @@ TEST_P(BudgetTest, BudgetDecidesAfterTheDisconnect)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Budgets, BudgetTest,
-    testing::Values(BudgetCase{"Zero", 0, Outcome::GaveUp},
-                    BudgetCase{"Negative", -1, Outcome::GaveUp},
-                    BudgetCase{"LowestUsable", -2147483, Outcome::GaveUp},
-                    BudgetCase{"HighestUsable", 2147483, Outcome::Reconnected},
-                    BudgetCase{"JustAboveRange", 2147484, Outcome::Overflow},
-                    BudgetCase{"JustBelowRange", -2147484, Outcome::Overflow},
-                    BudgetCase{"IntMax", INT_MAX, Outcome::Overflow},
-                    BudgetCase{"IntMin", INT_MIN, Outcome::Overflow}),
-    [](const testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Budgets, BudgetTest,
+                         testing::Values(BudgetCase{"Zero", 0, Outcome::GaveUp},
+                                         BudgetCase{"Negative", -1, Outcome::GaveUp},
+                                         BudgetCase{"LowestUsable", -2147483, Outcome::GaveUp},
+                                         BudgetCase{"HighestUsable", 2147483, Outcome::Reconnected},
+                                         BudgetCase{"JustAboveRange", 2147484, Outcome::Overflow},
+                                         BudgetCase{"JustBelowRange", -2147484, Outcome::Overflow},
+                                         BudgetCase{"IntMax", INT_MAX, Outcome::Overflow},
+                                         BudgetCase{"IntMin", INT_MIN, Outcome::Overflow}),
+                         [](const testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ServerCheckTest, HourglassDuringTheCycleOnly)
 {

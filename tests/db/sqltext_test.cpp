@@ -10,8 +10,7 @@ namespace {
 QString joined(const QStringList& lines)
 {
     QString s;
-    for (const QString& line : lines)
-        s += line + u'\n';
+    for (const QString& line : lines) s += line + u'\n';
     return s;
 }
 
@@ -28,7 +27,8 @@ TEST(SqlText, NumbersNamedParametersOutsideQuotesAndComments)
         {"AND (UPPER(nev) LIKE UPPER(:pattern))", "AND (UPPER(nev) LIKE UPPER($1))", {"pattern"}},
         // Casts, quoted text, quoted identifiers and comments keep their colons.
         {"SELECT kod::text, ':x', \"a:b\" FROM t -- :c\nWHERE k = :k /* :d */",
-         "SELECT kod::text, ':x', \"a:b\" FROM t -- :c\nWHERE k = $1 /* :d */", {"k"}},
+         "SELECT kod::text, ':x', \"a:b\" FROM t -- :c\nWHERE k = $1 /* :d */",
+         {"k"}},
         {"SELECT 'it''s :no' , :yes", "SELECT 'it''s :no' , $1", {"yes"}},
         // Array slices are no parameters.
         {"SELECT arr[1:2], arr[:n] FROM t", "SELECT arr[1:2], arr[$1] FROM t", {"n"}},
@@ -58,8 +58,7 @@ TEST(SqlText, FindsTheTableOfTheTopLevelFrom)
         {"select kod\nfrom\n  partner_kodok", "partner_kodok"},
         {"SELECT 1", ""},
     };
-    for (const auto& [sql, table] : cases)
-        EXPECT_EQ(sqltext::firstFromTable(sql), table) << sql.toStdString();
+    for (const auto& [sql, table] : cases) EXPECT_EQ(sqltext::firstFromTable(sql), table) << sql.toStdString();
 }
 
 TEST(SqlText, RecognisesADistinctSelectList)
@@ -92,4 +91,4 @@ TEST(SqlText, QuotesIdentifiers)
     EXPECT_EQ(sqltext::quoteIdentifier("a\"b"), "\"a\"\"b\"");
 }
 
-}  // namespace
+} // namespace

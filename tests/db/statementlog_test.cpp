@@ -14,7 +14,7 @@ namespace {
 // The server's log as statements, each with the process that sent it.
 struct Logged {
     int pid = 0;
-    QString text;   // what follows "statement: " or "execute <unnamed>: "
+    QString text; // what follows "statement: " or "execute <unnamed>: "
 };
 
 class ServerLog {
@@ -46,14 +46,17 @@ private:
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         // A log entry starts with the time stamp and the process id; a statement of several
         // lines goes on in the lines after it, each indented by one tab.
-        static const QRegularExpression head(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d [0-9:.]+ \\S+ \\[(\\d+)\\] (\\w+):  (.*)$"));
+        static const QRegularExpression head(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d [0-9:.]+ \\S+ \\[(\\d+)\\] (\\w+):  (.*)$"));
         static const QRegularExpression statement(QStringLiteral("^(?:statement|execute [^:]*): (.*)$"),
                                                   QRegularExpression::DotMatchesEverythingOption);
         std::vector<std::pair<int, QStringList>> entries;
         for (const QString& line : lines) {
             const auto m = head.match(line);
-            if (m.hasMatch()) entries.push_back({m.captured(1).toInt(), {m.captured(2) + u' ' + m.captured(3)}});
-            else if (!entries.empty()) entries.back().second << (line.startsWith(u'\t') ? line.mid(1) : line);
+            if (m.hasMatch())
+                entries.push_back({m.captured(1).toInt(), {m.captured(2) + u' ' + m.captured(3)}});
+            else if (!entries.empty())
+                entries.back().second << (line.startsWith(u'\t') ? line.mid(1) : line);
         }
         std::vector<Logged> out;
         for (const auto& [pid, parts] : entries) {
@@ -83,8 +86,9 @@ protected:
 
 TEST_F(StatementLog, AnOpenSendsTheTemplateAloneAndTheKeyIsLookedUpAtTheFirstWrite)
 {
-    db.exec("INSERT INTO tetel_kodok VALUES (1, 'Alma', 'db', 2, 'Alma', 'db'), (3, 'Barack', 'kg', 4, 'Barack', 'kg'), "
-            "(5, 'Citrom', 'db', 6, 'Citrom', 'db')");
+    db.exec(
+        "INSERT INTO tetel_kodok VALUES (1, 'Alma', 'db', 2, 'Alma', 'db'), (3, 'Barack', 'kg', 4, 'Barack', 'kg'), "
+        "(5, 'Citrom', 'db', 6, 'Citrom', 'db')");
     db.exec("INSERT INTO partner_3 VALUES (1, 'Alma')");
     const std::pair<QStringList, const char*> lists[] = {{templates::tetelMap(), "tetel_kodok"},
                                                          {templates::partner3(), "partner_3"}};
@@ -113,4 +117,4 @@ TEST_F(StatementLog, AnOpenSendsTheTemplateAloneAndTheKeyIsLookedUpAtTheFirstWri
     EXPECT_EQ(db.scalar("SELECT count(*) FROM tetel_kodok"), "1");
 }
 
-}  // namespace
+} // namespace

@@ -16,12 +16,11 @@ namespace {
 QStringList firstColumn(const QList<QStringList>& rows)
 {
     QStringList out;
-    for (const QStringList& row : rows)
-        out.append(row.value(0));
+    for (const QStringList& row : rows) out.append(row.value(0));
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TestDatabaseTest, ClonesAreIsolatedAndHoldTheEmptyTables)
 {
@@ -35,12 +34,10 @@ TEST(TestDatabaseTest, ClonesAreIsolatedAndHoldTheEmptyTables)
     EXPECT_EQ(first.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok")), "2");
     EXPECT_EQ(second.scalar(QStringLiteral("SELECT count(*) FROM partner_kodok")), "0");
     const QList<QStringList> expected{{"2", "<NULL>", "0", "<NULL>"}};
-    EXPECT_EQ(first.rows(QStringLiteral("SELECT * FROM partner_kodok WHERE partner_kod_3 = 2")),
-              expected);
+    EXPECT_EQ(first.rows(QStringLiteral("SELECT * FROM partner_kodok WHERE partner_kod_3 = 2")), expected);
 
     for (const char* table : {"partner_3", "partner_4", "partner_kodok", "tetel_3", "tetel_4", "tetel_kodok"})
-        EXPECT_EQ(second.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), "0")
-            << table;
+        EXPECT_EQ(second.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), "0") << table;
 }
 
 TEST(TestDatabaseTest, TheRoleOwnsDatabaseAndTables)
@@ -75,8 +72,7 @@ TEST(TestDatabaseTest, DatabaseIsDroppedWithItsObject)
         name = db.name();
     }
     TestDatabase other;
-    EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(name)),
-              "0");
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(name)), "0");
 }
 
 TEST(TestDatabaseTest, HungarianUpperCaseAndCollation)
@@ -103,7 +99,8 @@ TEST(TestServerTest, DescribesTheRunningServer)
     EXPECT_FALSE(info.passfile.isEmpty());
     // A random password of this server's own, kept in a password file that only its owner reads.
     EXPECT_EQ(info.password.size(), 40);
-    EXPECT_EQ(QFileInfo(info.passfile).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFileInfo(info.passfile).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
 }
 
@@ -115,24 +112,24 @@ TEST(TestServerTest, RoleLogsInOverTcpWithPasswordOrPassfile)
     const std::string passfile = info.passfile.toStdString();
     struct Case {
         const char* host;
-        const char* passwordKey;  // "password" or "passfile"
+        const char* passwordKey; // "password" or "passfile"
         std::string value;
     };
-    const Case cases[] = {{"127.0.0.1", "password", password},
-                          {"localhost", "passfile", passfile},
-                          {"127.0.0.1", "passfile", passfile}};
+    const Case cases[] = {
+        {"127.0.0.1", "password", password}, {"localhost", "passfile", passfile}, {"127.0.0.1", "passfile", passfile}};
     for (const Case& c : cases) {
         const char* keys[] = {"host", "port", "dbname", "user", c.passwordKey, nullptr};
-        const char* values[] = {c.host, port.c_str(), "Veltaplexum_egyesit_Data",
-                                "Veltaplexum_egyesit_User", c.value.c_str(), nullptr};
+        const char* values[] = {c.host,          port.c_str(), "Veltaplexum_egyesit_Data", "Veltaplexum_egyesit_User",
+                                c.value.c_str(), nullptr};
         PGconn* conn = PQconnectdbParams(keys, values, 0);
         EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << c.host << " " << c.passwordKey << ": " << PQerrorMessage(conn);
         PQfinish(conn);
     }
 
     const char* keys[] = {"host", "port", "dbname", "user", "password", "passfile", nullptr};
-    const char* values[] = {"127.0.0.1", port.c_str(), "Veltaplexum_egyesit_Data", "Veltaplexum_egyesit_User",
-                            "wrong", "/nonexistent", nullptr};
+    const char* values[] = {
+        "127.0.0.1",    port.c_str(), "Veltaplexum_egyesit_Data", "Veltaplexum_egyesit_User", "wrong",
+        "/nonexistent", nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 0);
     EXPECT_EQ(PQstatus(conn), CONNECTION_BAD) << "a wrong password was accepted";
     PQfinish(conn);

@@ -19,8 +19,7 @@ TEST(Win1250, EveryDefinedByteRoundTrips)
 {
     QSet<char16_t> seen;
     for (int b = 0x01; b <= 0xFF; ++b) {
-        if (kUndefinedBytes.contains(static_cast<unsigned char>(b)))
-            continue;
+        if (kUndefinedBytes.contains(static_cast<unsigned char>(b))) continue;
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << b);
         const QByteArray byte(1, static_cast<char>(b));
         const QString text = decodeBytes(byte);
@@ -40,8 +39,7 @@ TEST(Win1250, AllDefinedBytesInOneTextRoundTrip)
     // Long enough for both the word-at-a-time part and the tail of the decoder.
     QByteArray all;
     for (int b = 0x01; b <= 0xFF; ++b)
-        if (!kUndefinedBytes.contains(static_cast<unsigned char>(b)))
-            all.append(static_cast<char>(b));
+        if (!kUndefinedBytes.contains(static_cast<unsigned char>(b))) all.append(static_cast<char>(b));
     for (int shift = 0; shift < 8; ++shift) {
         const QByteArray bytes = QByteArray(shift, 'x') + all;
         EXPECT_EQ(win1250::encode(decodeBytes(bytes)), bytes) << "shift " << shift;
@@ -70,10 +68,9 @@ TEST_P(Win1250KnownByte, MapsBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     Letters, Win1250KnownByte,
-    testing::Values(KnownByte{0xF5, u'ő'}, KnownByte{0xFB, u'ű'}, KnownByte{0xD5, u'Ő'},
-                    KnownByte{0xDB, u'Ű'}, KnownByte{0xE1, u'á'}, KnownByte{0xE9, u'é'},
-                    KnownByte{0xF6, u'ö'}, KnownByte{0xFC, u'ü'}, KnownByte{0x80, u'€'},
-                    KnownByte{0x8A, u'Š'}, KnownByte{0x9A, u'š'}, KnownByte{0xA0, u'\u00A0'},
+    testing::Values(KnownByte{0xF5, u'ő'}, KnownByte{0xFB, u'ű'}, KnownByte{0xD5, u'Ő'}, KnownByte{0xDB, u'Ű'},
+                    KnownByte{0xE1, u'á'}, KnownByte{0xE9, u'é'}, KnownByte{0xF6, u'ö'}, KnownByte{0xFC, u'ü'},
+                    KnownByte{0x80, u'€'}, KnownByte{0x8A, u'Š'}, KnownByte{0x9A, u'š'}, KnownByte{0xA0, u'\u00A0'},
                     KnownByte{0xFF, u'\u02D9'}),
     [](const testing::TestParamInfo<KnownByte>& info) {
         const auto hex = [](int value, int digits) {
@@ -123,22 +120,21 @@ TEST_P(Win1250Refusal, NamesTheFirstCharacterThatDoesNotFit)
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, Win1250Refusal,
-    testing::Values(
-        Refusal{"Cyrillic", QStringLiteral("Kovács Жанна"),
-                QStringLiteral("The character \"Ж\" (U+0416) cannot be stored in the database's "
-                               "Windows-1250 text.")},
-        Refusal{"FirstOfSeveral", QStringLiteral("ab\u00F1\u0416"),
-                QStringLiteral("The character \"ñ\" (U+00F1) cannot be stored in the database's "
-                               "Windows-1250 text.")},
-        Refusal{"Emoji", QStringLiteral("Szép 😀 nap"),
-                QStringLiteral("The character \"😀\" (U+1F600) cannot be stored in the "
-                               "database's Windows-1250 text.")},
-        Refusal{"Nul", QString::fromUtf16(u"ab\0cd", 5),
-                QStringLiteral("The character U+0000 cannot be stored in the database's "
-                               "Windows-1250 text.")},
-        Refusal{"LoneSurrogate", QString::fromUtf16(u"x\xD83Dy", 3),
-                QStringLiteral("The character U+D83D cannot be stored in the database's "
-                               "Windows-1250 text.")}),
+    testing::Values(Refusal{"Cyrillic", QStringLiteral("Kovács Жанна"),
+                            QStringLiteral("The character \"Ж\" (U+0416) cannot be stored in the database's "
+                                           "Windows-1250 text.")},
+                    Refusal{"FirstOfSeveral", QStringLiteral("ab\u00F1\u0416"),
+                            QStringLiteral("The character \"ñ\" (U+00F1) cannot be stored in the database's "
+                                           "Windows-1250 text.")},
+                    Refusal{"Emoji", QStringLiteral("Szép 😀 nap"),
+                            QStringLiteral("The character \"😀\" (U+1F600) cannot be stored in the "
+                                           "database's Windows-1250 text.")},
+                    Refusal{"Nul", QString::fromUtf16(u"ab\0cd", 5),
+                            QStringLiteral("The character U+0000 cannot be stored in the database's "
+                                           "Windows-1250 text.")},
+                    Refusal{"LoneSurrogate", QString::fromUtf16(u"x\xD83Dy", 3),
+                            QStringLiteral("The character U+D83D cannot be stored in the database's "
+                                           "Windows-1250 text.")}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(Win1250, CanEncode)
@@ -154,12 +150,11 @@ TEST(Win1250, CanEncode)
 TEST(Win1250, UndefinedBytesAreRefusedOnDecode)
 {
     for (unsigned char b : kUndefinedBytes) {
-        const QString expected = QString::asprintf(
-            "The byte 0x%02X received from the database is not defined in Windows-1250.", b);
+        const QString expected =
+            QString::asprintf("The byte 0x%02X received from the database is not defined in Windows-1250.", b);
         // Alone, inside an eight-byte word, and in the tail after the words.
-        for (const QByteArray& bytes :
-             {QByteArray(1, char(b)), QByteArray("abc") + char(b) + QByteArray("defghijk"),
-              QByteArray(16, 'a') + QByteArray("\xE1\xE9") + char(b)}) {
+        for (const QByteArray& bytes : {QByteArray(1, char(b)), QByteArray("abc") + char(b) + QByteArray("defghijk"),
+                                        QByteArray(16, 'a') + QByteArray("\xE1\xE9") + char(b)}) {
             SCOPED_TRACE(bytes.toHex().toStdString());
             EXPECT_EQ(testsupport::errorOf<EEncodingError>([&] { decodeBytes(bytes); }), expected);
         }
@@ -178,8 +173,7 @@ TEST(Win1250, LongAsciiText)
 {
     QByteArray bytes;
     bytes.reserve(1'000'003);
-    for (int i = 0; i < 1'000'003; ++i)
-        bytes.append(static_cast<char>(0x20 + i % 0x5F));
+    for (int i = 0; i < 1'000'003; ++i) bytes.append(static_cast<char>(0x20 + i % 0x5F));
     const QString text = decodeBytes(bytes);
     EXPECT_EQ(text, QString::fromLatin1(bytes));
     EXPECT_EQ(win1250::encode(text), bytes);

@@ -25,8 +25,7 @@ TEST_P(LikelyPairs, FollowTheRule)
     const LikelyCase& c = GetParam();
     const LikelyPairRule rule(90.0, 20.0);
     std::vector<std::pair<int, int>> found;
-    for (const LikelyPair& p : rule.pairs(c.a, c.b, c.sure))
-        found.emplace_back(p.a, p.b);
+    for (const LikelyPair& p : rule.pairs(c.a, c.b, c.sure)) found.emplace_back(p.a, p.b);
     EXPECT_EQ(found, c.expected) << c.what;
 }
 
@@ -35,18 +34,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LikelyPairs,
     ::testing::Values(
         LikelyCase{"mutual best, high and clear", {{1, 10, 97, 11, 40}}, {{10, 1, 97, 2, 30}}, {}, {{1, 10}}},
-        LikelyCase{"no second candidate counts as a clear lead", {{1, 10, 95, 0, 0}}, {{10, 1, 95, 0, 0}}, {}, {{1, 10}}},
+        LikelyCase{
+            "no second candidate counts as a clear lead", {{1, 10, 95, 0, 0}}, {{10, 1, 95, 0, 0}}, {}, {{1, 10}}},
         LikelyCase{"the other side's best is another record", {{1, 10, 97, 11, 40}}, {{10, 2, 97, 1, 30}}, {}, {}},
         LikelyCase{"score below the threshold", {{1, 10, 89, 11, 10}}, {{10, 1, 89, 2, 10}}, {}, {}},
         LikelyCase{"the other side's score below the threshold", {{1, 10, 97, 11, 10}}, {{10, 1, 85, 2, 10}}, {}, {}},
         LikelyCase{"margin too small on this side", {{1, 10, 97, 11, 80}}, {{10, 1, 97, 2, 10}}, {}, {}},
         LikelyCase{"margin too small on the other side", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 78}}, {}, {}},
         LikelyCase{"exactly at threshold and margin", {{1, 10, 90, 11, 70}}, {{10, 1, 90, 2, 70}}, {}, {{1, 10}}},
-        LikelyCase{"a record of a sure pair takes part in none", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 10}}, {{1, 12}}, {}},
+        LikelyCase{
+            "a record of a sure pair takes part in none", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 10}}, {{1, 12}}, {}},
         LikelyCase{"the candidate is in a sure pair", {{1, 10, 97, 11, 10}}, {{10, 1, 97, 2, 10}}, {{3, 10}}, {}},
-        LikelyCase{"no record in two pairs", {{1, 10, 97, 0, 0}, {1, 10, 97, 0, 0}}, {{10, 1, 97, 0, 0}}, {}, {{1, 10}}},
+        LikelyCase{
+            "no record in two pairs", {{1, 10, 97, 0, 0}, {1, 10, 97, 0, 0}}, {{10, 1, 97, 0, 0}}, {}, {{1, 10}}},
         LikelyCase{"this side's best tells apart from it", {{1, 10, 97, 11, 40, true}}, {{10, 1, 97, 2, 30}}, {}, {}},
-        LikelyCase{"the other side's best tells apart from it", {{1, 10, 97, 11, 40}}, {{10, 1, 97, 2, 30, true}}, {}, {}},
+        LikelyCase{
+            "the other side's best tells apart from it", {{1, 10, 97, 11, 40}}, {{10, 1, 97, 2, 30, true}}, {}, {}},
         LikelyCase{"a record without candidates", {{1, 0, 0, 0, 0}}, {{10, 0, 0, 0, 0}}, {}, {}},
         LikelyCase{"most doubtful first",
                    {{1, 10, 99, 0, 0}, {2, 20, 92, 0, 0}, {3, 30, 95, 0, 0}},
@@ -92,8 +95,7 @@ TEST(LikelyPairs, BestCandidatesOfEveryRecordAndThePairsFoundFromThem)
     const auto pairs = BestCandidateFinder::likelyPairs(indexA, indexB, kBilling, kLogistics, loose);
     ASSERT_TRUE(pairs.has_value());
     std::vector<std::pair<int, int>> found;
-    for (const LikelyPair& p : *pairs)
-        found.emplace_back(p.a, p.b);
+    for (const LikelyPair& p : *pairs) found.emplace_back(p.a, p.b);
     std::sort(found.begin(), found.end());
     // Both Nagy firms look like 14; only the one that 14 itself finds best is paired with it.
     const std::vector<std::pair<int, int>> expected{{1, 11}, {2, 12}, {3, 13}, {4, 14}};
@@ -143,10 +145,10 @@ TEST(LikelyPairs, FindingCanBeCancelled)
     MatchIndex indexB(NameKind::Partner);
     ASSERT_TRUE(indexB.build(kLogistics));
     std::vector<MatchRecord> many;
-    for (int i = 1; i <= 1000; ++i)
-        many.push_back({i, QStringLiteral("Kovács %1 Kft.").arg(i), {}});
+    for (int i = 1; i <= 1000; ++i) many.push_back({i, QStringLiteral("Kovács %1 Kft.").arg(i), {}});
     std::size_t calls = 0;
-    EXPECT_FALSE(BestCandidateFinder::find(indexB, many, [&](std::size_t, std::size_t) { return ++calls < 2; }).has_value());
+    EXPECT_FALSE(
+        BestCandidateFinder::find(indexB, many, [&](std::size_t, std::size_t) { return ++calls < 2; }).has_value());
     EXPECT_EQ(calls, 2U);
     std::size_t last = 0;
     EXPECT_TRUE(BestCandidateFinder::find(indexB, many, [&](std::size_t done, std::size_t total) {

@@ -38,23 +38,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Case and accents, through Unicode folding: every Hungarian letter pair.
         Case{"upper Ő Ű", P, u"ŐRSÉGI ŰRHAJÓ", u"orsegi urhajo", u"őrségi űrhajó"},
         Case{"lower ő ű", P, u"őrségi űrhajó", u"orsegi urhajo", u"őrségi űrhajó"},
-        Case{"all accented pairs", P, u"ÁÉÍÓÖŐÚÜŰ áéíóöőúüű", u"aeiooouuu aeiooouuu",
-             u"áéíóöőúüű áéíóöőúüű"},
+        Case{"all accented pairs", P, u"ÁÉÍÓÖŐÚÜŰ áéíóöőúüű", u"aeiooouuu aeiooouuu", u"áéíóöőúüű áéíóöőúüű"},
         Case{"decomposed input equals composed", P, u"O\u030Brs", u"ors", u"őrs"},
         Case{"circumflex and tilde typed for ő ű", P, u"Kőszegi Õrs Ûr", u"koszegi ors ur", nullptr},
         // Punctuation and spaces.
-        Case{"runs of spaces and punctuation", P, u"  Kovács,   Béla - (Szeged)  ", u"kovacs bela szeged",
-             nullptr},
-        Case{"apostrophe inside a word", P, u"Joe's Pizza", u"joes pizza", nullptr},
-        Case{"empty", P, u"", u"", u""},
+        Case{"runs of spaces and punctuation", P, u"  Kovács,   Béla - (Szeged)  ", u"kovacs bela szeged", nullptr},
+        Case{"apostrophe inside a word", P, u"Joe's Pizza", u"joes pizza", nullptr}, Case{"empty", P, u"", u"", u""},
         Case{"only punctuation", P, u" .,-/ ", u"", u""},
         // Company forms.
-        Case{"Kft.", P, u"Ábel Kft.", u"abel kft", u"ábel kft"},
-        Case{"KFT", P, u"ÁBEL KFT", u"abel kft", nullptr},
+        Case{"Kft.", P, u"Ábel Kft.", u"abel kft", u"ábel kft"}, Case{"KFT", P, u"ÁBEL KFT", u"abel kft", nullptr},
         Case{"kft. lower", P, u"ábel kft.", u"abel kft", nullptr},
         Case{"K.F.T.", P, u"Ábel K.F.T.", u"abel kft", nullptr},
-        Case{"Korlátolt Felelősségű Társaság", P, u"Ábel Korlátolt Felelősségű Társaság", u"abel kft",
-             u"ábel kft"},
+        Case{"Korlátolt Felelősségű Társaság", P, u"Ábel Korlátolt Felelősségű Társaság", u"abel kft", u"ábel kft"},
         Case{"KORLATOLT FELELOSSEGU TARSASAG", P, u"ABEL KORLATOLT FELELOSSEGU TARSASAG", u"abel kft", nullptr},
         Case{"Bt. and Betéti Társaság", P, u"Kiss Bt. Betéti Társaság", u"kiss bt bt", nullptr},
         Case{"Zrt. spelled out", P, u"Mátra Zártkörűen Működő Részvénytársaság", u"matra zrt", nullptr},
@@ -96,8 +91,9 @@ TEST(Normalization, ItemTypeFollowsTheItemRules)
 
 TEST(Normalization, VariantsOfOneFirmFoldToOneName)
 {
-    const QStringList variants{QStringLiteral("Ábel és Társa Kft."), QStringLiteral("ABEL ES TARSA KFT"), QStringLiteral("ábel & tsa. kft"),
-                               QStringLiteral("Ábel és Tsa. Korlátolt Felelősségű Társaság"), QStringLiteral("Ábel  és  Társai, KFT.")};
+    const QStringList variants{
+        QStringLiteral("Ábel és Társa Kft."), QStringLiteral("ABEL ES TARSA KFT"), QStringLiteral("ábel & tsa. kft"),
+        QStringLiteral("Ábel és Tsa. Korlátolt Felelősségű Társaság"), QStringLiteral("Ábel  és  Társai, KFT.")};
     for (const QString& v : variants)
         EXPECT_EQ(normalizeName(v, NameKind::Partner), QStringLiteral("abel estsa kft")) << v.toStdString();
 }

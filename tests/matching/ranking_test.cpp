@@ -61,8 +61,7 @@ TEST_P(Ranking, PutsTheCounterpartFirst)
     const auto found = index.top(QString::fromUtf8(c.query));
     ASSERT_FALSE(found.empty()) << c.query;
     QStringList ranked;
-    for (const auto& f : found)
-        ranked << QStringLiteral("%1:%2").arg(f.code).arg(f.score);
+    for (const auto& f : found) ranked << QStringLiteral("%1:%2").arg(f.code).arg(f.score);
     EXPECT_EQ(found.front().code, c.expected) << c.query << " ranked " << ranked.join(' ').toStdString();
 }
 
@@ -70,20 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
     LookAlikes, Ranking,
     ::testing::Values(RankCase{NameKind::Partner, "ABEL ES TARSA KFT", 11},
                       RankCase{NameKind::Partner, "Ábel & Tsa. Korlátolt Felelősségű Társaság", 11},
-                      RankCase{NameKind::Partner, "ABEL KFT", 12},
-                      RankCase{NameKind::Partner, "Ábel és Tsa. Bt", 13},
+                      RankCase{NameKind::Partner, "ABEL KFT", 12}, RankCase{NameKind::Partner, "Ábel és Tsa. Bt", 13},
                       RankCase{NameKind::Partner, "Kovács Épitőip. Kft", 21},
                       RankCase{NameKind::Partner, "Építőipari Kovács Kft", 21},
                       RankCase{NameKind::Partner, "Kovcs Építőipari KFT", 21},
                       RankCase{NameKind::Partner, "Kovács Építő Betéti Társaság", 22},
                       RankCase{NameKind::Partner, "TISZA TRANS FUVAROZO ZRT", 31},
-                      RankCase{NameKind::Partner, "Szőke Ödön", 41},
-                      RankCase{NameKind::Partner, "Szöke Ödön", 42},
+                      RankCase{NameKind::Partner, "Szőke Ödön", 41}, RankCase{NameKind::Partner, "Szöke Ödön", 42},
                       RankCase{NameKind::Partner, "Nagy Laszlo Kerteszeti Bt", 51},
                       RankCase{NameKind::Item, "Alátét horg. M10 Tisza", 101},
                       RankCase{NameKind::Item, "ALATET HORG M12 TISZA", 102},
-                      RankCase{NameKind::Item, "Cement 5kg", 112},
-                      RankCase{NameKind::Item, "cement 25kg", 111},
+                      RankCase{NameKind::Item, "Cement 5kg", 112}, RankCase{NameKind::Item, "cement 25kg", 111},
                       RankCase{NameKind::Item, "Motorolaj 5W-30 4l", 122},
                       RankCase{NameKind::Item, "Akkus fekete fúrógép DR410", 131},
                       RankCase{NameKind::Item, "Bilincs 0101082300", 141},
@@ -128,8 +124,7 @@ TEST(Ranking, ReturnsAtMostTenBestFirstWithNameAndDetail)
     EXPECT_EQ(found.front().code, 17);
     EXPECT_EQ(found.front().name, QStringLiteral("Kovács 17 Kft."));
     EXPECT_EQ(found.front().detail, QStringLiteral("t17"));
-    for (std::size_t i = 1; i < found.size(); ++i)
-        EXPECT_GE(found[i - 1].similarity, found[i].similarity);
+    for (std::size_t i = 1; i < found.size(); ++i) EXPECT_GE(found[i - 1].similarity, found[i].similarity);
 }
 
 TEST(Ranking, HiddenRecordsLeaveAndComeBack)
@@ -140,8 +135,7 @@ TEST(Ranking, HiddenRecordsLeaveAndComeBack)
     ASSERT_TRUE(index.hide(11));
     EXPECT_FALSE(index.contains(11));
     EXPECT_TRUE(index.isIndexed(11));
-    for (const auto& c : index.top(QStringLiteral("Ábel és Társa Kft.")))
-        EXPECT_NE(c.code, 11);
+    for (const auto& c : index.top(QStringLiteral("Ábel és Társa Kft."))) EXPECT_NE(c.code, 11);
     EXPECT_EQ(index.shownCount(), kPartners.size() - 1);
     ASSERT_TRUE(index.show(11));
     EXPECT_EQ(index.top(QStringLiteral("Ábel és Társa Kft.")).front().code, 11);
@@ -167,8 +161,7 @@ TEST(Ranking, KeepsOneRecordPerCodeAndLeavesOutCodeZero)
 TEST(Ranking, ABuildCanBeStopped)
 {
     std::vector<MatchRecord> many;
-    for (int i = 1; i <= 20000; ++i)
-        many.push_back({i, QStringLiteral("Név %1").arg(i), {}});
+    for (int i = 1; i <= 20000; ++i) many.push_back({i, QStringLiteral("Név %1").arg(i), {}});
     MatchIndex index(NameKind::Partner);
     std::size_t calls = 0;
     EXPECT_FALSE(index.build(many, [&](std::size_t, std::size_t) { return ++calls < 2; }));

@@ -13,19 +13,27 @@ struct RuleCase {
     const char* name;
     NameKind kind;
     std::vector<SureRecord> billing, logistics;
-    QStringList expected;   // "billing code-logistics code"
+    QStringList expected; // "billing code-logistics code"
 };
 
-void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-SureRecord r(int code, const char* name, const char* type = "") { return {code, QString::fromUtf8(name), QString::fromUtf8(type)}; }
+SureRecord r(int code, const char* name, const char* type = "")
+{
+    return {code, QString::fromUtf8(name), QString::fromUtf8(type)};
+}
 
 const RuleCase kRules[] = {
     {"LetterCase", NameKind::Partner, {r(1, "Alfa Kft.")}, {r(11, "ALFA KFT.")}, {"1-11"}},
     {"Accents", NameKind::Partner, {r(1, "Árvíztűrő Bt.")}, {r(11, "Arvizturo bt.")}, {"1-11"}},
-    {"LegalFormSpellings", NameKind::Partner,
+    {"LegalFormSpellings",
+     NameKind::Partner,
      {r(1, "Béta Korlátolt Felelősségű Társaság"), r(2, "Gamma Zrt.")},
-     {r(11, "Béta Kft."), r(12, "GAMMA ZRT")}, {"1-11", "2-12"}},
+     {r(11, "Béta Kft."), r(12, "GAMMA ZRT")},
+     {"1-11", "2-12"}},
     {"Punctuation", NameKind::Partner, {r(1, "Delta-Omega, Kft.")}, {r(11, "Delta Omega Kft")}, {"1-11"}},
     // A missing legal form does not equal a present one.
     {"MissingLegalForm", NameKind::Partner, {r(1, "Epszilon")}, {r(11, "Epszilon Kft.")}, {}},
@@ -35,11 +43,18 @@ const RuleCase kRules[] = {
     // The same record read twice is one record.
     {"RecordListedTwice", NameKind::Partner, {r(1, "Théta Kft."), r(1, "Théta Kft.")}, {r(11, "Theta Kft.")}, {"1-11"}},
     // One code under two different names is no sure record.
-    {"OneCodeTwoNames", NameKind::Partner, {r(1, "Ióta Kft."), r(1, "Kappa Kft.")}, {r(11, "Iota Kft."), r(12, "Kappa Kft.")}, {}},
+    {"OneCodeTwoNames",
+     NameKind::Partner,
+     {r(1, "Ióta Kft."), r(1, "Kappa Kft.")},
+     {r(11, "Iota Kft."), r(12, "Kappa Kft.")},
+     {}},
     {"NothingComparable", NameKind::Partner, {r(1, "..."), r(2, "Lambda")}, {r(11, " . "), r(12, "lambda")}, {"2-12"}},
     {"ItemsSameType", NameKind::Item, {r(1, "Csavar M6", "darab")}, {r(11, "CSAVAR M6", "Darab")}, {"1-11"}},
-    {"ItemsDifferentTypes", NameKind::Item, {r(1, "Csavar M6", "darab"), r(2, "Anya M6", "")},
-     {r(11, "Csavar M6", "doboz"), r(12, "Anya M6", "darab")}, {}},
+    {"ItemsDifferentTypes",
+     NameKind::Item,
+     {r(1, "Csavar M6", "darab"), r(2, "Anya M6", "")},
+     {r(11, "Csavar M6", "doboz"), r(12, "Anya M6", "darab")},
+     {}},
     {"ItemsEmptyTypes", NameKind::Item, {r(1, "Alátét", "")}, {r(11, "alatet", "")}, {"1-11"}},
 };
 
@@ -54,6 +69,7 @@ TEST_P(SurePairRules, PairsExactlyTheOneToOneMatches)
     EXPECT_EQ(got, c.expected) << got.join(u' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(, SurePairRules, testing::ValuesIn(kRules), [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(, SurePairRules, testing::ValuesIn(kRules),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace

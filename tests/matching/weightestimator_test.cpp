@@ -27,8 +27,7 @@ WeightEstimator fixture()
 {
     std::mt19937 random(5);
     WeightEstimator estimator;
-    for (int q = 0; q < 40; ++q)
-        estimator.addQuery(candidates(random), 0);
+    for (int q = 0; q < 40; ++q) estimator.addQuery(candidates(random), 0);
     return estimator;
 }
 
@@ -45,8 +44,7 @@ TEST(WeightEstimator, PrefersTheComparisonThatSeparatesThePairs)
     std::mt19937 random(99);
     for (int q = 0; q < 20; ++q) {
         const std::vector<double> p = w.probabilities(candidates(random));
-        for (std::size_t c = 1; c < p.size(); ++c)
-            EXPECT_GT(p[0], p[c]);
+        for (std::size_t c = 1; c < p.size(); ++c) EXPECT_GT(p[0], p[c]);
         EXPECT_GT(p[0], 0.5);
         EXPECT_LT(p[1], 0.5);
     }
@@ -102,7 +100,8 @@ TEST(WeightEstimator, APriorHoldsTheWeightsWhereFewExamplesSayLittle)
     one.addQuery(candidates(random), 0);
     const RankingWeights moved = one.estimate();
     for (int i = 1; i < PairFeatures::kCount; ++i)
-        EXPECT_NEAR(moved.weights[static_cast<std::size_t>(i)], defaults.weights[static_cast<std::size_t>(i)], 0.05) << PairFeatures::name(i);
+        EXPECT_NEAR(moved.weights[static_cast<std::size_t>(i)], defaults.weights[static_cast<std::size_t>(i)], 0.05)
+            << PairFeatures::name(i);
 }
 
 // Learning from a prior chooses its pull by cross-validation: where the prior already puts
@@ -116,7 +115,8 @@ TEST(WeightEstimator, LearningMovesAwayFromThePriorOnlyWhereHeldOutPairsRankBett
     const RankingWeights same = kept.estimate();
     EXPECT_EQ(same.origin, RankingWeights::Origin::Learned);
     for (int i = 1; i < PairFeatures::kCount; ++i)
-        EXPECT_NEAR(same.weights[static_cast<std::size_t>(i)], defaults.weights[static_cast<std::size_t>(i)], 0.05) << PairFeatures::name(i);
+        EXPECT_NEAR(same.weights[static_cast<std::size_t>(i)], defaults.weights[static_cast<std::size_t>(i)], 0.05)
+            << PairFeatures::name(i);
 
     // A prior that ranks by the wrong comparison.
     RankingWeights wrong = defaults;
@@ -160,8 +160,7 @@ TEST(WeightEstimator, LearnsFromAnIndexAndTheIndexRanksByWhatItLearned)
     WeightEstimator estimator;
     estimator.setPrior(index.weights(), WeightEstimator::kLearningStrength);
     // The pairs are stored: their records are hidden, as the window hides paired records.
-    for (const MatchRecord& r : records)
-        index.hide(r.code);
+    for (const MatchRecord& r : records) index.hide(r.code);
     for (const MatchRecord& r : records) {
         // Another system writes the form out in full.
         QString query = r.name;
@@ -175,8 +174,7 @@ TEST(WeightEstimator, LearnsFromAnIndexAndTheIndexRanksByWhatItLearned)
     }
     EXPECT_FALSE(StoredPairExample::add(estimator, index, QStringLiteral("Duna"), 999));
     EXPECT_EQ(estimator.positiveCount(), 16U);
-    for (const MatchRecord& r : records)
-        index.show(r.code);
+    for (const MatchRecord& r : records) index.show(r.code);
     EXPECT_FALSE(index.compare(QStringLiteral("Duna"), 999).has_value());
     index.setWeights(estimator.estimate());
     EXPECT_EQ(index.weights().origin, RankingWeights::Origin::Learned);

@@ -13,7 +13,8 @@ namespace pairingtest {
 inline QStringList mappingDump(const testsupport::TestDatabase& db, const Ws& ws)
 {
     QStringList out;
-    for (const QStringList& row : db.rows(QStringLiteral("SELECT to_jsonb(t)::text FROM %1 t ORDER BY 1").arg(ws.mappingTable)))
+    for (const QStringList& row :
+         db.rows(QStringLiteral("SELECT to_jsonb(t)::text FROM %1 t ORDER BY 1").arg(ws.mappingTable)))
         out << row.first();
     return out;
 }

@@ -34,8 +34,8 @@ namespace pairingtest {
 
 // The names of one workspace as the window and the database know them.
 struct Ws {
-    const char* key;                  // "partner" or "tetel"
-    bool types;                       // the item tables carry a type per record
+    const char* key; // "partner" or "tetel"
+    bool types;      // the item tables carry a type per record
     QString billingTable, logisticsTable, mappingTable, code3, code4;
     QString billingGrid, logisticsGrid, mappingGrid;
     QString billingBox, logisticsBox;
@@ -53,13 +53,28 @@ inline Ws makeWs(const char* key, bool types, const WorkspaceSpec& design, TZQue
     using R = WorkspaceRole;
     const WorkspaceTables& t = tablesOf(design);
     const WorkspaceLayout& l = workspaceLayout(design.key);
-    return Ws{key, types,
-              t.billing, t.logistics, t.mapping, t.code3, t.code4,
-              l.name(R::BillingGrid), l.name(R::LogisticsGrid), l.name(R::MappingGrid),
-              l.name(R::BillingEdit), l.name(R::LogisticsEdit),
-              l.name(R::BillingCount), l.name(R::LogisticsCount), l.name(R::MappingCount),
-              l.name(R::AutoFilter), l.name(R::ClearButton), l.name(R::PairButton), l.name(R::ViewAll),
-              billing, logistics, mapping};
+    return Ws{key,
+              types,
+              t.billing,
+              t.logistics,
+              t.mapping,
+              t.code3,
+              t.code4,
+              l.name(R::BillingGrid),
+              l.name(R::LogisticsGrid),
+              l.name(R::MappingGrid),
+              l.name(R::BillingEdit),
+              l.name(R::LogisticsEdit),
+              l.name(R::BillingCount),
+              l.name(R::LogisticsCount),
+              l.name(R::MappingCount),
+              l.name(R::AutoFilter),
+              l.name(R::ClearButton),
+              l.name(R::PairButton),
+              l.name(R::ViewAll),
+              billing,
+              logistics,
+              mapping};
 }
 
 inline const Ws& partnerWs()
@@ -76,7 +91,10 @@ inline const Ws& itemWs()
     return w;
 }
 
-inline const Ws& wsByKey(const std::string& key) { return key == "partner" ? partnerWs() : itemWs(); }
+inline const Ws& wsByKey(const std::string& key)
+{
+    return key == "partner" ? partnerWs() : itemWs();
+}
 
 inline QString sqlText(const QString& s)
 {
@@ -85,11 +103,17 @@ inline QString sqlText(const QString& s)
     return u'\'' + q + u'\'';
 }
 
-inline QString sqlValue(const QString& s) { return s == QLatin1String("<NULL>") ? QStringLiteral("NULL") : sqlText(s); }
+inline QString sqlValue(const QString& s)
+{
+    return s == QLatin1String("<NULL>") ? QStringLiteral("NULL") : sqlText(s);
+}
 
 // The type an item record is seeded with: derived from its name, so that a pair's
 // expected types follow from its names.
-inline QString typeOf(const QString& name) { return QStringLiteral("T:") + name; }
+inline QString typeOf(const QString& name)
+{
+    return QStringLiteral("T:") + name;
+}
 
 // A source record of either side.
 inline void addRecord(const testsupport::TestDatabase& db, const Ws& ws, int side, int kod, const QString& name)
@@ -97,7 +121,9 @@ inline void addRecord(const testsupport::TestDatabase& db, const Ws& ws, int sid
     const QString table = side == 3 ? ws.billingTable : ws.logisticsTable;
     if (ws.types)
         db.exec(QStringLiteral("INSERT INTO %1 (kod, lang_0000040e, sor2) VALUES (%2, %3, %4)")
-                    .arg(table).arg(kod).arg(sqlText(name), sqlText(typeOf(name))));
+                    .arg(table)
+                    .arg(kod)
+                    .arg(sqlText(name), sqlText(typeOf(name))));
     else
         db.exec(QStringLiteral("INSERT INTO %1 (kod, nev) VALUES (%2, %3)").arg(table).arg(kod).arg(sqlText(name)));
 }
@@ -240,7 +266,10 @@ inline QString currentName(testsupport::WindowFixture& w, const QString& gridNam
     return g->model()->index(row, column(g, QStringLiteral("nev"))).data().toString();
 }
 
-inline QString boxText(testsupport::WindowFixture& w, const QString& box) { return w.control<QLineEdit>(box)->text(); }
+inline QString boxText(testsupport::WindowFixture& w, const QString& box)
+{
+    return w.control<QLineEdit>(box)->text();
+}
 
 // Lets background work and the window catch up; gives up after a minute so that a fault fails
 // the test instead of hanging it (never a measure of speed).

@@ -29,4 +29,4 @@ inline bool shows(SuggestionWindow* window, int code)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-}  // namespace pairingtest
+} // namespace pairingtest

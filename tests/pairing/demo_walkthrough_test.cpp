@@ -44,7 +44,6 @@ const DemoCodes& codesOf(const Ws& ws)
     return ws.types ? item : partner;
 }
 
-
 struct HandPairing {
     QStringList made;
     int passedOver = 0, notFirst = 0;
@@ -67,7 +66,7 @@ HandPairing pairByHand(WindowFixture& w, const Ws& ws, SuggestionWindow* window,
         const QString shown = QStringLiteral(" %1: ").arg(code3);
         if (!eventually([&] {
                 return window->recordLabel()->text().contains(shown) && window->statusLabel()->text().isEmpty() &&
-                    !window->model()->candidates().empty();
+                       !window->model()->candidates().empty();
             })) {
             ADD_FAILURE() << "no suggestions for " << code3;
             return out;
@@ -152,8 +151,9 @@ TEST_P(DemoWalkthrough, FiftyPairsByHandSwitchTheLearnedWeightsOn)
 
     const HandPairing done = pairByHand(w, ws, window, 50);
     ASSERT_EQ(done.made.size(), 50);
-    ASSERT_TRUE(eventually([&] { return window->weightsLabel()->text() == QStringLiteral("tanult súlyok (50 példa)"); }))
-        << window->weightsLabel()->text().toStdString();
+    ASSERT_TRUE(eventually([&] {
+        return window->weightsLabel()->text() == QStringLiteral("tanult súlyok (50 példa)");
+    })) << window->weightsLabel()->text().toStdString();
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
@@ -243,7 +243,8 @@ TEST_P(DemoWalkthrough, LikelyPairsTickedWithCtrlAAreWritten)
     QTest::keyClick(likelyGrid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(likely.checkedCount(), likely.rowCount());
     pressCtrlReturn(d);
-    EXPECT_TRUE(reportOf(d).startsWith(QStringLiteral("%1 pár beírva").arg(ticked.size()))) << reportOf(d).toStdString();
+    EXPECT_TRUE(reportOf(d).startsWith(QStringLiteral("%1 pár beírva").arg(ticked.size())))
+        << reportOf(d).toStdString();
     const QString written = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 || '-' || %3 = ANY ('{%4}'::text[])")
                                 .arg(ws.mappingTable, ws.code3, ws.code4, ticked.join(u','));
     EXPECT_EQ(db.scalar(written), QString::number(ticked.size()));
@@ -253,4 +254,4 @@ TEST_P(DemoWalkthrough, LikelyPairsTickedWithCtrlAAreWritten)
 INSTANTIATE_TEST_SUITE_P(BothPages, DemoWalkthrough, testing::Values("partner", "tetel"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
-}  // namespace
+} // namespace

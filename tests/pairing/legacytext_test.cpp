@@ -14,20 +14,21 @@ namespace {
 // Each name holds one byte that Windows-1250 does not define (and some that it does).
 struct LegacyName {
     int code;
-    QByteArray bytes;    // as stored
-    QString shown;       // as the grid shows it
+    QByteArray bytes; // as stored
+    QString shown;    // as the grid shows it
 };
 
 const LegacyName kNames[] = {
-    {1, "A\x81lma", QStringLiteral("A\uFFFDlma")},
-    {2, "B\x83or \xE1", QStringLiteral("B\uFFFDor á")},
-    {3, "C\x88ukor", QStringLiteral("C\uFFFDukor")},
-    {4, "D\x90i\xF3", QStringLiteral("D\uFFFDió")},
+    {1, "A\x81lma", QStringLiteral("A\uFFFDlma")},   {2, "B\x83or \xE1", QStringLiteral("B\uFFFDor á")},
+    {3, "C\x88ukor", QStringLiteral("C\uFFFDukor")}, {4, "D\x90i\xF3", QStringLiteral("D\uFFFDió")},
     {5, "E\x98per", QStringLiteral("E\uFFFDper")},
 };
 const QByteArray kType = "t\x90pus";
 
-QByteArray quoted(const QByteArray& raw) { return '\'' + raw + '\''; }
+QByteArray quoted(const QByteArray& raw)
+{
+    return '\'' + raw + '\'';
+}
 
 // The same names on both sides, so that each billing record has its logistics twin.
 void seed(const TestDatabase& db, const Ws& ws)
@@ -35,23 +36,30 @@ void seed(const TestDatabase& db, const Ws& ws)
     for (const LegacyName& n : kNames) {
         for (const QString& table : {ws.billingTable, ws.logisticsTable}) {
             const int code = table == ws.billingTable ? n.code : n.code + 10;
-            QByteArray sql = ws.types ? "INSERT INTO " + table.toLatin1() + " (kod, lang_0000040e, sor2) VALUES (" +
-                                            QByteArray::number(code) + ", " + quoted(n.bytes) + ", " + quoted(kType) + ")"
-                                      : "INSERT INTO " + table.toLatin1() + " (kod, nev) VALUES (" + QByteArray::number(code) +
-                                            ", " + quoted(n.bytes) + ")";
+            QByteArray sql = ws.types
+                                 ? "INSERT INTO " + table.toLatin1() + " (kod, lang_0000040e, sor2) VALUES (" +
+                                       QByteArray::number(code) + ", " + quoted(n.bytes) + ", " + quoted(kType) + ")"
+                                 : "INSERT INTO " + table.toLatin1() + " (kod, nev) VALUES (" +
+                                       QByteArray::number(code) + ", " + quoted(n.bytes) + ")";
             db.execRaw(sql);
         }
     }
 }
 
-QString hex(const QByteArray& raw) { return QString::fromLatin1(raw.toHex()); }
+QString hex(const QByteArray& raw)
+{
+    return QString::fromLatin1(raw.toHex());
+}
 
 struct LegacyCase {
     const char* encoding;
     const char* ws;
 };
 
-void PrintTo(const LegacyCase& c, std::ostream* os) { *os << c.encoding << "_" << c.ws; }
+void PrintTo(const LegacyCase& c, std::ostream* os)
+{
+    *os << c.encoding << "_" << c.ws;
+}
 
 class LegacyText : public ::testing::TestWithParam<LegacyCase> {};
 
@@ -78,17 +86,19 @@ TEST_P(LegacyText, UndefinedBytesShowPairAndSearchUnchanged)
     clickName(w, ws.logisticsGrid, kNames[2].shown);
     w.click(ws.pairButton);
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join(u'\n').toStdString();
-    const QString stored = ws.types ? QStringLiteral("SELECT encode(convert_to(nev_3, getdatabaseencoding()), 'hex'), "
-                                                     "encode(convert_to(nev_4, getdatabaseencoding()), 'hex'), "
-                                                     "encode(convert_to(tipus_3, getdatabaseencoding()), 'hex'), "
-                                                     "encode(convert_to(tipus_4, getdatabaseencoding()), 'hex'), "
-                                                     "octet_length(nev_3), kod_3, kod_4 FROM tetel_kodok")
-                                    : QStringLiteral("SELECT encode(convert_to(nev_3, getdatabaseencoding()), 'hex'), "
-                                                     "encode(convert_to(nev_4, getdatabaseencoding()), 'hex'), "
-                                                     "octet_length(nev_3), partner_kod_3, partner_kod_4 FROM partner_kodok");
+    const QString stored = ws.types
+                               ? QStringLiteral("SELECT encode(convert_to(nev_3, getdatabaseencoding()), 'hex'), "
+                                                "encode(convert_to(nev_4, getdatabaseencoding()), 'hex'), "
+                                                "encode(convert_to(tipus_3, getdatabaseencoding()), 'hex'), "
+                                                "encode(convert_to(tipus_4, getdatabaseencoding()), 'hex'), "
+                                                "octet_length(nev_3), kod_3, kod_4 FROM tetel_kodok")
+                               : QStringLiteral("SELECT encode(convert_to(nev_3, getdatabaseencoding()), 'hex'), "
+                                                "encode(convert_to(nev_4, getdatabaseencoding()), 'hex'), "
+                                                "octet_length(nev_3), partner_kod_3, partner_kod_4 FROM partner_kodok");
     QStringList expected{hex(kNames[2].bytes), hex(kNames[2].bytes)};
     if (ws.types) expected << hex(kType) << hex(kType);
-    expected << QString::number(kNames[2].bytes.size()) << "3" << "13";
+    expected << QString::number(kNames[2].bytes.size()) << "3"
+             << "13";
     EXPECT_EQ(db.rows(stored), QList<QStringList>{expected});
     EXPECT_EQ(w.gridColumn(ws.billingGrid, "nev").size(), 4);
 
@@ -115,4 +125,4 @@ INSTANTIATE_TEST_SUITE_P(Databases, LegacyText, ::testing::ValuesIn(kCases),
                              return std::string(info.param.encoding) + "_" + info.param.ws;
                          });
 
-}  // namespace
+} // namespace

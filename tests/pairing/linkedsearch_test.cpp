@@ -46,15 +46,18 @@ enum class Op { EnterLogistics, DoubleClick, MoveRows, EnterBilling, Clear, Refr
 
 struct Interplay {
     const char* name;
-    const char* ws;                 // the workspace the row belongs to
+    const char* ws; // the workspace the row belongs to
     Op op;
-    QString boxOff, boxOn;          // the billing search box afterwards ("Al" was typed, not searched)
-    int opensOff, opensOn;          // loads of the billing list
+    QString boxOff, boxOn; // the billing search box afterwards ("Al" was typed, not searched)
+    int opensOff, opensOn; // loads of the billing list
     QString logisticsBoxAfter;
-    QStringList paired;             // billing records paired by the operation
+    QStringList paired; // billing records paired by the operation
 };
 
-void PrintTo(const Interplay& c, std::ostream* os) { *os << c.ws << " " << c.name; }
+void PrintTo(const Interplay& c, std::ostream* os)
+{
+    *os << c.ws << " " << c.name;
+}
 
 const QString kPreset = QStringLiteral("Al");
 
@@ -122,7 +125,8 @@ TEST_P(LinkedSearchInterplay, BillingBoxEndsAsTheTableSays)
 INSTANTIATE_TEST_SUITE_P(, LinkedSearchInterplay, testing::Combine(testing::ValuesIn(kInterplay), testing::Bool()),
                          [](const auto& info) {
                              const Interplay& c = std::get<0>(info.param);
-                             return std::string(c.ws) + "_" + c.name + (std::get<1>(info.param) ? "_AutoOn" : "_AutoOff");
+                             return std::string(c.ws) + "_" + c.name +
+                                    (std::get<1>(info.param) ? "_AutoOn" : "_AutoOff");
                          });
 
 // ---- empty lists and empty boxes ------------------------------------------------------
@@ -205,8 +209,7 @@ TEST_P(LinkedSearchEmpty, CheckingTheBoxWaitsForTheNextMove)
     EXPECT_EQ(billingOpens.count, on() ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, LinkedSearchEmpty,
-                         testing::Combine(testing::Values("partner", "tetel"), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(, LinkedSearchEmpty, testing::Combine(testing::Values("partner", "tetel"), testing::Bool()),
                          [](const auto& info) {
                              return std::get<0>(info.param) + (std::get<1>(info.param) ? "_AutoOn" : "_AutoOff");
                          });
@@ -269,15 +272,15 @@ enum class Move { ClickRow2, ClickSameRow, Down, Up, PageDown, WheelDown, WheelU
 
 struct MoveStep {
     Move move;
-    const char* current;            // the logistics row current afterwards
-    int reloads;                    // loads of the billing list with the box on
+    const char* current; // the logistics row current afterwards
+    int reloads;         // loads of the billing list with the box on
 };
 
 // Applied in this order, each from where the one before left the grid.
 const MoveStep kMoves[] = {
-    {Move::ClickRow2, "Beta", 1},   {Move::ClickSameRow, "Beta", 0}, {Move::Down, "Bor", 1},
-    {Move::Up, "Beta", 1},          {Move::PageDown, "Cukor", 1},    {Move::WheelDown, "Cukor", 0},
-    {Move::WheelUp, "Bor", 1},      {Move::WheelUpTwoNotches, "Alma", 2}, {Move::PageUp, "Alfa", 1},
+    {Move::ClickRow2, "Beta", 1}, {Move::ClickSameRow, "Beta", 0},      {Move::Down, "Bor", 1},
+    {Move::Up, "Beta", 1},        {Move::PageDown, "Cukor", 1},         {Move::WheelDown, "Cukor", 0},
+    {Move::WheelUp, "Bor", 1},    {Move::WheelUpTwoNotches, "Alma", 2}, {Move::PageUp, "Alfa", 1},
 };
 
 class LogisticsGridMoves : public testing::TestWithParam<std::tuple<std::string, bool>> {};
@@ -314,8 +317,7 @@ TEST_P(LogisticsGridMoves, EachMoveRaisesOneAfterScrollAndAClickOnTheCurrentRowN
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(, LogisticsGridMoves,
-                         testing::Combine(testing::Values("partner", "tetel"), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(, LogisticsGridMoves, testing::Combine(testing::Values("partner", "tetel"), testing::Bool()),
                          [](const auto& info) {
                              return std::get<0>(info.param) + (std::get<1>(info.param) ? "_AutoOn" : "_AutoOff");
                          });

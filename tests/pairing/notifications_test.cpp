@@ -46,7 +46,10 @@ QStringList greyed(WindowFixture& w, const QString& gridName)
 }
 
 // Runs the event loop until done() holds; false when ten seconds pass first.
-bool waitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+bool waitUntil(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 10000);
+}
 
 void pairIn(WindowFixture& w, const Ws& ws, const QString& billingName, const QString& logisticsName)
 {
@@ -115,15 +118,17 @@ TEST_P(PairingPayload, ReadsBackWhatIsSentAndRejectsAnythingElse)
     EXPECT_EQ(PairingEvents::payload(*event), QString::fromUtf8(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(, PairingPayload, testing::Values(
-    PayloadCase{"pair|partner|4|104", true, PairingEvent::Action::Pair, "partner", 4, 104},
-    PayloadCase{"unpair|tetel|-7|2147483647", true, PairingEvent::Action::Unpair, "tetel", -7, 2147483647},
-    PayloadCase{"pair|partner|4", false, {}, "", 0, 0},
-    PayloadCase{"pair|partner|4|104|x", false, {}, "", 0, 0},
-    PayloadCase{"merge|partner|4|104", false, {}, "", 0, 0},
-    PayloadCase{"pair|szallito|4|104", false, {}, "", 0, 0},
-    PayloadCase{"pair|partner|4a|104", false, {}, "", 0, 0},
-    PayloadCase{"pair|partner|4|99999999999", false, {}, "", 0, 0}));
+INSTANTIATE_TEST_SUITE_P(, PairingPayload,
+                         testing::Values(PayloadCase{"pair|partner|4|104", true, PairingEvent::Action::Pair, "partner",
+                                                     4, 104},
+                                         PayloadCase{"unpair|tetel|-7|2147483647", true, PairingEvent::Action::Unpair,
+                                                     "tetel", -7, 2147483647},
+                                         PayloadCase{"pair|partner|4", false, {}, "", 0, 0},
+                                         PayloadCase{"pair|partner|4|104|x", false, {}, "", 0, 0},
+                                         PayloadCase{"merge|partner|4|104", false, {}, "", 0, 0},
+                                         PayloadCase{"pair|szallito|4|104", false, {}, "", 0, 0},
+                                         PayloadCase{"pair|partner|4a|104", false, {}, "", 0, 0},
+                                         PayloadCase{"pair|partner|4|99999999999", false, {}, "", 0, 0}));
 
 // ---- what a pairing sends --------------------------------------------------------------
 
@@ -260,7 +265,8 @@ TEST_P(OtherWindow, AnUnpairingTakesTheGreyAway)
     ASSERT_TRUE(waitUntil([&] { return greyed(b, ws.logisticsGrid).size() == 2; }));
 
     RawSession other(db);
-    other.exec(QStringLiteral("SELECT pg_notify('velta_parositas', 'unpair|%1|4|104')").arg(QString::fromLatin1(ws.key)));
+    other.exec(
+        QStringLiteral("SELECT pg_notify('velta_parositas', 'unpair|%1|4|104')").arg(QString::fromLatin1(ws.key)));
     ASSERT_TRUE(waitUntil([&] { return greyed(b, ws.logisticsGrid).size() == 1; }));
     EXPECT_EQ(greyed(b, ws.billingGrid), QStringList({"Echo"}));
     EXPECT_EQ(greyed(b, ws.logisticsGrid), QStringList({"Echo L"}));
@@ -273,7 +279,10 @@ INSTANTIATE_TEST_SUITE_P(, OtherWindow, testing::Values("partner", "tetel"),
 
 enum class NewSession { ResetByTheServerCheck, RefreshCycle };
 
-void PrintTo(NewSession s, std::ostream* os) { *os << (s == NewSession::RefreshCycle ? "refresh cycle" : "reset"); }
+void PrintTo(NewSession s, std::ostream* os)
+{
+    *os << (s == NewSession::RefreshCycle ? "refresh cycle" : "reset");
+}
 
 class ListeningAfter : public testing::TestWithParam<NewSession> {};
 
@@ -309,7 +318,8 @@ TEST_P(ListeningAfter, ANewSessionOfTheWindowStillHearsTheOthers)
 
 INSTANTIATE_TEST_SUITE_P(, ListeningAfter, testing::Values(NewSession::ResetByTheServerCheck, NewSession::RefreshCycle),
                          [](const auto& info) {
-                             return std::string(info.param == NewSession::RefreshCycle ? "RefreshCycle" : "ResetByTheServerCheck");
+                             return std::string(info.param == NewSession::RefreshCycle ? "RefreshCycle"
+                                                                                       : "ResetByTheServerCheck");
                          });
 
 } // namespace

@@ -52,15 +52,18 @@ struct Pair {
 
 struct ConflictCase {
     const char* name;
-    std::vector<MapRow> mapping;     // before both windows load their lists
-    std::vector<Pair> first;         // what the first operator pairs afterwards
-    Pair second;                     // what the second operator then pairs from its older lists
-    QStringList refusalNames;        // the refusal names these as the records' partners now; empty: not refused
-    std::vector<Pair> tableAfter;    // the stored pairs afterwards (seeded rows that stay: keptRows)
+    std::vector<MapRow> mapping;  // before both windows load their lists
+    std::vector<Pair> first;      // what the first operator pairs afterwards
+    Pair second;                  // what the second operator then pairs from its older lists
+    QStringList refusalNames;     // the refusal names these as the records' partners now; empty: not refused
+    std::vector<Pair> tableAfter; // the stored pairs afterwards (seeded rows that stay: keptRows)
     std::vector<MapRow> keptRows;
 };
 
-void PrintTo(const ConflictCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConflictCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ConflictCase kConflictCases[] = {
     // The road: A pairs 4 with 104, B's lists still show 4 and B pairs it with 106.
@@ -68,12 +71,21 @@ const ConflictCase kConflictCases[] = {
     {"SameLogisticsRecord", {}, {{4, 104}}, {5, 104}, {"„Delta” (4)"}, {{4, 104}}, {}},
     {"BothRecords", {}, {{4, 104}, {5, 106}}, {4, 106}, {"„Delta L” (104)", "„Echo” (5)"}, {{4, 104}, {5, 106}}, {}},
     // Still listed through its half-filled row: re-paired away from its old partner as ever.
-    {"StillListedRecordRepaired", {{"4", "Delta", "0", "<NULL>"}, {"4", "Delta", "103", "Charlie L"}},
-     {{5, 105}}, {4, 106}, {}, {{5, 105}, {4, 106}}, {}},
+    {"StillListedRecordRepaired",
+     {{"4", "Delta", "0", "<NULL>"}, {"4", "Delta", "103", "Charlie L"}},
+     {{5, 105}},
+     {4, 106},
+     {},
+     {{5, 105}, {4, 106}},
+     {}},
     // The first operator's pairing took 103's old row from under 4 without touching 4 itself.
     {"ListedRecordWhoseOldPartnerWasTaken",
      {{"4", "Delta", "0", "<NULL>"}, {"4", "Delta", "103", "Charlie L"}, {"0", "<NULL>", "103", "Charlie L"}},
-     {{5, 103}}, {4, 104}, {}, {{5, 103}, {4, 104}}, {}},
+     {{5, 103}},
+     {4, 104},
+     {},
+     {{5, 103}, {4, 104}},
+     {}},
 };
 
 class TwoOperators : public testing::TestWithParam<std::tuple<std::string, ConflictCase>> {};
@@ -86,12 +98,13 @@ TEST_P(TwoOperators, APairingFromAnOlderListNeverDeletesTheOthersFreshPair)
     seed(db, ws, c.mapping);
 
     WindowFixture a(db);
-    WindowFixture b(db);   // receives the failures of both windows
+    WindowFixture b(db); // receives the failures of both windows
     ASSERT_TRUE(b.failures().isEmpty()) << b.failures().join('\n').toStdString();
     for (const Pair& p : c.first) pairIn(a, ws, p.k3, p.k4);
     ASSERT_TRUE(b.failures().isEmpty()) << b.failures().join('\n').toStdString();
     const QStringList tableBefore = mappingTable(db, ws);
-    const QStringList billingShown = b.gridColumn(ws.billingGrid, "nev"), logisticsShown = b.gridColumn(ws.logisticsGrid, "nev");
+    const QStringList billingShown = b.gridColumn(ws.billingGrid, "nev"),
+                      logisticsShown = b.gridColumn(ws.logisticsGrid, "nev");
     const QStringList mappingShown = b.gridColumn(ws.mappingGrid, "nev_3");
     const QString billingCount = b.label(ws.billingLabel), mappingCount = b.label(ws.mappingLabel);
 
@@ -141,7 +154,8 @@ TEST_P(RemovedRecord, IsNotPairedAndTheRefusalSaysItLeftTheList)
 
     EXPECT_TRUE(mappingTable(db, ws).isEmpty());
     ASSERT_EQ(w.failures().size(), 1);
-    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("„Delta” (4) már nem szerepel"))) << w.failures().first().toStdString();
+    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("„Delta” (4) már nem szerepel")))
+        << w.failures().first().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, RemovedRecord, testing::Values("partner", "tetel"),

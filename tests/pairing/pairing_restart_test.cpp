@@ -39,8 +39,8 @@ protected:
         addRecord(db, ws(), 3, 2, QStringLiteral("Bravo"));
         addRecord(db, ws(), 4, 11, QStringLiteral("Alfa L"));
         addRecord(db, ws(), 4, 12, QStringLiteral("Bravo L"));
-        for (const MapRow& r : std::vector<MapRow>{{"1", "Alfa", "0", "<NULL>"}, {"1", "Alfa", "12", "Bravo L"},
-                                                   {"0", "<NULL>", "11", "Alfa L"}})
+        for (const MapRow& r : std::vector<MapRow>{
+                 {"1", "Alfa", "0", "<NULL>"}, {"1", "Alfa", "12", "Bravo L"}, {"0", "<NULL>", "11", "Alfa L"}})
             addMapping(db, ws(), r);
     }
 

@@ -53,42 +53,89 @@ QString nameOf(const std::vector<Rec>& recs, int kod)
     return {};
 }
 
-const Ws& wsOf(const std::string& key) { return wsByKey(key); }
+const Ws& wsOf(const std::string& key)
+{
+    return wsByKey(key);
+}
 
-std::string plainName(const testing::TestParamInfo<std::string>& info) { return info.param; }
+std::string plainName(const testing::TestParamInfo<std::string>& info)
+{
+    return info.param;
+}
 
 // ---- the pairing edge cases, both workspaces ---------------------------------------
 
 struct PairCase {
     const char* name;
-    std::vector<Rec> extraBilling, extraLogistics;   // besides kBilling and kLogistics
+    std::vector<Rec> extraBilling, extraLogistics; // besides kBilling and kLogistics
     std::vector<MapRow> mapping;
-    int k3, k4;                                      // the pair the operator selects
-    QStringList billingAfter, logisticsAfter;        // the lists afterwards
-    int billingDrop, logisticsDrop;                  // how much each count label drops
-    std::vector<MapRow> kept;                        // seeded mapping rows that stay
-    bool allRows;                                    // view mode all rows instead of unpaired only
-    int mappingCount;                                // the mapping count label afterwards
+    int k3, k4;                               // the pair the operator selects
+    QStringList billingAfter, logisticsAfter; // the lists afterwards
+    int billingDrop, logisticsDrop;           // how much each count label drops
+    std::vector<MapRow> kept;                 // seeded mapping rows that stay
+    bool allRows;                             // view mode all rows instead of unpaired only
+    int mappingCount;                         // the mapping count label afterwards
 };
 
-void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PairCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const PairCase kPairCases[] = {
-    {"EachListedOnce", {}, {}, {}, 1, 11,
-     {"Bravo", "Charlie"}, {"Bravo L", "Charlie L"}, 1, 1, {}, false, 0},
-    {"BillingRecordListedTwice", {}, {},
-     {{"1", "Alfa", "0", "<NULL>"}, {"1", "Alfa", "<NULL>", "<NULL>"}}, 1, 11,
-     {"Bravo", "Charlie"}, {"Bravo L", "Charlie L"}, 2, 1, {}, false, 0},
-    {"XRepairedAwayFromZ", {}, {},
-     {{"1", "Alfa", "0", "<NULL>"}, {"1", "Alfa", "13", "Charlie L"}}, 1, 11,
-     {"Bravo", "Charlie"}, {"Bravo L", "Charlie L"}, 1, 0, {}, false, 0},
-    {"YRepairedAwayFromW", {}, {},
-     {{"0", "<NULL>", "11", "Alfa L"}, {"2", "Bravo", "11", "Alfa L"}}, 1, 11,
-     {"Bravo", "Charlie"}, {"Bravo L", "Charlie L"}, 0, 1, {}, false, 0},
-    {"ApostropheAndPercentStoredExactly", {{4, "O'Brien 100% _x"}}, {{14, "D'Arc 50%' Kft"}},
-     {{"3", "Charlie", "13", "Charlie L"}, {"2", "Bravo", "0", "<NULL>"}}, 4, 14,
-     {"Alfa", "Bravo"}, {"Alfa L", "Bravo L"}, 1, 1,
-     {{"3", "Charlie", "13", "Charlie L"}, {"2", "Bravo", "0", "<NULL>"}}, true, 2},
+    {"EachListedOnce", {}, {}, {}, 1, 11, {"Bravo", "Charlie"}, {"Bravo L", "Charlie L"}, 1, 1, {}, false, 0},
+    {"BillingRecordListedTwice",
+     {},
+     {},
+     {{"1", "Alfa", "0", "<NULL>"}, {"1", "Alfa", "<NULL>", "<NULL>"}},
+     1,
+     11,
+     {"Bravo", "Charlie"},
+     {"Bravo L", "Charlie L"},
+     2,
+     1,
+     {},
+     false,
+     0},
+    {"XRepairedAwayFromZ",
+     {},
+     {},
+     {{"1", "Alfa", "0", "<NULL>"}, {"1", "Alfa", "13", "Charlie L"}},
+     1,
+     11,
+     {"Bravo", "Charlie"},
+     {"Bravo L", "Charlie L"},
+     1,
+     0,
+     {},
+     false,
+     0},
+    {"YRepairedAwayFromW",
+     {},
+     {},
+     {{"0", "<NULL>", "11", "Alfa L"}, {"2", "Bravo", "11", "Alfa L"}},
+     1,
+     11,
+     {"Bravo", "Charlie"},
+     {"Bravo L", "Charlie L"},
+     0,
+     1,
+     {},
+     false,
+     0},
+    {"ApostropheAndPercentStoredExactly",
+     {{4, "O'Brien 100% _x"}},
+     {{14, "D'Arc 50%' Kft"}},
+     {{"3", "Charlie", "13", "Charlie L"}, {"2", "Bravo", "0", "<NULL>"}},
+     4,
+     14,
+     {"Alfa", "Bravo"},
+     {"Alfa L", "Bravo L"},
+     1,
+     1,
+     {{"3", "Charlie", "13", "Charlie L"}, {"2", "Bravo", "0", "<NULL>"}},
+     true,
+     2},
 };
 
 class PairingCases : public testing::TestWithParam<std::tuple<std::string, PairCase>> {};
@@ -139,15 +186,16 @@ TEST_P(PairingCases, StoresThePairAndReloadsTheLists)
 
 INSTANTIATE_TEST_SUITE_P(, PairingCases,
                          testing::Combine(testing::Values("partner", "tetel"), testing::ValuesIn(kPairCases)),
-                         [](const auto& info) {
-                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
-                         });
+                         [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
 
 // ---- no selection on one side ---------------------------------------------------------
 
 enum class Empty { Billing, Logistics, Both };
 
-void PrintTo(Empty e, std::ostream* os) { *os << (e == Empty::Billing ? "billing" : e == Empty::Logistics ? "logistics" : "both"); }
+void PrintTo(Empty e, std::ostream* os)
+{
+    *os << (e == Empty::Billing ? "billing" : e == Empty::Logistics ? "logistics" : "both");
+}
 
 std::string emptyName(Empty e)
 {
@@ -188,13 +236,16 @@ TEST_P(PairingWithoutSelection, ChangesNothingAndNamesTheList)
 INSTANTIATE_TEST_SUITE_P(, PairingWithoutSelection,
                          testing::Combine(testing::Values("partner", "tetel"),
                                           testing::Values(Empty::Billing, Empty::Logistics, Empty::Both)),
-                         [](const auto& info) { return std::get<0>(info.param) + "_" + emptyName(std::get<1>(info.param)); });
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + emptyName(std::get<1>(info.param));
+                         });
 
 // ---- all or nothing -------------------------------------------------------------------
 
 // Alfa is listed by an unpaired row and holds a complete pair with Bravo L; Alfa L
 // is listed by an unpaired row. Pairing Alfa with Alfa L deletes all three.
-const std::vector<MapRow> kOldRows{{"1", "Alfa", "0", "<NULL>"}, {"1", "Alfa", "12", "Bravo L"}, {"0", "<NULL>", "11", "Alfa L"}};
+const std::vector<MapRow> kOldRows{
+    {"1", "Alfa", "0", "<NULL>"}, {"1", "Alfa", "12", "Bravo L"}, {"0", "<NULL>", "11", "Alfa L"}};
 
 class PairingAtomicity : public testing::TestWithParam<std::string> {};
 
@@ -203,11 +254,13 @@ TEST_P(PairingAtomicity, AnInsertRefusedAfterTheDeletionsLeavesTheTableAsItWas)
     const Ws& ws = wsOf(GetParam());
     TestDatabase db;
     seed(db, ws, kBilling, kLogistics, kOldRows);
-    db.exec(QStringLiteral("CREATE FUNCTION refuse_pair() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                           "IF NEW.%1 = 11 THEN RAISE EXCEPTION 'pair refused by the fixture' USING ERRCODE = 'check_violation'; END IF; "
-                           "RETURN NEW; END $$;"
-                           "CREATE TRIGGER refuse_pair BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION refuse_pair();")
-                .arg(ws.code4, ws.mappingTable));
+    db.exec(
+        QStringLiteral(
+            "CREATE FUNCTION refuse_pair() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.%1 = 11 THEN RAISE EXCEPTION 'pair refused by the fixture' USING ERRCODE = 'check_violation'; END IF; "
+            "RETURN NEW; END $$;"
+            "CREATE TRIGGER refuse_pair BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION refuse_pair();")
+            .arg(ws.code4, ws.mappingTable));
     const QStringList before = mappingTable(db, ws);
 
     WindowFixture w(db);
@@ -216,7 +269,8 @@ TEST_P(PairingAtomicity, AnInsertRefusedAfterTheDeletionsLeavesTheTableAsItWas)
     w.click(ws.pairButton);
 
     ASSERT_EQ(w.failures().size(), 1);
-    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("pair refused by the fixture"))) << w.failures().first().toStdString();
+    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("pair refused by the fixture")))
+        << w.failures().first().toStdString();
     EXPECT_EQ(mappingTable(db, ws), before);
     EXPECT_FALSE(w.form().ZConnection1->inTransaction());
     // The post failed: the mapping view shows the stored rows with nothing pending, and the
@@ -254,11 +308,13 @@ TEST_P(PairingAtomicity, ASessionLostAfterTheDeletionsWritesNothingOnTheNewSessi
         if (armed) {
             armed = false;
             const QString pid = QString::number(connection->backendPid());
-            locksHeld = db.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND pid = " + pid);
+            locksHeld =
+                db.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND pid = " + pid);
             stateSeen = db.scalar("SELECT state FROM pg_stat_activity WHERE pid = " + pid);
             lastStatement = db.scalar("SELECT query FROM pg_stat_activity WHERE pid = " + pid);
             db.exec("SELECT pg_terminate_backend(" + pid + ")");
-            for (int i = 0; i < 200 && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0"; ++i)
+            for (int i = 0; i < 200 && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
+                 ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         beforeOpen(q);
@@ -308,10 +364,12 @@ bool waitFor(const std::function<bool()>& done)
 
 enum class Shared { Billing, Logistics };
 
-void PrintTo(Shared e, std::ostream* os) { *os << (e == Shared::Billing ? "same billing" : "same logistics"); }
+void PrintTo(Shared e, std::ostream* os)
+{
+    *os << (e == Shared::Billing ? "same billing" : "same logistics");
+}
 
-class PairingConcurrency
-    : public testing::TestWithParam<std::tuple<std::string, Shared, std::string>> {};
+class PairingConcurrency : public testing::TestWithParam<std::tuple<std::string, Shared, std::string>> {};
 
 // The other copy pairs the same billing record (or the same logistics record) with
 // another partner and holds its transaction open while this window pairs: this
@@ -337,10 +395,19 @@ TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
     const int k3 = shared == Shared::Billing ? 1 : 2, k4 = shared == Shared::Billing ? 12 : 11;
     const QString n3 = nameOf(kBilling, k3), n4 = nameOf(kLogistics, k4);
     const QString insert =
-        ws.types ? QStringLiteral("INSERT INTO tetel_kodok (kod_3, nev_3, tipus_3, kod_4, nev_4, tipus_4) VALUES (%1, %2, %3, %4, %5, %6)")
-                       .arg(k3).arg(sqlText(n3), sqlText(typeOf(n3))).arg(k4).arg(sqlText(n4), sqlText(typeOf(n4)))
-                 : QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES (%1, %2, %3, %4)")
-                       .arg(k3).arg(sqlText(n3)).arg(k4).arg(sqlText(n4));
+        ws.types
+            ? QStringLiteral(
+                  "INSERT INTO tetel_kodok (kod_3, nev_3, tipus_3, kod_4, nev_4, tipus_4) VALUES (%1, %2, %3, %4, %5, %6)")
+                  .arg(k3)
+                  .arg(sqlText(n3), sqlText(typeOf(n3)))
+                  .arg(k4)
+                  .arg(sqlText(n4), sqlText(typeOf(n4)))
+            : QStringLiteral(
+                  "INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES (%1, %2, %3, %4)")
+                  .arg(k3)
+                  .arg(sqlText(n3))
+                  .arg(k4)
+                  .arg(sqlText(n4));
     RawSession other(db), watcher(db);
     const int windowPid = w.form().ZConnection1->backendPid();
     std::promise<void> holding;
@@ -374,8 +441,8 @@ TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
 
     ASSERT_TRUE(otherError.empty()) << otherError;
     EXPECT_TRUE(sawWindowWaiting) << "the window's pairing did not wait for the other copy";
-    const QString complete = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3 AND %4 IS NOT NULL AND %4 <> 0")
-                                 .arg(ws.mappingTable);
+    const QString complete =
+        QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3 AND %4 IS NOT NULL AND %4 <> 0").arg(ws.mappingTable);
     if (shared == Shared::Billing)
         EXPECT_EQ(db.scalar(complete.arg(ws.code3, "1", ws.code4)), QStringLiteral("1"));
     else
@@ -384,7 +451,8 @@ TEST_P(PairingConcurrency, LeavesExactlyOneCompletePairForTheSharedCode)
     // pair stays, and the operator reads with whom the record is paired now.
     EXPECT_EQ(mappingTable(db, ws), QStringList{stored(ws, k3, n3, k4, n4)});
     ASSERT_EQ(w.failures().size(), 1);
-    const QString partner = shared == Shared::Billing ? QStringLiteral("„Bravo L” (12)") : QStringLiteral("„Bravo” (2)");
+    const QString partner =
+        shared == Shared::Billing ? QStringLiteral("„Bravo L” (12)") : QStringLiteral("„Bravo” (2)");
     EXPECT_TRUE(w.failures().first().contains(partner)) << w.failures().first().toStdString();
     EXPECT_FALSE(w.form().ZConnection1->inTransaction());
 }
@@ -397,7 +465,8 @@ INSTANTIATE_TEST_SUITE_P(, PairingConcurrency,
                              std::string iso = std::get<2>(info.param);
                              std::replace(iso.begin(), iso.end(), ' ', '_');
                              return std::get<0>(info.param) +
-                                    (std::get<1>(info.param) == Shared::Billing ? "_SameBilling_" : "_SameLogistics_") + iso;
+                                    (std::get<1>(info.param) == Shared::Billing ? "_SameBilling_" : "_SameLogistics_") +
+                                    iso;
                          });
 
 // ---- two copies whose old rows cross ---------------------------------------------------
@@ -414,8 +483,9 @@ public:
         connection_.Database = db.name();
         connection_.PassFile = server().passfile;
         Workspace::setUpQueries(design_, billing_, logistics_, mapping_, &connection_);
-        const QString select = ws.types ? QStringLiteral("SELECT kod, lang_0000040e AS nev, sor2 AS tipus FROM %1 WHERE kod = %2")
-                                        : QStringLiteral("SELECT kod, nev FROM %1 WHERE kod = %2");
+        const QString select =
+            ws.types ? QStringLiteral("SELECT kod, lang_0000040e AS nev, sor2 AS tipus FROM %1 WHERE kod = %2")
+                     : QStringLiteral("SELECT kod, nev FROM %1 WHERE kod = %2");
         billing_.SQL = QStringList{select.arg(ws.billingTable).arg(k3)};
         logistics_.SQL = QStringList{select.arg(ws.logisticsTable).arg(k4)};
         connection_.Connect();
@@ -469,8 +539,12 @@ TEST_P(PairingCrossing, CopiesWhoseOldRowsCrossWaitInsteadOfDeadlocking)
     TestDatabase db;
     // The half-filled rows keep all four records listed, so both copies may re-pair them.
     seed(db, ws, kBilling, kLogistics,
-         {{"1", "Alfa", "12", "Bravo L"}, {"2", "Bravo", "11", "Alfa L"}, {"1", "Alfa", "0", "<NULL>"},
-          {"2", "Bravo", "0", "<NULL>"}, {"0", "<NULL>", "11", "Alfa L"}, {"0", "<NULL>", "12", "Bravo L"}});
+         {{"1", "Alfa", "12", "Bravo L"},
+          {"2", "Bravo", "11", "Alfa L"},
+          {"1", "Alfa", "0", "<NULL>"},
+          {"2", "Bravo", "0", "<NULL>"},
+          {"0", "<NULL>", "11", "Alfa L"},
+          {"0", "<NULL>", "12", "Bravo L"}});
 
     std::atomic<bool> bDeletedOnce{false}, bEnded{false};
     std::atomic<int> aPid{0};
@@ -509,7 +583,8 @@ TEST_P(PairingCrossing, CopiesWhoseOldRowsCrossWaitInsteadOfDeadlocking)
 
     EXPECT_EQ(aError, "");
     EXPECT_EQ(bError, "");
-    EXPECT_EQ(mappingTable(db, ws), sorted({stored(ws, 1, "Alfa", 11, "Alfa L"), stored(ws, 2, "Bravo", 12, "Bravo L")}));
+    EXPECT_EQ(mappingTable(db, ws),
+              sorted({stored(ws, 1, "Alfa", 11, "Alfa L"), stored(ws, 2, "Bravo", 12, "Bravo L")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, PairingCrossing, testing::Values("partner", "tetel"), plainName);
@@ -548,7 +623,8 @@ TEST_P(PairingLockTimeout, ALockHeldPastTheLimitEndsTheWaitWithAClearMessageAndC
 
     ASSERT_EQ(w.failures().size(), 1) << "the pairing waited until the lock was given back";
     EXPECT_TRUE(w.failures().first().contains(QStringLiteral("másik kezelő"))) << w.failures().first().toStdString();
-    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("semmi sem változott"))) << w.failures().first().toStdString();
+    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("semmi sem változott")))
+        << w.failures().first().toStdString();
     EXPECT_EQ(mappingTable(db, ws), before);
     EXPECT_TRUE(connection->Connected());
     EXPECT_FALSE(connection->inTransaction());

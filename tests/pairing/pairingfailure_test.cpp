@@ -52,4 +52,4 @@ TEST_P(PairingFailure, ARefusedInsertLeavesNothingForALaterMoveToStore)
 
 INSTANTIATE_TEST_SUITE_P(Workspaces, PairingFailure, ::testing::Values("partner", "tetel"));
 
-}  // namespace
+} // namespace

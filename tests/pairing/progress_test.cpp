@@ -11,7 +11,10 @@ using namespace pairingtest;
 
 namespace {
 
-QString progressText(WindowFixture& w) { return w.label(QStringLiteral("Label_parositva")); }
+QString progressText(WindowFixture& w)
+{
+    return w.label(QStringLiteral("Label_parositva"));
+}
 
 // A click on a page's tab, as the operator switches pages.
 void clickTab(WindowFixture& w, int index)
@@ -29,22 +32,31 @@ struct ProgressCase {
     QString expected;
 };
 
-void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProgressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ProgressCase kProgressCases[] = {
     {"NothingToPair", {}, {}, "párosítva: 0 / 0 (0%)"},
     {"NoPairYet", {{1, "Alfa"}, {2, "Bravo"}}, {}, "párosítva: 0 / 2 (0%)"},
     // Rows with a missing other side (0 or NULL) make no pair; a record with
     // code 0 is no record to pair, whatever the mapping table says.
-    {"HalfRowsAndCodeZero", {{0, "Nulla"}, {1, "Alfa"}, {2, "Bravo"}, {3, "Charlie"}},
-     {{"1", "Alfa", "0", "<NULL>"}, {"2", "Bravo", "<NULL>", "<NULL>"}, {"3", "Charlie", "13", "C"}, {"0", "Nulla", "10", "N"}},
+    {"HalfRowsAndCodeZero",
+     {{0, "Nulla"}, {1, "Alfa"}, {2, "Bravo"}, {3, "Charlie"}},
+     {{"1", "Alfa", "0", "<NULL>"},
+      {"2", "Bravo", "<NULL>", "<NULL>"},
+      {"3", "Charlie", "13", "C"},
+      {"0", "Nulla", "10", "N"}},
      "párosítva: 1 / 3 (33%)"},
     // Two of three is 66.7%: the whole percent rounded down.
-    {"RoundsDown", {{1, "Alfa"}, {2, "Bravo"}, {3, "Charlie"}},
+    {"RoundsDown",
+     {{1, "Alfa"}, {2, "Bravo"}, {3, "Charlie"}},
      {{"1", "Alfa", "11", "A"}, {"2", "Bravo", "12", "B"}},
      "párosítva: 2 / 3 (66%)"},
     // A record in two complete rows is one paired record.
-    {"PairedTwiceCountsOnce", {{1, "Alfa"}, {2, "Bravo"}},
+    {"PairedTwiceCountsOnce",
+     {{1, "Alfa"}, {2, "Bravo"}},
      {{"1", "Alfa", "11", "A"}, {"1", "Alfa", "12", "B"}, {"2", "Bravo", "0", "<NULL>"}},
      "párosítva: 1 / 2 (50%)"},
     {"AllPaired", {{1, "Alfa"}}, {{"1", "Alfa", "11", "A"}}, "párosítva: 1 / 1 (100%)"},
@@ -83,7 +95,7 @@ TEST(Progress, FollowsThePageAndUpdatesAfterPairingAndRefresh)
     addRecord(db, item, 4, 11, QStringLiteral("T1 L"));
 
     WindowFixture w(db);
-    EXPECT_EQ(progressText(w), "párosítva: 0 / 1 (0%)");   // the item page is in front at start
+    EXPECT_EQ(progressText(w), "párosítva: 0 / 1 (0%)"); // the item page is in front at start
     clickTab(w, 1);
     EXPECT_EQ(progressText(w), "párosítva: 0 / 4 (0%)");
 

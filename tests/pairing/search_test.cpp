@@ -1,9 +1,9 @@
 // Name search in the four source lists, typed into the real search boxes;
 // the count labels; Enter and the clear buttons.
 
+#include "support/QStringPrint.h"
 #include "support/TestDatabase.h"
 #include "support/WindowFixture.h"
-#include "support/QStringPrint.h"
 
 #include "app/DBGrid.h"
 #include "db/TZQuery.h"
@@ -73,11 +73,14 @@ public:
 
 // The names of one fixture, the same on all four source tables.
 const QStringList kNames = {
-    QStringLiteral("Alma Kft."),     QStringLiteral("Alma"),          QStringLiteral("Álmos Bt."),
-    QStringLiteral("álom Zrt."),     QStringLiteral("Őz Kft."),       QStringLiteral("őrség Kft."),
-    QStringLiteral("Kalmár 100% Kft."), QStringLiteral("Kalmár 100 Kft."), QStringLiteral("A_B Kft."),
-    QStringLiteral("AXB Kft."),      QStringLiteral("O'Brien Ltd."),  QStringLiteral("a:b Bt."),
-    QStringLiteral("Pálma Bt."),     QStringLiteral("C\\D Kft."),     QStringLiteral("CD Bt."),
+    QStringLiteral("Alma Kft."),        QStringLiteral("Alma"),
+    QStringLiteral("Álmos Bt."),        QStringLiteral("álom Zrt."),
+    QStringLiteral("Őz Kft."),          QStringLiteral("őrség Kft."),
+    QStringLiteral("Kalmár 100% Kft."), QStringLiteral("Kalmár 100 Kft."),
+    QStringLiteral("A_B Kft."),         QStringLiteral("AXB Kft."),
+    QStringLiteral("O'Brien Ltd."),     QStringLiteral("a:b Bt."),
+    QStringLiteral("Pálma Bt."),        QStringLiteral("C\\D Kft."),
+    QStringLiteral("CD Bt."),
 };
 
 void fillSources(const TestDatabase& db)
@@ -106,20 +109,20 @@ const SearchCase kSearches[] = {
     {"", kNames},
     {"%", kNames},
     {"alma", {"Alma Kft.", "Alma"}},
-    {"AL", {"Alma Kft.", "Alma"}},                      // A is not Á
+    {"AL", {"Alma Kft.", "Alma"}}, // A is not Á
     {"ÁL", {"Álmos Bt.", "álom Zrt."}},
     {"álo", {"álom Zrt."}},
     {"ő", {"Őz Kft.", "őrség Kft."}},
     {"ŐRS", {"őrség Kft."}},
-    {"lma", {}},                                        // only inside a name
-    {"%lma", {"Alma Kft.", "Alma", "Pálma Bt."}},       // anywhere
-    {"A_B", {"A_B Kft.", "AXB Kft.", "a:b Bt."}},       // "_" is any one character
+    {"lma", {}},                                  // only inside a name
+    {"%lma", {"Alma Kft.", "Alma", "Pálma Bt."}}, // anywhere
+    {"A_B", {"A_B Kft.", "AXB Kft.", "a:b Bt."}}, // "_" is any one character
     {"A\\_B", {"A_B Kft."}},
     {"Kalmár 100%", {"Kalmár 100% Kft.", "Kalmár 100 Kft."}},
     {"kalmár 100\\%", {"Kalmár 100% Kft."}},
-    {"C\\D", {"CD Bt."}},                                // the backslash escapes the D
-    {"C\\\\D", {"C\\D Kft."}},                           // a literal backslash
-    {"Alma ", {"Alma Kft."}},                            // the trailing space counts
+    {"C\\D", {"CD Bt."}},      // the backslash escapes the D
+    {"C\\\\D", {"C\\D Kft."}}, // a literal backslash
+    {"Alma ", {"Alma Kft."}},  // the trailing space counts
     {"o'b", {"O'Brien Ltd."}},
     {"O'Brien", {"O'Brien Ltd."}},
     {"A:B", {"a:b Bt."}},
@@ -141,7 +144,10 @@ const SourceList kLists[] = {
     {"Edit_tetel_4", "DBGrid_tetel_4", "Label_tetel4", "ZQuery_tetel_4"},
 };
 
-void PrintTo(const SourceList& l, std::ostream* os) { *os << l.query; }
+void PrintTo(const SourceList& l, std::ostream* os)
+{
+    *os << l.query;
+}
 
 class SearchTest : public ::testing::TestWithParam<SourceList> {};
 
@@ -240,7 +246,7 @@ TEST(CountLabels, CountResultRowsIncludingDoublesAndZero)
               (QStringList{"Alma", "Alma", "Cseresznye"}));
     EXPECT_EQ(w.label(QStringLiteral("Label_t3")), QStringLiteral("3"));
     EXPECT_EQ(w.label(QStringLiteral("Label_t4")), QStringLiteral("1"));
-    EXPECT_EQ(w.label(QStringLiteral("Label_t3_t4")), QStringLiteral("2"));   // unpaired only at start
+    EXPECT_EQ(w.label(QStringLiteral("Label_t3_t4")), QStringLiteral("2")); // unpaired only at start
     EXPECT_EQ(w.label(QStringLiteral("Label_tetel3")), QStringLiteral("2"));
     EXPECT_EQ(w.label(QStringLiteral("Label_tetel4")), QStringLiteral("0"));
     EXPECT_EQ(w.label(QStringLiteral("Label_tetel34")), QStringLiteral("2"));
@@ -260,7 +266,10 @@ struct BillingBox {
     const char* query;
 };
 
-void PrintTo(const BillingBox& b, std::ostream* os) { *os << b.box; }
+void PrintTo(const BillingBox& b, std::ostream* os)
+{
+    *os << b.box;
+}
 
 class EnterTest : public ::testing::TestWithParam<BillingBox> {};
 
@@ -293,7 +302,10 @@ struct ClearCase {
     const char* logisticsGrid;
 };
 
-void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.button; }
+void PrintTo(const ClearCase& c, std::ostream* os)
+{
+    *os << c.button;
+}
 
 class ClearTest : public ::testing::TestWithParam<ClearCase> {};
 
@@ -315,8 +327,9 @@ TEST_P(ClearTest, ClearEmptiesBothBoxesThenReloadsBillingThenLogistics)
     OpenLog log(w.form());
     for (const char* box : {c.billingBox, c.logisticsBox}) {
         auto* edit = w.control<QLineEdit>(QLatin1String(box));
-        QObject::connect(edit, &QLineEdit::textChanged, edit,
-                         [&log, edit](const QString& t) { log.events << edit->objectName() + QStringLiteral(" = \"") + t + u'"'; });
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [&log, edit](const QString& t) {
+            log.events << edit->objectName() + QStringLiteral(" = \"") + t + u'"';
+        });
     }
     w.click(QLatin1String(c.button));
     EXPECT_EQ(log.events, (QStringList{QLatin1String(c.logisticsBox) + QStringLiteral(" = \"\""),
@@ -351,15 +364,16 @@ TEST_P(ClearTest, AFailedBillingReloadSkipsTheLogisticsReload)
     EXPECT_FALSE(w.form().findChild<TZQuery*>(QLatin1String(c.billingQuery))->Active());
     EXPECT_TRUE(w.form().findChild<TZQuery*>(QLatin1String(c.logisticsQuery))->Active());
     EXPECT_TRUE(w.gridColumn(QLatin1String(c.billingGrid), QStringLiteral("nev")).isEmpty());
-    EXPECT_EQ(w.label(billingTable == QLatin1String("partner_3") ? QStringLiteral("Label_t3") : QStringLiteral("Label_tetel3")),
+    EXPECT_EQ(w.label(billingTable == QLatin1String("partner_3") ? QStringLiteral("Label_t3")
+                                                                 : QStringLiteral("Label_tetel3")),
               billingLabel);
     EXPECT_EQ(w.control<QLineEdit>(QLatin1String(c.billingBox))->text(), QString());
     EXPECT_EQ(w.control<QLineEdit>(QLatin1String(c.logisticsBox))->text(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Workspaces, ClearTest,
-                         ::testing::Values(ClearCase{"SpeedButton1", "Edit_partner_3", "Edit_partner_4", "ZQuery_partner_3",
-                                                     "ZQuery_partner_4", "DBGrid2", "DBGrid3"},
+                         ::testing::Values(ClearCase{"SpeedButton1", "Edit_partner_3", "Edit_partner_4",
+                                                     "ZQuery_partner_3", "ZQuery_partner_4", "DBGrid2", "DBGrid3"},
                                            ClearCase{"SpeedButton2", "Edit_tetel_3", "Edit_tetel_4", "ZQuery_tetel_3",
                                                      "ZQuery_tetel_4", "DBGrid_tetel_3", "DBGrid_tetel_4"}),
                          [](const auto& info) { return std::string(info.param.button); });

@@ -25,14 +25,16 @@ constexpr int kRecords = 20000;
 // prefix taken from one record picks out about one record per side.
 void fill(const TestDatabase& db)
 {
-    db.exec(QStringLiteral(
-        "INSERT INTO partner_3 SELECT i, md5(i::text) FROM generate_series(1, %1) i;"
-        "INSERT INTO partner_4 SELECT i, md5(i::text) FROM generate_series(1, %1) i;"
-        "INSERT INTO tetel_3 SELECT i, md5(i::text), 'db' FROM generate_series(1, %1) i;"
-        "INSERT INTO tetel_4 SELECT i, md5(i::text), 'db' FROM generate_series(1, %1) i;"
-        "INSERT INTO partner_kodok SELECT i, md5(i::text), i, md5(i::text) FROM generate_series(1, %1, 2) i;"
-        "INSERT INTO tetel_kodok SELECT i, md5(i::text), 'db', i, md5(i::text), 'db' FROM generate_series(1, %1, 2) i;"
-        "ANALYZE").arg(kRecords));
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO partner_3 SELECT i, md5(i::text) FROM generate_series(1, %1) i;"
+            "INSERT INTO partner_4 SELECT i, md5(i::text) FROM generate_series(1, %1) i;"
+            "INSERT INTO tetel_3 SELECT i, md5(i::text), 'db' FROM generate_series(1, %1) i;"
+            "INSERT INTO tetel_4 SELECT i, md5(i::text), 'db' FROM generate_series(1, %1) i;"
+            "INSERT INTO partner_kodok SELECT i, md5(i::text), i, md5(i::text) FROM generate_series(1, %1, 2) i;"
+            "INSERT INTO tetel_kodok SELECT i, md5(i::text), 'db', i, md5(i::text), 'db' FROM generate_series(1, %1, 2) i;"
+            "ANALYZE")
+            .arg(kRecords));
 }
 
 QString explain(TZConnection& connection, const QByteArray& statement, const std::vector<SqlParam>& params = {})
@@ -46,7 +48,7 @@ QString explain(TZConnection& connection, const QByteArray& statement, const std
 struct ListCase {
     const char* searchBox;
     const char* query;
-    QStringList indexes;   // every one must appear in the plan
+    QStringList indexes; // every one must appear in the plan
 };
 
 const std::vector<ListCase> kLists{
@@ -68,7 +70,7 @@ QString searchAndExplain(WindowFixture& w, const ListCase& c, const QString& pre
     return explain(*w.form().ZConnection1, query->lastStatement(), query->lastParams());
 }
 
-}  // namespace
+} // namespace
 
 TEST(SearchIndexes, NameSearchesUseThePreparedIndexes)
 {
@@ -89,8 +91,7 @@ TEST(SearchIndexes, NameSearchesUseThePreparedIndexes)
         for (const ListCase& c : kLists) {
             SCOPED_TRACE(std::string(c.query) + " prefix " + prefix.toStdString());
             const QString plan = searchAndExplain(w, c, prefix);
-            for (const QString& index : c.indexes)
-                EXPECT_TRUE(plan.contains(index)) << plan.toStdString();
+            for (const QString& index : c.indexes) EXPECT_TRUE(plan.contains(index)) << plan.toStdString();
         }
     }
 }
@@ -109,8 +110,10 @@ TEST(SearchIndexes, PairingDeletionsUseTheCodeIndexes)
     for (const Case& c : {Case{partnerWorkspace(), "partner_kodok_kod_3_idx", "partner_kodok_kod_4_idx"},
                           Case{itemWorkspace(), "tetel_kodok_kod_3_idx", "tetel_kodok_kod_4_idx"}}) {
         SCOPED_TRACE(c.design.key.toStdString());
-        const QString billing = explain(*w.form().ZConnection1, (c.design.deleteBillingText + QStringLiteral("777")).toLatin1());
-        const QString logistics = explain(*w.form().ZConnection1, (c.design.deleteLogisticsText + QStringLiteral("777")).toLatin1());
+        const QString billing =
+            explain(*w.form().ZConnection1, (c.design.deleteBillingText + QStringLiteral("777")).toLatin1());
+        const QString logistics =
+            explain(*w.form().ZConnection1, (c.design.deleteLogisticsText + QStringLiteral("777")).toLatin1());
         EXPECT_TRUE(billing.contains(QLatin1String(c.billingIndex))) << billing.toStdString();
         EXPECT_TRUE(logistics.contains(QLatin1String(c.logisticsIndex))) << logistics.toStdString();
     }

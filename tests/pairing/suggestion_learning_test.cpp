@@ -21,15 +21,16 @@ using namespace pairingtest;
 
 namespace {
 
-
-
 SuggestionWindow* openSuggestions(WindowFixture& w, const Ws& ws)
 {
     pressKey(w, ws.billingGrid, Qt::Key_F3);
     return w.form().suggestions().window();
 }
 
-QString weightsShown(SuggestionWindow* window) { return window->weightsLabel()->text(); }
+QString weightsShown(SuggestionWindow* window)
+{
+    return window->weightsLabel()->text();
+}
 
 // The suggestion window opened on the billing list once the page's first estimate has ended;
 // nullptr when it did not.
@@ -37,7 +38,8 @@ SuggestionWindow* openAfterFirstEstimate(WindowFixture& w, const Ws& ws)
 {
     SuggestionWindow* window = openSuggestions(w, ws);
     const WeightLearning& learning = w.form().suggestions().learning();
-    if (!window || !eventually([&] { return learning.examples(ws.key) >= 0 && firstCode(window) != 0; })) return nullptr;
+    if (!window || !eventually([&] { return learning.examples(ws.key) >= 0 && firstCode(window) != 0; }))
+        return nullptr;
     return window;
 }
 
@@ -45,9 +47,11 @@ TEST(SuggestionRejection, DeleteTakesTheCandidateOffThatRecordsListForTheSession
 {
     const Ws& ws = partnerWs();
     TestDatabase db;
-    for (auto [k, n] : std::vector<std::pair<int, const char*>>{{1, "Ábel és Társa Kft."}, {2, "Kovács Építőipari Kft."}})
+    for (auto [k, n] :
+         std::vector<std::pair<int, const char*>>{{1, "Ábel és Társa Kft."}, {2, "Kovács Építőipari Kft."}})
         addRecord(db, ws, 3, k, QString::fromUtf8(n));
-    for (auto [k, n] : std::vector<std::pair<int, const char*>>{{11, "ABEL ES TARSA KFT"}, {12, "KOVACS EPITOIP. KFT"}, {14, "Ábel Kft."}})
+    for (auto [k, n] : std::vector<std::pair<int, const char*>>{
+             {11, "ABEL ES TARSA KFT"}, {12, "KOVACS EPITOIP. KFT"}, {14, "Ábel Kft."}})
         addRecord(db, ws, 4, k, QString::fromUtf8(n));
     WindowFixture w(db);
     SuggestionWindow* window = openSuggestions(w, ws);
@@ -79,24 +83,26 @@ TEST(SuggestionRejection, DeleteTakesTheCandidateOffThatRecordsListForTheSession
 // Names of both sides that no sure-pair key makes equal (the company forms differ): g = 1..count.
 void seedFirms(const TestDatabase& db, int count)
 {
-    db.exec(QStringLiteral(
-                "INSERT INTO partner_3 SELECT g, (ARRAY['Építő','Kertész','Fuvarozó','Szerviz','Pék'])[1 + g % 5] || ' ' || "
-                "(ARRAY['Alfa','Béta','Gamma','Delta','Omega','Szigma','Kappa'])[1 + g % 7] || ' ' || g || ' Kft.' "
-                "FROM generate_series(1, %1) g;"
-                "INSERT INTO partner_4 SELECT 1000 + g, upper((ARRAY['Epito','Kertesz','Fuvarozo','Szerviz','Pek'])[1 + g % 5]) || ' ' || "
-                "upper((ARRAY['Alfa','Beta','Gamma','Delta','Omega','Szigma','Kappa'])[1 + g % 7]) || ' ' || g || ' BT' "
-                "FROM generate_series(1, %1) g")
-                .arg(count));
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO partner_3 SELECT g, (ARRAY['Építő','Kertész','Fuvarozó','Szerviz','Pék'])[1 + g % 5] || ' ' || "
+            "(ARRAY['Alfa','Béta','Gamma','Delta','Omega','Szigma','Kappa'])[1 + g % 7] || ' ' || g || ' Kft.' "
+            "FROM generate_series(1, %1) g;"
+            "INSERT INTO partner_4 SELECT 1000 + g, upper((ARRAY['Epito','Kertesz','Fuvarozo','Szerviz','Pek'])[1 + g % 5]) || ' ' || "
+            "upper((ARRAY['Alfa','Beta','Gamma','Delta','Omega','Szigma','Kappa'])[1 + g % 7]) || ' ' || g || ' BT' "
+            "FROM generate_series(1, %1) g")
+            .arg(count));
 }
 
 // The pairs g = from..to stored as the operator stored them by hand.
 void storePairs(const TestDatabase& db, int from, int to)
 {
-    db.exec(QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
-                           "SELECT b.kod, b.nev, l.kod, l.nev FROM partner_3 b JOIN partner_4 l ON l.kod = 1000 + b.kod "
-                           "WHERE b.kod BETWEEN %1 AND %2")
-                .arg(from)
-                .arg(to));
+    db.exec(
+        QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
+                       "SELECT b.kod, b.nev, l.kod, l.nev FROM partner_3 b JOIN partner_4 l ON l.kod = 1000 + b.kod "
+                       "WHERE b.kod BETWEEN %1 AND %2")
+            .arg(from)
+            .arg(to));
 }
 
 // 49 pairs stored by hand and a few sure ones (equal keys, which teach nothing) keep the
@@ -107,9 +113,10 @@ TEST(SuggestionLearning, SwitchesOnWithTheFiftiethPairAndTheWindowSaysSo)
     TestDatabase db;
     seedFirms(db, 70);
     storePairs(db, 1, 49);
-    db.exec("INSERT INTO partner_3 VALUES (501, 'Azonos Kft.'), (502, 'Másik Azonos Bt.');"
-            "INSERT INTO partner_4 VALUES (1501, 'AZONOS KFT'), (1502, 'MASIK AZONOS BT');"
-            "INSERT INTO partner_kodok VALUES (501, 'Azonos Kft.', 1501, 'AZONOS KFT'), (502, 'Másik Azonos Bt.', 1502, 'MASIK AZONOS BT')");
+    db.exec(
+        "INSERT INTO partner_3 VALUES (501, 'Azonos Kft.'), (502, 'Másik Azonos Bt.');"
+        "INSERT INTO partner_4 VALUES (1501, 'AZONOS KFT'), (1502, 'MASIK AZONOS BT');"
+        "INSERT INTO partner_kodok VALUES (501, 'Azonos Kft.', 1501, 'AZONOS KFT'), (502, 'Másik Azonos Bt.', 1502, 'MASIK AZONOS BT')");
     WindowFixture w(db);
     SuggestionWindow* window = openAfterFirstEstimate(w, ws);
     ASSERT_NE(window, nullptr);
@@ -122,7 +129,8 @@ TEST(SuggestionLearning, SwitchesOnWithTheFiftiethPairAndTheWindowSaysSo)
     QApplication::processEvents();
     EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "52");
     ASSERT_TRUE(eventually([&] { return !learning.running(ws.key) && learning.examples(ws.key) == 50; }));
-    ASSERT_TRUE(eventually([&] { return weightsShown(window) == "tanult súlyok (50 példa)"; })) << weightsShown(window).toStdString();
+    ASSERT_TRUE(eventually([&] { return weightsShown(window) == "tanult súlyok (50 példa)"; }))
+        << weightsShown(window).toStdString();
     // The item page learned nothing: its suggestions keep the defaults.
     EXPECT_EQ(learning.examples(QStringLiteral("tetel")), -1);
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
@@ -137,11 +145,12 @@ TEST(SuggestionLearning, TheJournalsBatchesAreLeftOut)
     prepareJournal(db);
     seedFirms(db, 60);
     storePairs(db, 1, 52);
-    db.exec("INSERT INTO parositas_naplo (munkater, muvelet, beszurt, torolt, koteg) VALUES "
-            "('partner', 'pair', '{\"partner_kod_3\": 1, \"partner_kod_4\": 1001}', '[]', '6f1c1c1e-0000-4000-8000-000000000001'),"
-            "('partner', 'pair', '{\"partner_kod_3\": 2, \"partner_kod_4\": 1002}', '[]', '6f1c1c1e-0000-4000-8000-000000000001'),"
-            "('partner', 'pair', '{\"partner_kod_3\": 3, \"partner_kod_4\": 1003}', '[]', '6f1c1c1e-0000-4000-8000-000000000001'),"
-            "('partner', 'pair', '{\"partner_kod_3\": 4, \"partner_kod_4\": 1004}', '[]', '6f1c1c1e-0000-4000-8000-000000000002')");
+    db.exec(
+        "INSERT INTO parositas_naplo (munkater, muvelet, beszurt, torolt, koteg) VALUES "
+        "('partner', 'pair', '{\"partner_kod_3\": 1, \"partner_kod_4\": 1001}', '[]', '6f1c1c1e-0000-4000-8000-000000000001'),"
+        "('partner', 'pair', '{\"partner_kod_3\": 2, \"partner_kod_4\": 1002}', '[]', '6f1c1c1e-0000-4000-8000-000000000001'),"
+        "('partner', 'pair', '{\"partner_kod_3\": 3, \"partner_kod_4\": 1003}', '[]', '6f1c1c1e-0000-4000-8000-000000000001'),"
+        "('partner', 'pair', '{\"partner_kod_3\": 4, \"partner_kod_4\": 1004}', '[]', '6f1c1c1e-0000-4000-8000-000000000002')");
     WindowFixture w(db);
     SuggestionWindow* window = openAfterFirstEstimate(w, ws);
     ASSERT_NE(window, nullptr);

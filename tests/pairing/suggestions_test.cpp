@@ -29,9 +29,10 @@ struct Rec {
     QString name;
 };
 
-const std::vector<Rec> kBilling{{1, "Ábel és Társa Kft."}, {2, "Kovács Építőipari Kft."}, {3, "Tisza-Trans Fuvarozó Zrt."}};
-const std::vector<Rec> kLogistics{{11, "ABEL ES TARSA KFT"}, {12, "KOVACS EPITOIP. KFT"},
-                                  {13, "TISZA TRANS FUVAROZO ZRT"}, {14, "Ábel Kft."}};
+const std::vector<Rec> kBilling{
+    {1, "Ábel és Társa Kft."}, {2, "Kovács Építőipari Kft."}, {3, "Tisza-Trans Fuvarozó Zrt."}};
+const std::vector<Rec> kLogistics{
+    {11, "ABEL ES TARSA KFT"}, {12, "KOVACS EPITOIP. KFT"}, {13, "TISZA TRANS FUVAROZO ZRT"}, {14, "Ábel Kft."}};
 
 void seed(const TestDatabase& db, const Ws& ws)
 {
@@ -45,8 +46,6 @@ QString nameOf(const std::vector<Rec>& recs, int kod)
         if (r.kod == kod) return r.name;
     return {};
 }
-
-
 
 class Suggestions : public testing::TestWithParam<std::string> {
 protected:
@@ -96,7 +95,7 @@ TEST_P(Suggestions, FollowTheCurrentRowOfBothSides)
     clickName(w, ws().logisticsGrid, kLogistics[2].name);
     ASSERT_TRUE(eventually([&] { return firstCode(window) == 3; }));
     EXPECT_TRUE(window->recordLabel()->text().contains(QStringLiteral("logisztika 13")));
-    pressKey(w, ws().logisticsGrid, Qt::Key_Up);   // "Kovacs..." sorts before "Tisza..."
+    pressKey(w, ws().logisticsGrid, Qt::Key_Up); // "Kovacs..." sorts before "Tisza..."
     ASSERT_TRUE(eventually([&] { return firstCode(window) == 2; }));
 
     // F3 in the suggestion window closes it.
@@ -113,7 +112,7 @@ TEST_P(Suggestions, FollowTheVisiblePage)
     SuggestionWindow* window = openOnFirstRecord(w);
     ASSERT_NE(window, nullptr);
     const Ws& other = ws().types ? partnerWs() : itemWs();
-    clickName(w, other.logisticsGrid, kLogistics[1].name);   // brings the other page to the front
+    clickName(w, other.logisticsGrid, kLogistics[1].name); // brings the other page to the front
     ASSERT_TRUE(eventually([&] { return firstCode(window) == 2; }));
     EXPECT_EQ(window->model()->columnCount(), other.types ? 4 : 3);
     if (other.types) {
@@ -189,8 +188,10 @@ TEST_P(Suggestions, APairStoredHereIsJournaledAndCtrlZHereTakesItBack)
     QTest::keyClick(window->view(), Qt::Key_Return, Qt::ControlModifier);
     QApplication::processEvents();
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT string_agg(muvelet || ' ' || (beszurt->>'%1') || '-' || (beszurt->>'%2'), ', ') "
-                                       "FROM parositas_naplo").arg(ws().code3, ws().code4)),
+    EXPECT_EQ(db.scalar(QStringLiteral(
+                            "SELECT string_agg(muvelet || ' ' || (beszurt->>'%1') || '-' || (beszurt->>'%2'), ', ') "
+                            "FROM parositas_naplo")
+                            .arg(ws().code3, ws().code4)),
               "pair 1-11");
 
     QTest::keyClick(window->view(), Qt::Key_Z, Qt::ControlModifier);
@@ -214,7 +215,8 @@ TEST_P(Suggestions, APairStoredByTheMainButtonLeavesTheSuggestions)
     w.click(ws().pairButton);
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
     clickName(w, ws().billingGrid, kBilling[0].name);
-    ASSERT_TRUE(eventually([&] { return firstCode(window) != 0 && window->recordLabel()->text().contains(kBilling[0].name); }));
+    ASSERT_TRUE(
+        eventually([&] { return firstCode(window) != 0 && window->recordLabel()->text().contains(kBilling[0].name); }));
     for (int code : shownCodes(window)) EXPECT_NE(code, 11);
 }
 
@@ -253,7 +255,7 @@ TEST_P(Suggestions, AnIndexBeingBuiltDoesNotHoldUpASearch)
     // The operator searches the billing list meanwhile.
     w.type(ws().billingBox, QStringLiteral("Kov"), true);
     EXPECT_EQ(w.gridColumn(ws().billingGrid, "nev"), QStringList{kBilling[1].name});
-    EXPECT_GE(w.form().suggestions().indexes().progress(design, Side::Logistics), 0);   // still waiting for the table
+    EXPECT_GE(w.form().suggestions().indexes().progress(design, Side::Logistics), 0); // still waiting for the table
 
     other.exec(QStringLiteral("COMMIT"));
     ASSERT_TRUE(eventually([&] { return firstCode(window) != 0; }));

@@ -12,12 +12,12 @@ namespace {
 struct SourceList {
     const char* label;
     std::function<QStringList()> lines;
-    QString table;          // source table
-    QString nameColumn;     // its name column
+    QString table;      // source table
+    QString nameColumn; // its name column
     QString mappingTable;
-    QString ownCode;        // mapping column of the record's own side
-    QString otherCode;      // mapping column of the other side
-    bool nullableName;      // the item tables allow a NULL name and a NULL code
+    QString ownCode;   // mapping column of the record's own side
+    QString otherCode; // mapping column of the other side
+    bool nullableName; // the item tables allow a NULL name and a NULL code
 };
 
 void PrintTo(const SourceList& list, std::ostream* os)
@@ -56,7 +56,8 @@ void fill(const testsupport::TestDatabase& db, const SourceList& l)
                            "(6, 0), (6, 8), (0, NULL)")
                 .arg(l.mappingTable, l.ownCode, l.otherCode));
     if (l.nullableName) {
-        db.exec(QStringLiteral("INSERT INTO %1 (kod, %2) VALUES (8, NULL), (NULL, 'Ágnes')").arg(l.table, l.nameColumn));
+        db.exec(
+            QStringLiteral("INSERT INTO %1 (kod, %2) VALUES (8, NULL), (NULL, 'Ágnes')").arg(l.table, l.nameColumn));
         db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (NULL, 0)").arg(l.mappingTable, l.ownCode, l.otherCode));
     }
 }
@@ -94,8 +95,7 @@ TEST_P(SourceTemplates, ListUnpairedRecordsSortedByHungarianName)
     q.setLine(templates::kSourceFilterSlot, QString());
     q.Open();
     QStringList unfiltered = filtered;
-    if (l.nullableName)
-        unfiltered << "8";
+    if (l.nullableName) unfiltered << "8";
     EXPECT_EQ(listed(q), unfiltered);
 }
 
@@ -108,11 +108,11 @@ TEST_P(SourceTemplates, NameFilterIsAPrefixMatchIgnoringCase)
     q.BeforeOpen = [&](TZQuery& self) { self.setLine(templates::kSourceFilterSlot, nameFilter(l)); };
 
     const std::pair<QString, QStringList> cases[] = {
-        {"ő%", {"1 Őr"}},            // lower-case search text finds the upper-case name
-        {"o%", {"5 Olt", "5 Olt"}},  // O, Ö and Ő are different letters
-        {"lt%", {}},                 // inside the name only: no prefix
+        {"ő%", {"1 Őr"}},           // lower-case search text finds the upper-case name
+        {"o%", {"5 Olt", "5 Olt"}}, // O, Ö and Ő are different letters
+        {"lt%", {}},                // inside the name only: no prefix
         {"%lt%", {"5 Olt", "5 Olt"}},
-        {"ab'%", {}},                // a quote is an ordinary character
+        {"ab'%", {}}, // a quote is an ordinary character
     };
     for (const auto& [pattern, expected] : cases) {
         SCOPED_TRACE(pattern.toStdString());
@@ -131,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(AllFour, SourceTemplates, ::testing::ValuesIn(kLists),
 TEST(QueryTemplates, LineCountsAndFilterSlots)
 {
     const std::tuple<const char*, QStringList, int> cases[] = {
-        {"partner_3", templates::partner3(), 14}, {"partner_4", templates::partner4(), 17},
+        {"partner_3", templates::partner3(), 14},      {"partner_4", templates::partner4(), 17},
         {"partner_kodok", templates::partnerMap(), 7}, {"tetel_3", templates::tetel3(), 14},
-        {"tetel_4", templates::tetel4(), 17}, {"tetel_kodok", templates::tetelMap(), 7},
+        {"tetel_4", templates::tetel4(), 17},          {"tetel_kodok", templates::tetelMap(), 7},
     };
     for (const auto& [label, lines, count] : cases) {
         SCOPED_TRACE(label);
@@ -146,4 +146,4 @@ TEST(QueryTemplates, LineCountsAndFilterSlots)
     EXPECT_TRUE(templates::partnerMap()[0].endsWith("nev_4 "));
 }
 
-}  // namespace
+} // namespace

@@ -3,8 +3,8 @@
 // undo and names it, a text box keeps Ctrl+Z for its typing, and the journal
 // table receives one row per pairing and per undo when it exists.
 
-#include "PairingWindow.h"
 #include "MappingDump.h"
+#include "PairingWindow.h"
 
 #include "pairing/PairingHistory.h"
 #include "pairing/PairingJournal.h"
@@ -17,8 +17,6 @@ using namespace testsupport;
 using namespace pairingtest;
 
 namespace {
-
-
 
 void pressUndo(WindowFixture& w, const QString& onGrid)
 {
@@ -41,13 +39,16 @@ void pairNames(WindowFixture& w, const Ws& ws, const QString& billing, const QSt
 // Names keep trailing spaces, quotes and accents; one type is empty, one NULL.
 void seedCrossing(const TestDatabase& db, const Ws& ws)
 {
-    for (auto [k, n] : std::initializer_list<std::pair<int, const char*>>{{1, "Alfa"}, {2, "Bravo"}, {3, "Árvíztűrő 'tükör' "}})
+    for (auto [k, n] :
+         std::initializer_list<std::pair<int, const char*>>{{1, "Alfa"}, {2, "Bravo"}, {3, "Árvíztűrő 'tükör' "}})
         addRecord(db, ws, 3, k, QString::fromUtf8(n));
-    for (auto [k, n] : std::initializer_list<std::pair<int, const char*>>{{11, "Alfa L"}, {12, "Bravo L"}, {13, "Charlie L"}})
+    for (auto [k, n] :
+         std::initializer_list<std::pair<int, const char*>>{{11, "Alfa L"}, {12, "Bravo L"}, {13, "Charlie L"}})
         addRecord(db, ws, 4, k, QString::fromUtf8(n));
     if (ws.types) {
-        db.exec("INSERT INTO tetel_kodok VALUES (1, 'Alfa  ', '', 0, NULL, NULL), (1, 'Alfa', 'x', 12, 'Bravo L', NULL),"
-                " (NULL, NULL, NULL, 11, 'Alfa L', 'ő'), (2, 'Bravo', NULL, 13, 'Charlie L', 'T')");
+        db.exec(
+            "INSERT INTO tetel_kodok VALUES (1, 'Alfa  ', '', 0, NULL, NULL), (1, 'Alfa', 'x', 12, 'Bravo L', NULL),"
+            " (NULL, NULL, NULL, 11, 'Alfa L', 'ő'), (2, 'Bravo', NULL, 13, 'Charlie L', 'T')");
     } else {
         db.exec("INSERT INTO partner_kodok VALUES (1, 'Alfa  ', 0, NULL), (1, 'Alfa', 12, 'Bravo L'),"
                 " (NULL, NULL, 11, 'Alfa L'), (2, 'Bravo', 13, 'Charlie L')");
@@ -91,10 +92,13 @@ struct Change {
     const char* name;
     const char* partnerSql;
     const char* itemSql;
-    const char* seen;   // a text the operator reads in the message
+    const char* seen; // a text the operator reads in the message
 };
 
-void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Change& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const Change kChanges[] = {
     // Another operator paired Alfa with Charlie L since.
@@ -129,7 +133,8 @@ TEST_P(UndoRefused, AfterAChangeUndoesNothingAndSaysWhatChanged)
     pressUndo(w, ws.mappingGrid);
     EXPECT_EQ(mappingDump(db, ws), changed);
     ASSERT_EQ(w.failures().size(), 1);
-    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("visszavonás elmaradt"))) << w.failures().first().toStdString();
+    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("visszavonás elmaradt")))
+        << w.failures().first().toStdString();
     EXPECT_TRUE(w.failures().first().contains(QString::fromUtf8(change.seen))) << w.failures().first().toStdString();
 
     // The step is gone: Ctrl+Z again changes nothing and says nothing.
@@ -163,7 +168,10 @@ TEST(UndoKeys, CtrlZInATextBoxUndoesTheTyping)
 
 // ---- journal ---------------------------------------------------------------------------
 
-QJsonValue json(const QString& text) { return QJsonDocument::fromJson(("[" + text + "]").toUtf8()).array().at(0); }
+QJsonValue json(const QString& text)
+{
+    return QJsonDocument::fromJson(("[" + text + "]").toUtf8()).array().at(0);
+}
 
 class Journal : public testing::TestWithParam<std::string> {};
 
@@ -203,9 +211,9 @@ TEST_P(Journal, OneRowPerPairingAndPerUndoInsideTheirTransactions)
     rows = db.rows("SELECT muvelet, beszurt::text, torolt::text, koteg::text FROM parositas_naplo ORDER BY id");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1][0], "undo");
-    EXPECT_EQ(json(rows[1][1]).toArray().size(), 3);          // the old rows put back
-    EXPECT_EQ(json(rows[1][2]).toArray(), QJsonArray({json(pair[4])}));   // the pair taken away
-    EXPECT_EQ(rows[1][3], pair[6]);                          // the step it undid
+    EXPECT_EQ(json(rows[1][1]).toArray().size(), 3);                    // the old rows put back
+    EXPECT_EQ(json(rows[1][2]).toArray(), QJsonArray({json(pair[4])})); // the pair taken away
+    EXPECT_EQ(rows[1][3], pair[6]);                                     // the step it undid
 }
 
 // A pairing whose insert the database refuses leaves no journal row behind.
@@ -215,7 +223,8 @@ TEST_P(Journal, AFailedPairingLeavesNoJournalRow)
     TestDatabase db;
     prepareJournal(db);
     seedCrossing(db, ws);
-    db.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_alfa_l CHECK (%2 <> 11) NOT VALID").arg(ws.mappingTable, ws.code4));
+    db.exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_alfa_l CHECK (%2 <> 11) NOT VALID")
+                .arg(ws.mappingTable, ws.code4));
     const QStringList start = mappingDump(db, ws);
     WindowFixture w(db);
     pairNames(w, ws, "Alfa", "Alfa L");

@@ -1,9 +1,9 @@
 // The view modes of the two mapping grids over every combination of present,
 // 0 and NULL codes, chosen by the real radio buttons.
 
+#include "support/QStringPrint.h"
 #include "support/TestDatabase.h"
 #include "support/WindowFixture.h"
-#include "support/QStringPrint.h"
 
 #include "db/TZQuery.h"
 #include "db/Win1250.h"
@@ -29,14 +29,10 @@ struct Combination {
 };
 
 const Combination kCombinations[] = {
-    {"present/present", "1", "2", true, false, true},
-    {"present/0", "3", "0", true, true, false},
-    {"present/NULL", "4", "NULL", true, true, false},
-    {"0/present", "0", "5", true, true, false},
-    {"NULL/present", "NULL", "6", true, true, false},
-    {"0/0", "0", "0", false, false, false},
-    {"NULL/NULL", "NULL", "NULL", false, false, false},
-    {"0/NULL", "0", "NULL", false, false, false},
+    {"present/present", "1", "2", true, false, true},   {"present/0", "3", "0", true, true, false},
+    {"present/NULL", "4", "NULL", true, true, false},   {"0/present", "0", "5", true, true, false},
+    {"NULL/present", "NULL", "6", true, true, false},   {"0/0", "0", "0", false, false, false},
+    {"NULL/NULL", "NULL", "NULL", false, false, false}, {"0/NULL", "0", "NULL", false, false, false},
     {"NULL/0", "NULL", "0", false, false, false},
 };
 
@@ -45,7 +41,8 @@ struct Mode {
     bool Combination::*shown;
 };
 
-const Mode kModes[] = {{"all", &Combination::all}, {"unpaired", &Combination::unpaired}, {"paired", &Combination::paired}};
+const Mode kModes[] = {
+    {"all", &Combination::all}, {"unpaired", &Combination::unpaired}, {"paired", &Combination::paired}};
 
 struct MappingView {
     const char* table;
@@ -54,17 +51,30 @@ struct MappingView {
     const char* grid;
     const char* label;
     const char* query;
-    const char* buttons[3];       // all, unpaired only, paired only
+    const char* buttons[3]; // all, unpaired only, paired only
 };
 
 const MappingView kViews[] = {
-    {"partner_kodok", "partner_kod_3", "partner_kod_4", "DBGrid1", "Label_t3_t4", "ZQuery_partner",
+    {"partner_kodok",
+     "partner_kod_3",
+     "partner_kod_4",
+     "DBGrid1",
+     "Label_t3_t4",
+     "ZQuery_partner",
      {"RadioButton_mindentetel", "RadioButton_csak_parnelkuliek", "RadioButton_csak_paroztatott"}},
-    {"tetel_kodok", "kod_3", "kod_4", "DBGrid_tetel_kodok", "Label_tetel34", "ZQuery_tetel_kodok",
+    {"tetel_kodok",
+     "kod_3",
+     "kod_4",
+     "DBGrid_tetel_kodok",
+     "Label_tetel34",
+     "ZQuery_tetel_kodok",
      {"RadioButton_m", "RadioButton_cspn", "RadioButton_csp"}},
 };
 
-void PrintTo(const MappingView& v, std::ostream* os) { *os << v.query; }
+void PrintTo(const MappingView& v, std::ostream* os)
+{
+    *os << v.query;
+}
 
 QString condition(const MappingView& v, int mode)
 {
@@ -74,7 +84,8 @@ QString condition(const MappingView& v, int mode)
         return base + QStringLiteral(" AND ((%1 is null) OR (%2 is null) OR (%1 = 0) OR (%2 = 0))").arg(c3, c4);
     if (mode == 2)
         return base +
-               QStringLiteral(" AND ((not(%1 is null)) and (not(%2 is null)) and (not(%1 = 0)) and (not(%2 = 0)))").arg(c3, c4);
+               QStringLiteral(" AND ((not(%1 is null)) and (not(%2 is null)) and (not(%1 = 0)) and (not(%2 = 0)))")
+                   .arg(c3, c4);
     return base;
 }
 
@@ -99,8 +110,8 @@ protected:
         const MappingView& v = GetParam();
         QStringList values;
         for (const Combination& c : kCombinations)
-            values << QStringLiteral("(%1, '%2', %3, 'logisztika')").arg(QLatin1String(c.code3), QLatin1String(c.name),
-                                                                         QLatin1String(c.code4));
+            values << QStringLiteral("(%1, '%2', %3, 'logisztika')")
+                          .arg(QLatin1String(c.code3), QLatin1String(c.name), QLatin1String(c.code4));
         db.exec(QStringLiteral("INSERT INTO %1 (%2, nev_3, %3, nev_4) VALUES %4")
                     .arg(QLatin1String(v.table), QLatin1String(v.code3), QLatin1String(v.code4), values.join(u',')));
     }
@@ -132,7 +143,8 @@ TEST_P(ViewModeTest, EachModeShowsItsCombinationsAndCountsThem)
         // The grid shows what the statement sent returns through another session, in its order.
         ASSERT_TRUE(query->lastParams().empty());
         QStringList fromSql;
-        for (const QStringList& row : db.rows(win1250::decode(query->lastStatement().constData(), query->lastStatement().size())))
+        for (const QStringList& row :
+             db.rows(win1250::decode(query->lastStatement().constData(), query->lastStatement().size())))
             fromSql << row[1];
         EXPECT_EQ(w.gridColumn(QLatin1String(v.grid), QStringLiteral("nev_3")), fromSql);
     }
@@ -153,7 +165,8 @@ TEST_P(ViewModeTest, NoButtonCheckedShowsAll)
     query->Close();
     query->Open();
     EXPECT_EQ(query->SQL[templates::kMappingFilterSlot], condition(v, 0));
-    EXPECT_EQ(sorted(w.gridColumn(QLatin1String(v.grid), QStringLiteral("nev_3"))), sorted(expectedNames(&Combination::all)));
+    EXPECT_EQ(sorted(w.gridColumn(QLatin1String(v.grid), QStringLiteral("nev_3"))),
+              sorted(expectedNames(&Combination::all)));
     EXPECT_EQ(w.label(QLatin1String(v.label)), QStringLiteral("5"));
 }
 
@@ -165,14 +178,16 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewModeTest, ::testing::ValuesIn(kViews),
 TEST(ViewModeGroups, TheWorkspacesModesAreIndependent)
 {
     TestDatabase db;
-    db.exec(QStringLiteral("INSERT INTO partner_kodok VALUES (1, 'pár', 2, 'pár'), (3, 'fél', NULL, NULL);"
-                           "INSERT INTO tetel_kodok VALUES (1, 'pár', 'db', 2, 'pár', 'db'), (3, 'fél', 'db', 0, NULL, NULL);"));
+    db.exec(QStringLiteral(
+        "INSERT INTO partner_kodok VALUES (1, 'pár', 2, 'pár'), (3, 'fél', NULL, NULL);"
+        "INSERT INTO tetel_kodok VALUES (1, 'pár', 'db', 2, 'pár', 'db'), (3, 'fél', 'db', 0, NULL, NULL);"));
     WindowFixture w(db);
     w.click(QStringLiteral("RadioButton_csak_paroztatott"));
     w.refresh();
     EXPECT_TRUE(w.control<QRadioButton>(QStringLiteral("RadioButton_cspn"))->isChecked());
     EXPECT_EQ(w.gridColumn(QStringLiteral("DBGrid1"), QStringLiteral("nev_3")), QStringList{QStringLiteral("pár")});
-    EXPECT_EQ(w.gridColumn(QStringLiteral("DBGrid_tetel_kodok"), QStringLiteral("nev_3")), QStringList{QStringLiteral("fél")});
+    EXPECT_EQ(w.gridColumn(QStringLiteral("DBGrid_tetel_kodok"), QStringLiteral("nev_3")),
+              QStringList{QStringLiteral("fél")});
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 

@@ -34,4 +34,4 @@ void loadDemoData(const TestDatabase& db)
         throw std::runtime_error("loading the demo data failed: " + psql.readAll().toStdString());
 }
 
-}  // namespace testsupport
+} // namespace testsupport

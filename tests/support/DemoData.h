@@ -7,4 +7,4 @@ class TestDatabase;
 // Loads tools/demo-data.sql into the test database with psql, as tools/demo.sh loads it.
 void loadDemoData(const TestDatabase& db);
 
-}  // namespace testsupport
+} // namespace testsupport

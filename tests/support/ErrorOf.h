@@ -19,4 +19,4 @@ QString errorOf(F&& f)
     return {};
 }
 
-}  // namespace testsupport
+} // namespace testsupport

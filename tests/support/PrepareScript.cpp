@@ -47,7 +47,8 @@ ScriptRun runPrepareDatabase(const TestDatabase& db, const QStringList& args, bo
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("bash"), QStringList{QStringLiteral(VELTA_SOURCE_DIR "/tools/prepare-database.sh")} + args);
+    process.start(QStringLiteral("bash"),
+                  QStringList{QStringLiteral(VELTA_SOURCE_DIR "/tools/prepare-database.sh")} + args);
     if (!process.waitForStarted(10'000)) throw std::runtime_error("cannot run bash");
     process.closeWriteChannel();
     if (!process.waitForFinished(120'000)) {
@@ -61,4 +62,4 @@ ScriptRun runPrepareDatabase(const TestDatabase& db, const QStringList& args, bo
     return run;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -10,7 +10,7 @@ class TestDatabase;
 // What one run of tools/prepare-database.sh did.
 struct ScriptRun {
     int exitCode = -1;
-    QString output;   // standard output and error, merged
+    QString output; // standard output and error, merged
 };
 
 // Runs tools/prepare-database.sh with args against the test database. By default it reaches
@@ -19,4 +19,4 @@ struct ScriptRun {
 // tool written into a temporary configuration folder. The caller's PG* variables never leak in.
 ScriptRun runPrepareDatabase(const TestDatabase& db, const QStringList& args = {}, bool settingsOnly = false);
 
-}  // namespace testsupport
+} // namespace testsupport

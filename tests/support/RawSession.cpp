@@ -21,15 +21,17 @@ Result run(PGconn* conn, const QByteArray& sql)
     Result result(PQexec(conn, sql.constData()));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
-        throw std::runtime_error(std::string(result ? PQresultErrorMessage(result.get())
-                                                    : PQerrorMessage(conn)) +
+        throw std::runtime_error(std::string(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn)) +
                                  "in: " + sql.toStdString());
     return result;
 }
 
-Result run(PGconn* conn, const QString& sql) { return run(conn, sql.toUtf8()); }
+Result run(PGconn* conn, const QString& sql)
+{
+    return run(conn, sql.toUtf8());
+}
 
-}  // namespace
+} // namespace
 
 void RawSession::Finish::operator()(pg_conn* conn) const
 {
@@ -44,17 +46,15 @@ RawSession::RawSession(const QString& user, const QString& database, const char*
     const std::string userName = user.toStdString();
     const std::string dbname = database.toStdString();
     const char* keys[] = {"host", "port", "user", "dbname", "client_encoding", "application_name", nullptr};
-    const char* values[] = {host.c_str(), port.c_str(), userName.c_str(), dbname.c_str(), clientEncoding,
-                            "velta_test_support", nullptr};
+    const char* values[] = {host.c_str(),   port.c_str(),         userName.c_str(), dbname.c_str(),
+                            clientEncoding, "velta_test_support", nullptr};
     conn_.reset(PQconnectdbParams(keys, values, 0));
     if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK)
         throw std::runtime_error("cannot connect to test database " + dbname + " as " + userName + ": " +
                                  (conn_ ? PQerrorMessage(conn_.get()) : "out of memory"));
 }
 
-RawSession::RawSession(const TestDatabase& db) : RawSession(QString::fromLatin1(TestDatabase::kRole), db.name())
-{
-}
+RawSession::RawSession(const TestDatabase& db) : RawSession(QString::fromLatin1(TestDatabase::kRole), db.name()) {}
 
 RawSession RawSession::superuser()
 {
@@ -98,8 +98,7 @@ QList<QStringList> RawSession::rows(const QString& sql)
 QString RawSession::scalar(const QString& sql)
 {
     const QList<QStringList> all = rows(sql);
-    if (all.isEmpty() || all.first().isEmpty())
-        throw std::runtime_error("no value from: " + sql.toStdString());
+    if (all.isEmpty() || all.first().isEmpty()) throw std::runtime_error("no value from: " + sql.toStdString());
     return all.first().first();
 }
 
@@ -107,11 +106,10 @@ QString RawSession::quoteIdent(const QString& ident)
 {
     const QByteArray raw = ident.toUtf8();
     char* quoted = PQescapeIdentifier(conn_.get(), raw.constData(), static_cast<size_t>(raw.size()));
-    if (!quoted)
-        throw std::runtime_error(PQerrorMessage(conn_.get()));
+    if (!quoted) throw std::runtime_error(PQerrorMessage(conn_.get()));
     const QString out = QString::fromUtf8(quoted);
     PQfreemem(quoted);
     return out;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

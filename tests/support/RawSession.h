@@ -48,4 +48,4 @@ private:
     std::unique_ptr<pg_conn, Finish> conn_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -10,7 +10,10 @@
 
 namespace testsupport {
 
-QString sourceDir() { return QStringLiteral(VELTA_SOURCE_DIR); }
+QString sourceDir()
+{
+    return QStringLiteral(VELTA_SOURCE_DIR);
+}
 
 QStringList trackedFiles()
 {
@@ -34,4 +37,4 @@ QStringList trackedFiles()
     return files;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

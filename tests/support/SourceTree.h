@@ -12,4 +12,4 @@ QString sourceDir();
 // checkout: every file below the source tree except build folders and .git.
 QStringList trackedFiles();
 
-}  // namespace testsupport
+} // namespace testsupport

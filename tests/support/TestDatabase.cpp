@@ -29,14 +29,11 @@ QString uniqueName()
         else if (!clean.endsWith(u'_'))
             clean.append(u'_');
     }
-    QString name = QStringLiteral("t%1_%2_%3")
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(++counter)
-                       .arg(clean);
+    QString name = QStringLiteral("t%1_%2_%3").arg(QCoreApplication::applicationPid()).arg(++counter).arg(clean);
     return name.left(63);
 }
 
-}  // namespace
+} // namespace
 
 TestDatabase::TestDatabase() : name_(uniqueName())
 {
@@ -56,8 +53,7 @@ TestDatabase::TestDatabase(const QString& encoding) : name_(uniqueName())
                                 QStringLiteral("'%1'").arg(encoding)));
     }
     QFile schema(QStringLiteral(VELTA_SOURCE_DIR "/tools/schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + schema.fileName().toStdString());
+    if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + schema.fileName().toStdString());
     exec(QString::fromUtf8(schema.readAll()));
 }
 
@@ -105,4 +101,4 @@ QString TestDatabase::scalar(const QString& sql) const
     return RawSession(*this).scalar(sql);
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -40,4 +40,4 @@ private:
     QString name_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -18,8 +18,7 @@ QString serverDir()
 {
     QString dir = qEnvironmentVariable("VELTA_TEST_PGDIR");
 #ifdef VELTA_TEST_PGDIR_DEFAULT
-    if (dir.isEmpty())
-        dir = QStringLiteral(VELTA_TEST_PGDIR_DEFAULT);
+    if (dir.isEmpty()) dir = QStringLiteral(VELTA_TEST_PGDIR_DEFAULT);
 #endif
     if (dir.isEmpty())
         throw std::runtime_error("VELTA_TEST_PGDIR is not set; run the tests through ctest, "
@@ -31,13 +30,11 @@ QString serverDir()
 // Undoes the quoting of printf %q for the plain values the script writes.
 QString unquote(const QString& raw)
 {
-    if (raw.size() >= 2 && raw.startsWith(u'\'') && raw.endsWith(u'\''))
-        return raw.mid(1, raw.size() - 2);
+    if (raw.size() >= 2 && raw.startsWith(u'\'') && raw.endsWith(u'\'')) return raw.mid(1, raw.size() - 2);
     QString out;
     out.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == u'\\' && i + 1 < raw.size())
-            ++i;
+        if (raw[i] == u'\\' && i + 1 < raw.size()) ++i;
         out.append(raw[i]);
     }
     return out;
@@ -73,15 +70,13 @@ ServerInfo loadServerInfo()
     QFile file(envPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw std::runtime_error("test server not running: cannot read " + envPath.toStdString() +
-                                 " (start it with tools/pg-server.sh start " +
-                                 info.envDir.toStdString() + ")");
+                                 " (start it with tools/pg-server.sh start " + info.envDir.toStdString() + ")");
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     while (!in.atEnd()) {
         const QString line = in.readLine();
         const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
+        if (eq <= 0) continue;
         const QString key = line.left(eq);
         const QString value = unquote(line.mid(eq + 1));
         if (key == u"PGPORT")
@@ -99,7 +94,7 @@ ServerInfo loadServerInfo()
     return info;
 }
 
-}  // namespace
+} // namespace
 
 const ServerInfo& server()
 {
@@ -109,10 +104,8 @@ const ServerInfo& server()
 
 void runServerScript(const QStringList& args)
 {
-    if (args.isEmpty())
-        throw std::invalid_argument("runServerScript needs a command");
-    QStringList scriptArgs{QStringLiteral(VELTA_SOURCE_DIR "/tools/pg-server.sh"), args.first(),
-                           server().envDir};
+    if (args.isEmpty()) throw std::invalid_argument("runServerScript needs a command");
+    QStringList scriptArgs{QStringLiteral(VELTA_SOURCE_DIR "/tools/pg-server.sh"), args.first(), server().envDir};
     scriptArgs.append(args.mid(1));
 
     QProcess process;
@@ -128,8 +121,7 @@ void runServerScript(const QStringList& args)
     }
     const QByteArray output = process.readAll();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error("pg-server.sh " + args.join(u' ').toStdString() + " failed: " +
-                                 output.toStdString());
+        throw std::runtime_error("pg-server.sh " + args.join(u' ').toStdString() + " failed: " + output.toStdString());
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -9,11 +9,11 @@ namespace testsupport {
 struct ServerInfo {
     QString host{"127.0.0.1"};
     int port{0};
-    QString socketDir;  // unix socket folder; superuser "postgres" and the role connect here with trust
-    QString passfile;   // libpq password file for the application role over TCP
-    QString password;   // the application role's password, as its password file holds it
+    QString socketDir; // unix socket folder; superuser "postgres" and the role connect here with trust
+    QString passfile;  // libpq password file for the application role over TCP
+    QString password;  // the application role's password, as its password file holds it
     QString dataDir;
-    QString envDir;     // the folder holding the server's env file (VELTA_TEST_PGDIR)
+    QString envDir; // the folder holding the server's env file (VELTA_TEST_PGDIR)
 };
 
 // Reads $VELTA_TEST_PGDIR/env once (falling back to <build>/pgtest when the variable is unset).
@@ -26,4 +26,4 @@ const ServerInfo& server();
 // Throws std::runtime_error with the script's output when it exits non-zero.
 void runServerScript(const QStringList& args);
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -1,10 +1,10 @@
 #include "support/WindowFixture.h"
 
-#include "support/TestDatabase.h"
-#include "support/TestServer.h"
 #include "app/DBGrid.h"
 #include "db/FailureReport.h"
 #include "db/TZQuery.h"
+#include "support/TestDatabase.h"
+#include "support/TestServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -87,7 +87,10 @@ void WindowFixture::type(const QString& edit, const QString& text, bool enter)
     if (enter) QTest::keyClick(box, Qt::Key_Return);
 }
 
-void WindowFixture::pressEnter(const QString& edit) { QTest::keyClick(control<QLineEdit>(edit), Qt::Key_Return); }
+void WindowFixture::pressEnter(const QString& edit)
+{
+    QTest::keyClick(control<QLineEdit>(edit), Qt::Key_Return);
+}
 
 void WindowFixture::click(const QString& button)
 {
@@ -142,7 +145,7 @@ void WindowFixture::pressCtrlDelete(const QString& grid)
 std::vector<TZQuery*> WindowFixture::queriesInCycleOrder() const
 {
     const TForm1& f = *form_;
-    return {f.ZQuery_tetel_kodok, f.ZQuery_tetel_3, f.ZQuery_tetel_4,
+    return {f.ZQuery_tetel_kodok, f.ZQuery_tetel_3,   f.ZQuery_tetel_4,
             f.ZQuery_partner,     f.ZQuery_partner_3, f.ZQuery_partner_4};
 }
 
@@ -159,10 +162,13 @@ QStringList WindowFixture::gridColumn(const QString& grid, const QString& field)
     return out;
 }
 
-QString WindowFixture::label(const QString& name) const { return control<QLabel>(name)->text(); }
+QString WindowFixture::label(const QString& name) const
+{
+    return control<QLabel>(name)->text();
+}
 
 std::shared_ptr<WindowFixture::SeenMessageBox> WindowFixture::answerNextMessageBox(QMessageBox::StandardButton button,
-                                                                                std::function<bool()> when)
+                                                                                   std::function<bool()> when)
 {
     auto seen = std::make_shared<SeenMessageBox>();
     auto* timer = new QTimer;

@@ -39,7 +39,10 @@ public:
 
     TForm1& form() { return *form_; }
     template <class T>
-    T* control(const QString& name) const { return form_->control<T>(name); }
+    T* control(const QString& name) const
+    {
+        return form_->control<T>(name);
+    }
 
     // One refresh cycle, its failures collected.
     void refresh();

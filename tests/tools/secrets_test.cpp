@@ -47,8 +47,7 @@ QList<QByteArray> candidates(const QByteArray& text)
 bool holdsPassword(const QByteArray& text)
 {
     for (const QByteArray& c : candidates(text))
-        if (QCryptographicHash::hash(c, QCryptographicHash::Sha256).toHex() == kInstallationPasswordSha256)
-            return true;
+        if (QCryptographicHash::hash(c, QCryptographicHash::Sha256).toHex() == kInstallationPasswordSha256) return true;
     return false;
 }
 
@@ -79,7 +78,7 @@ TEST(Secrets, NoTrackedFileHoldsTheInstallationsPassword)
     ASSERT_FALSE(files.isEmpty());
     for (const QString& path : files) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;   // a tracked file deleted in the working tree
+        if (!f.open(QIODevice::ReadOnly)) continue; // a tracked file deleted in the working tree
         EXPECT_FALSE(holdsPassword(f.readAll())) << "the installation's password is in " << path.toStdString();
     }
 }
