@@ -6,19 +6,6 @@
 #include "db/Errors.h"
 #include "db/TZConnection.h"
 
-namespace {
-SnapshotTarget targetOf(const TZConnection& c)
-{
-    SnapshotTarget t;
-    t.host = c.HostName;
-    t.port = c.Port;
-    t.database = c.Database;
-    t.user = c.User;
-    t.passFile = c.PassFile;
-    return t;
-}
-} // namespace
-
 CheckWindowOpener::CheckWindowOpener(TForm1& form) : form_(form), locator_(std::make_unique<FindingLocator>(form)) {}
 CheckWindowOpener::~CheckWindowOpener() = default;
 
@@ -32,7 +19,7 @@ void CheckWindowOpener::open()
     // The location chosen in the window, as its next connect would take it.
     form_.ZConnection1BeforeConnect();
     auto* w = new CheckWindow(
-        targetOf(*form_.ZConnection1),
+        form_.ZConnection1->address(),
         [this](const Finding& f) {
             try {
                 return locator_->select(f);

@@ -35,7 +35,7 @@ bool shows(TZConnection& connection, const MappingSpec& mapping, ViewMode mode, 
     const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT $1::integer AS %1, $2::integer AS %2) AS r %3")
                             .arg(mapping.code3, mapping.code4, mapping.condition(mode));
     const ResultSet r = connection.execute(sql, {codeParam(f.code3), codeParam(f.code4)});
-    return r.rows() == 1 && QByteArray(r.rawValue(0, 0)) == "1";
+    return r.rows() == 1 && r.integer(0, 0) == 1;
 }
 
 bool sameCode(const TZQuery& q, int row, int field, const std::optional<long long>& code)

@@ -52,13 +52,8 @@ int codeAt(const TZQuery& q, int row)
 SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_(form)
 {
     const auto source = [this] {
-        const TZConnection& c = *form_.ZConnection1;
         SuggestionSource s;
-        s.host = c.HostName;
-        s.port = c.Port;
-        s.database = c.Database;
-        s.user = c.User;
-        s.passFile = c.PassFile;
+        static_cast<ServerAddress&>(s) = form_.ZConnection1->address();
         return s;
     };
     indexes_ = new SuggestionIndexes(source, this);

@@ -50,6 +50,27 @@ int ResultSet::rawLength(int row, int col) const
     return PQgetlength(res_.get(), row, col);
 }
 
+long long ResultSet::integer(int row, int col) const
+{
+    return valueIsNull(row, col) ? 0 : QByteArray::fromRawData(rawValue(row, col), rawLength(row, col)).toLongLong();
+}
+
+bool ResultSet::boolean(int row, int col) const
+{
+    return !valueIsNull(row, col) && rawValue(row, col)[0] == 't';
+}
+
+QString ResultSet::text(int row, int col) const
+{
+    return win1250::decodeLossy(rawValue(row, col), rawLength(row, col));
+}
+
+std::optional<QByteArray> ResultSet::bytes(int row, int col) const
+{
+    if (valueIsNull(row, col)) return std::nullopt;
+    return QByteArray(rawValue(row, col), rawLength(row, col));
+}
+
 long long ResultSet::affectedRows() const
 {
     if (!res_) return 0;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 
 struct pg_result;
 
@@ -24,6 +25,12 @@ public:
     bool valueIsNull(int row, int col) const;
     const char* rawValue(int row, int col) const;
     int rawLength(int row, int col) const;
+
+    // Typed reads of one value. NULL reads as 0, false, "" or nullopt.
+    long long integer(int row, int col) const;
+    bool boolean(int row, int col) const; // the server's "t"
+    QString text(int row, int col) const; // decoded; a byte the code page leaves undefined reads as U+FFFD
+    std::optional<QByteArray> bytes(int row, int col) const; // as the server sent it
     long long affectedRows() const;
     size_t memorySize() const;
 

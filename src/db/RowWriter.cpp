@@ -84,7 +84,7 @@ RowWriter::Values RowWriter::stored(const ResultSet& rs, const Values& given) co
     int col = 0;
     for (size_t i = 0; i < columnOf_.size(); ++i) {
         if (columnOf_[i].isEmpty()) continue;
-        out[i] = rs.valueIsNull(0, col) ? SqlParam() : SqlParam(QByteArray(rs.rawValue(0, col), rs.rawLength(0, col)));
+        out[i] = rs.bytes(0, col);
         ++col;
     }
     return out;

@@ -1,6 +1,7 @@
 #include "db/SnapshotReader.h"
 
 #include "db/PgHandles.h"
+#include "db/SessionSetup.h"
 #include "db/TZConnection.h"
 #include "db/Win1250.h"
 
@@ -46,8 +47,7 @@ SnapshotReader::~SnapshotReader()
 
 void SnapshotReader::open()
 {
-    auto params =
-        TZConnection::connectParameters(target_.host, target_.port, target_.database, target_.user, target_.passFile);
+    auto params = SessionSetup::connectParameters(target_);
     params.emplace_back(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
     params.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
     params.emplace_back(QStringLiteral("application_name"), QStringLiteral("velta-ellenorzes"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Errors.h"
+#include "db/ServerAddress.h"
 
 #include <QString>
 #include <functional>
@@ -14,13 +15,7 @@ struct pg_cancel;
 
 // Where a snapshot reads from: the same server, database and user as the window's
 // connection, and the same password file.
-struct SnapshotTarget {
-    QString host;
-    int port = 0;
-    QString database;
-    QString user = QStringLiteral("Veltaplexum_egyesit_User");
-    QString passFile;
-};
+using SnapshotTarget = ServerAddress;
 
 // One row of a statement read in a snapshot. Texts come decoded: UTF-8 from a database
 // that converts, the stored bytes as Windows-1250 from an SQL_ASCII database (a byte that

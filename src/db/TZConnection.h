@@ -2,23 +2,22 @@
 
 #include "db/Errors.h"
 #include "db/ResultSet.h"
+#include "db/ServerAddress.h"
+#include "db/SessionSetup.h"
+#include "db/TableCatalog.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-class QSocketNotifier;
+class DbSession;
+class NotificationListener;
 class TZQuery;
-struct pg_conn;
-struct pg_result;
-struct pg_cancel;
 
 // One bound parameter value as the server receives it (Windows-1250 text), or NULL.
 using SqlParam = std::optional<QByteArray>;
@@ -30,17 +29,13 @@ class TZConnection : public QObject {
 public:
     enum class PingResult { Ok, Failed, TimedOut };
 
-    // Bounded waits on a vanished peer: TCP keepalives on both ends (idle 10 s, then
-    // 3 probes 5 s apart), unacknowledged data given up after 30 s, and a session
-    // idle inside a transaction ended by the server after a minute. No statement of
-    // the session waits longer than 10 s for a lock another session holds (a restore,
-    // a VACUUM FULL, an administrator's LOCK TABLE): it fails with 55P03 instead.
-    static constexpr int kKeepaliveIdleSeconds = 10;
-    static constexpr int kKeepaliveIntervalSeconds = 5;
-    static constexpr int kKeepaliveCount = 3;
-    static constexpr int kTcpUserTimeoutMs = 30000;
-    static constexpr int kIdleInTransactionTimeoutMs = 60000;
-    static constexpr int kLockTimeoutMs = 10000;
+    // Bounded waits on a vanished peer and on other sessions' locks (see SessionSetup).
+    static constexpr int kKeepaliveIdleSeconds = SessionSetup::kKeepaliveIdleSeconds;
+    static constexpr int kKeepaliveIntervalSeconds = SessionSetup::kKeepaliveIntervalSeconds;
+    static constexpr int kKeepaliveCount = SessionSetup::kKeepaliveCount;
+    static constexpr int kTcpUserTimeoutMs = SessionSetup::kTcpUserTimeoutMs;
+    static constexpr int kIdleInTransactionTimeoutMs = SessionSetup::kIdleInTransactionTimeoutMs;
+    static constexpr int kLockTimeoutMs = SessionSetup::kLockTimeoutMs;
 
     explicit TZConnection(QObject* owner = nullptr);
     ~TZConnection() override;
@@ -52,6 +47,17 @@ public:
     QString PassFile; // libpq password file; empty: libpq's default
     QString ClientCodepage = QStringLiteral("WIN1250");
     std::function<void(TZConnection&)> BeforeConnect;
+
+    // HostName, Port, Database, User and PassFile together.
+    ServerAddress address() const { return {HostName, Port, Database, User, PassFile}; }
+    void setAddress(const ServerAddress& a)
+    {
+        HostName = a.host;
+        Port = a.port;
+        Database = a.database;
+        User = a.user;
+        PassFile = a.passFile;
+    }
 
     // Does nothing when connected. Runs BeforeConnect, then opens the session.
     // Raises EZSQLException("SQL Error: <reason>") and stays closed on failure.
@@ -78,7 +84,10 @@ public:
     // keepalives and the TCP user timeout included.
     static std::vector<std::pair<QString, QString>> connectParameters(const QString& host, int port,
                                                                       const QString& database, const QString& user,
-                                                                      const QString& passFile);
+                                                                      const QString& passFile)
+    {
+        return SessionSetup::connectParameters({host, port, database, user, passFile});
+    }
 
     // Statement execution for the datasets. Raises EZSQLException carrying the SQLSTATE.
     ResultSet execute(const QByteArray& sql, const std::vector<SqlParam>& params = {});
@@ -94,15 +103,8 @@ public:
 
     // A table's columns and primary key as the catalog describes them, asked once per session
     // (when a row of it is first written). oid 0: no such table.
-    struct TableColumn {
-        int number = 0;
-        QString name;
-        bool key = false;
-    };
-    struct TableShape {
-        unsigned oid = 0;
-        std::vector<TableColumn> columns;
-    };
+    using TableColumn = TableCatalog::TableColumn;
+    using TableShape = TableCatalog::TableShape;
     TableShape tableShape(const QString& table);
 
     // Waiting on the server. While a statement, a connect or a reconnect cycle waits, the
@@ -149,7 +151,7 @@ public:
     // `notified` from the event loop, never from inside a statement.
     void listenTo(const QString& channel);
     // Every channel of listenTo is listened on in the current session.
-    bool isListening() const { return listening_; }
+    bool isListening() const;
 
 signals:
     void busyStarted();
@@ -157,47 +159,22 @@ signals:
     void notified(const QString& channel, const QString& payload, bool fromThisSession);
 
 private:
-    // Sends one command and waits for all its results, the event loop running; the last
-    // result, an error result taking precedence. Null when the session broke.
-    // The caller owns the result.
-    pg_result* runAsync(pg_conn* c, const std::function<int(pg_conn*)>& send);
-    // Drives a started connect or reset to its end; false when it failed.
-    bool pollConnect(pg_conn* c, bool reset);
-    void waitForPendingCancel();
-    void requireNoStatementRunning() const; // 55000 while a statement waits further up the stack
-    void sendCancel(const std::shared_ptr<pg_cancel>& cancel);
-    [[noreturn]] void raiseFromResult(pg_result* r, const QString& context = {});
     bool pingOnce(int waitMs, bool& timedOut);
     bool resetSession(); // PQreset plus the session settings; false: no usable session
     // Everything a new session needs, after every connect and every reset: the
     // client encoding, the keepalives, the idle-in-transaction limit and the lock limit.
-    bool applySessionSettings(pg_conn* c);
-    bool applyClientEncoding(pg_conn* c); // false when the SET was refused
-    void startListening();                // LISTEN on the current session, socket watched
-    void watchSocket();
-    void readSocket();
-    void collectNotifications(); // moves what libpq holds to pending_, delivery queued
-    void deliverNotifications();
+    bool applySessionSettings();
+    void dropSession();                     // closes every query of the connection, then the session
+    void requireNoStatementRunning() const; // 55000 while a statement waits further up the stack
 
-    struct Notification {
-        QString channel, payload;
-        bool fromThisSession = false;
-    };
-
-    struct Session;
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<DbSession> session_;
+    NotificationListener* listener_ = nullptr; // a child of this object
+    TableCatalog catalog_;
+    bool ready_ = false; // connected, the session's settings applied
     std::vector<TZQuery*> queries_;
     quint64 sessionId_ = 0;
     bool lastConnectSetEncoding_ = false;
-    std::vector<std::pair<QString, TableShape>> shapeCache_;
     std::vector<quint64> guardSessions_;
-    std::vector<QString> channels_;
-    bool listening_ = false;
-    std::unique_ptr<QSocketNotifier> socketNotifier_;
-    std::deque<Notification> pending_;
-    bool deliveryQueued_ = false;
     int busyDepth_ = 0;
     bool cancelRequested_ = false;
-    bool inFlight_ = false;
-    std::shared_ptr<std::atomic<bool>> cancelDone_;
 };

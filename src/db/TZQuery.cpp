@@ -340,8 +340,7 @@ SqlParam TZQuery::bytes(int row, int field) const
     const int r = ref(row);
     if (r < 0) return own_[size_t(-r - 1)].values[size_t(field)];
     const int col = columnOf_[size_t(field)];
-    if (result_.valueIsNull(r, col)) return std::nullopt;
-    return QByteArray(result_.rawValue(r, col), result_.rawLength(r, col));
+    return result_.bytes(r, col);
 }
 
 SqlParam TZQuery::storedBytes(int row, int field) const

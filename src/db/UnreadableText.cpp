@@ -1,6 +1,7 @@
 #include "db/UnreadableText.h"
 
 #include "db/PgHandles.h"
+#include "db/SessionSetup.h"
 #include "db/Win1250.h"
 
 #include <QStringList>
@@ -43,8 +44,7 @@ QString firstOutside(const QString& text)
 QStringList UnreadableText::find(const TZConnection& settings, const QString& table, const QByteArray& statement,
                                  const std::vector<SqlParam>& params)
 {
-    auto keywords = TZConnection::connectParameters(settings.HostName, settings.Port, settings.Database, settings.User,
-                                                    settings.PassFile);
+    auto keywords = SessionSetup::connectParameters(settings.address());
     keywords.emplace_back(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
     keywords.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
     const PgConnPtr conn = connectWithParameters(keywords);

@@ -31,11 +31,7 @@ bool SuggestionLoader::running() const
 void SuggestionSource::connect(TZConnection& connection, const QString& name) const
 {
     connection.setObjectName(name);
-    connection.HostName = host;
-    connection.Port = port;
-    connection.Database = database;
-    connection.User = user;
-    connection.PassFile = passFile;
+    connection.setAddress(*this);
     connection.Connect();
 }
 

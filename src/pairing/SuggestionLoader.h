@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ServerAddress.h"
 #include "matching/MatchIndex.h"
 #include "pairing/WorkerThread.h"
 
@@ -13,12 +14,7 @@ class TZConnection;
 // Where and what a suggestion index reads: the connection settings of the window's
 // connection, and the statement that lists one side's unpaired records (code, name and,
 // for items, type), which is the source list's statement without its name filter.
-struct SuggestionSource {
-    QString host;
-    int port = 0;
-    QString database;
-    QString user;
-    QString passFile;
+struct SuggestionSource : ServerAddress {
     QString statement;
     NameKind kind = NameKind::Partner;
 
