@@ -17,12 +17,6 @@ bool isIntegerType(unsigned oid)
     return oid == 20 || oid == 21 || oid == 23;
 }
 
-std::optional<QString> decodeValue(const SqlParam& v)
-{
-    if (!v) return std::nullopt;
-    return win1250::decodeLossy(v->constData(), v->size());
-}
-
 QString notFound(const QString& query, const QString& field)
 {
     return QStringLiteral("%1: Field '%2' not found").arg(query, field);
@@ -139,22 +133,17 @@ void TZQuery::Open()
     if (rs.columns() == 0)
         throw EDatabaseError(objectName() + QStringLiteral(": the statement returned no result set"));
     emit aboutToReset();
-    result_ = std::move(rs);
+    std::vector<int> columnOf;
     try {
-        bindFields();
+        columnOf = bindFields(rs);
     } catch (...) {
-        result_ = {};
         fields_ = fieldDefs_;
-        columnOf_.clear();
         emit datasetReset();
         throw;
     }
-    ordered_ = false;
-    order_.clear();
-    own_.clear();
-    editRow_ = -1;
-    current_ = result_.rows() > 0 ? 0 : -1;
-    state_ = State::Browse;
+    rows_.reset(std::move(rs), std::move(columnOf));
+    current_ = rows_.count() > 0 ? 0 : -1;
+    active_ = true;
     emit datasetReset();
     emit currentRowChanged(current_);
 
@@ -179,33 +168,42 @@ void TZQuery::setFieldDefs(std::vector<FieldDef> defs)
     Close();
     fieldDefs_ = std::move(defs);
     fields_ = fieldDefs_;
-    columnOf_.clear();
 }
 
-void TZQuery::bindFields()
+std::vector<int> TZQuery::bindFields(const ResultSet& result)
 {
-    const int columns = result_.columns();
+    const int columns = result.columns();
+    std::vector<int> columnOf;
     fields_.clear();
-    columnOf_.clear();
     if (!fieldDefs_.empty()) {
         for (const FieldDef& def : fieldDefs_) {
             int col = -1;
             for (int i = 0; i < columns; ++i)
-                if (result_.columnName(i) == def.name) {
+                if (result.columnName(i) == def.name) {
                     col = i;
                     break;
                 }
             if (col < 0) throw EDatabaseError(notFound(objectName(), def.name));
             fields_.push_back(def);
-            columnOf_.push_back(col);
+            columnOf.push_back(col);
         }
     } else {
         for (int i = 0; i < columns; ++i) {
-            fields_.push_back(FieldDef{result_.columnName(i),
-                                       isIntegerType(result_.columnType(i)) ? FieldKind::Integer : FieldKind::String});
-            columnOf_.push_back(i);
+            fields_.push_back(FieldDef{result.columnName(i),
+                                       isIntegerType(result.columnType(i)) ? FieldKind::Integer : FieldKind::String});
+            columnOf.push_back(i);
         }
     }
+    return columnOf;
+}
+
+std::vector<RowWriter::Source> TZQuery::columnSources() const
+{
+    std::vector<RowWriter::Source> sources;
+    for (int f = 0; f < rows_.fieldCount(); ++f)
+        sources.push_back(
+            {rows_.result().columnTable(rows_.column(f)), rows_.result().columnTableColumn(rows_.column(f))});
+    return sources;
 }
 
 void TZQuery::Close() noexcept
@@ -213,15 +211,10 @@ void TZQuery::Close() noexcept
     // A held row is not part of the list: it stays.
     if (!Active()) return;
     emit aboutToReset();
-    result_ = {};
+    rows_.clear();
     if (fieldDefs_.empty()) fields_.clear();
-    columnOf_.clear();
-    ordered_ = false;
-    order_.clear();
-    own_.clear();
     current_ = -1;
-    editRow_ = -1;
-    state_ = State::Inactive;
+    active_ = false;
     emit datasetReset();
 }
 
@@ -242,20 +235,31 @@ void TZQuery::ExecSQL()
 int TZQuery::RecordCount() const
 {
     if (!Active()) return 0;
-    return ordered_ ? int(order_.size()) : result_.rows();
+    return rows_.count();
+}
+
+TZQuery::State TZQuery::state() const
+{
+    if (!active_) return State::Inactive;
+    switch (rows_.mode()) {
+    case RowOverlay::Mode::Insert: return State::Insert;
+    case RowOverlay::Mode::Edit: return State::Edit;
+    case RowOverlay::Mode::None: break;
+    }
+    return State::Browse;
 }
 
 void TZQuery::setRecNo(int row)
 {
     if (!Active() || row < 0 || row >= RecordCount() || row == current_) return;
-    if (state_ == State::Insert || state_ == State::Edit) {
-        if (editedRowDiffers()) {
+    if (hasUnsavedRow()) {
+        if (rows_.editedRowDiffers()) {
             Post();
             // Writing a held row may have replaced the session, which closes the list.
             if (!Active() || row >= RecordCount()) return;
         } else {
             // A row opened for a change and left as it was is dropped, not written.
-            if (state_ == State::Insert && editRow_ < row) --row;
+            if (rows_.mode() == RowOverlay::Mode::Insert && rows_.editRow() < row) --row;
             Cancel();
         }
     }
@@ -276,27 +280,15 @@ int TZQuery::fieldIndex(const QString& name) const
     return findField(name);
 }
 
-std::optional<QString> TZQuery::value(int row, int field) const
-{
-    const int r = ref(row);
-    if (r < 0) {
-        const Row& own = own_[size_t(-r - 1)];
-        if (!own.typed.empty() && own.typed[size_t(field)]) return own.typed[size_t(field)];
-    }
-    // A byte without a character shows as U+FFFD; the value itself stays as stored.
-    return decodeValue(bytes(row, field));
-}
-
 bool TZQuery::isNull(int row, int field) const
 {
-    const int r = ref(row);
-    if (r < 0) return !value(row, field).has_value();
-    return result_.valueIsNull(r, columnOf_[size_t(field)]);
+    return rows_.isNull(row, field);
 }
 
 QString TZQuery::text(int row, int field) const
 {
-    return value(row, field).value_or(QString());
+    // A byte without a character shows as U+FFFD; the value itself stays as stored.
+    return rows_.value(row, field).value_or(QString());
 }
 
 QString TZQuery::FieldAsString(const QString& name) const
@@ -322,71 +314,26 @@ std::optional<QByteArray> TZQuery::FieldAsBytes(const QString& name) const
     const int f = findField(name);
     if (f < 0) throw EDatabaseError(notFound(objectName(), name));
     if (!Active() || current_ < 0) return std::nullopt;
-    return bytes(current_, f);
+    return rows_.bytes(current_, f);
 }
 
 // ---- editing ----------------------------------------------------------------
-
-void TZQuery::materialiseOrder()
-{
-    if (ordered_) return;
-    order_.resize(size_t(result_.rows()));
-    for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
-    ordered_ = true;
-}
-
-SqlParam TZQuery::bytes(int row, int field) const
-{
-    const int r = ref(row);
-    if (r < 0) return own_[size_t(-r - 1)].values[size_t(field)];
-    const int col = columnOf_[size_t(field)];
-    return result_.bytes(r, col);
-}
-
-SqlParam TZQuery::storedBytes(int row, int field) const
-{
-    const int r = ref(row);
-    if (r < 0) {
-        const Row& own = own_[size_t(-r - 1)];
-        return own.original.empty() ? std::nullopt : own.original[size_t(field)];
-    }
-    return bytes(row, field);
-}
-
-TZQuery::Row& TZQuery::ownRow(int row)
-{
-    const int r = ref(row);
-    if (r < 0) return own_[size_t(-r - 1)];
-    materialiseOrder();
-    Row copy;
-    for (int f = 0; f < fieldCount(); ++f) copy.values.push_back(bytes(row, f));
-    copy.original = copy.values;
-    own_.push_back(std::move(copy));
-    order_[size_t(row)] = -int(own_.size());
-    return own_.back();
-}
 
 void TZQuery::Insert()
 {
     if (!Active())
         throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
-    if (state_ == State::Insert || state_ == State::Edit) {
-        if (editedRowDiffers())
+    if (hasUnsavedRow()) {
+        if (rows_.editedRowDiffers())
             Post();
         else
             Cancel();
     }
-    materialiseOrder();
     const int pos = std::max(current_, 0);
-    Row fresh;
-    fresh.values.resize(size_t(fieldCount()));
-    own_.push_back(std::move(fresh));
     emit rowAboutToBeInserted(pos);
-    order_.insert(order_.begin() + pos, -int(own_.size()));
+    rows_.beginInsert(pos);
     emit rowInserted(pos);
     current_ = pos;
-    editRow_ = pos;
-    state_ = State::Insert;
     emit currentRowChanged(pos);
     // The new row is the current row now.
     if (AfterScroll) AfterScroll(*this);
@@ -395,19 +342,16 @@ void TZQuery::Insert()
 void TZQuery::Edit()
 {
     if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to change"));
-    if (state_ != State::Browse) return;
-    ownRow(current_);
-    editRow_ = current_;
-    state_ = State::Edit;
+    if (hasUnsavedRow()) return;
+    rows_.beginEdit(current_);
 }
 
 int TZQuery::editableField(const QString& name)
 {
     const int f = findField(name);
     if (f < 0) throw EDatabaseError(notFound(objectName(), name));
-    if (state_ == State::Browse) Edit();
-    if (state_ != State::Insert && state_ != State::Edit)
-        throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    if (state() == State::Browse) Edit();
+    if (!hasUnsavedRow()) throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
     return f;
 }
 
@@ -445,10 +389,8 @@ void TZQuery::SetFieldBytes(const QString& name, const std::optional<QByteArray>
 
 void TZQuery::storeField(int field, const SqlParam& value)
 {
-    Row& row = ownRow(editRow_);
-    row.values[size_t(field)] = value;
-    if (!row.typed.empty()) row.typed[size_t(field)].reset();
-    emit rowChanged(editRow_);
+    rows_.store(field, value);
+    emit rowChanged(rows_.editRow());
 }
 
 void TZQuery::setText(int row, int field, const QString& text)
@@ -464,7 +406,7 @@ void TZQuery::setText(int row, int field, const QString& text)
         SetField(def.name, QVariant());
         return;
     }
-    if (state_ == State::Browse) Edit();
+    if (state() == State::Browse) Edit();
     try {
         SetField(def.name, QVariant(text));
     } catch (const EDatabaseError&) {
@@ -474,25 +416,12 @@ void TZQuery::setText(int row, int field, const QString& text)
     }
 }
 
-bool TZQuery::editedRowDiffers() const
-{
-    const int r = ref(editRow_);
-    if (r >= 0) return false;
-    const Row& row = own_[size_t(-r - 1)];
-    const bool typed = std::any_of(row.typed.begin(), row.typed.end(), [](const auto& t) { return t.has_value(); });
-    if (row.original.empty())
-        return typed || std::any_of(row.values.begin(), row.values.end(), [](const auto& v) { return v.has_value(); });
-    return typed || row.values != row.original;
-}
-
 void TZQuery::keepTypedText(int field, const QString& text)
 {
     // The operator's text stays in the row as typed, so that it is not lost: writing the
     // row reports the refusal and the row stays in edit state until corrected or cancelled.
-    Row& row = ownRow(editRow_);
-    if (row.typed.empty()) row.typed.resize(size_t(fieldCount()));
-    row.typed[size_t(field)] = text;
-    emit rowChanged(editRow_);
+    rows_.keepTyped(field, text);
+    emit rowChanged(rows_.editRow());
 }
 
 RowWriter TZQuery::rowWriter()
@@ -500,9 +429,7 @@ RowWriter TZQuery::rowWriter()
     TZConnection& c = requireConnection();
     const QString table = updateTable();
     if (table.isEmpty()) throw EDatabaseError(objectName() + QStringLiteral(": the table to change is not known"));
-    std::vector<RowWriter::Source> sources;
-    for (int col : columnOf_) sources.push_back({result_.columnTable(col), result_.columnTableColumn(col)});
-    return RowWriter(c, table, std::move(sources));
+    return RowWriter(c, table, columnSources());
 }
 
 void TZQuery::remember(const RowWriter& writer)
@@ -511,16 +438,11 @@ void TZQuery::remember(const RowWriter& writer)
     lastParams_ = writer.lastParams();
 }
 
-void TZQuery::writeRow(int row, bool isNew)
+void TZQuery::writeEditedRow(bool isNew)
 {
-    Row& r = ownRow(row);
-    for (int f = 0; f < fieldCount(); ++f)
-        if (fields_[size_t(f)].required && !value(row, f))
-            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(fields_[size_t(f)].name));
+    const RowOverlay::Row& r = rows_.editedRow();
     // Text kept as typed is refused now, by the code page or by the server.
-    RowWriter::Values values = r.values;
-    for (size_t f = 0; f < r.typed.size(); ++f)
-        if (r.typed[f]) values[f] = win1250::encode(*r.typed[f]);
+    const RowWriter::Values values = r.toWrite(fields_);
     RowWriter writer = rowWriter();
     RowWriter::Values stored;
     try {
@@ -530,10 +452,8 @@ void TZQuery::writeRow(int row, bool isNew)
         throw;
     }
     remember(writer);
-    Row& done = ownRow(row);
-    done.values = stored;
-    done.original = stored;
-    done.typed.clear();
+    const int row = rows_.finishEdit(stored);
+    emit rowChanged(row);
 }
 
 void TZQuery::Post()
@@ -542,10 +462,10 @@ void TZQuery::Post()
         writeHeldRow();
         return;
     }
-    if (state_ != State::Insert && state_ != State::Edit) return;
-    const bool isNew = state_ == State::Insert;
+    if (!hasUnsavedRow()) return;
+    const bool isNew = rows_.mode() == RowOverlay::Mode::Insert;
     try {
-        writeRow(editRow_, isNew);
+        writeEditedRow(isNew);
     } catch (const Exception& e) {
         // The session went away under the write: the row is held, the next attempt starts
         // on a new session, and an insert that may have arrived is looked for first. A row
@@ -556,33 +476,20 @@ void TZQuery::Post()
         }
         throw;
     }
-    const int row = editRow_;
-    state_ = State::Browse;
-    editRow_ = -1;
-    emit rowChanged(row);
 }
 
 void TZQuery::Cancel() noexcept
 {
     // The operator takes back a row held for writing: it is dropped.
-    const bool dropsHeld = held_ && (state_ == State::Insert || state_ == State::Edit);
-    if (state_ == State::Insert) {
-        const int row = editRow_;
-        emit rowAboutToBeRemoved(row);
-        order_.erase(order_.begin() + row);
+    const bool dropsHeld = held_ && hasUnsavedRow();
+    if (rows_.mode() == RowOverlay::Mode::Insert) {
+        emit rowAboutToBeRemoved(rows_.editRow());
+        const int row = rows_.cancelEdit();
         emit rowRemoved(row);
-        state_ = State::Browse;
-        editRow_ = -1;
         current_ = std::min(row, RecordCount() - 1);
         emit currentRowChanged(current_);
-    } else if (state_ == State::Edit) {
-        Row& r = own_[size_t(-ref(editRow_) - 1)];
-        r.values = r.original;
-        r.typed.clear();
-        const int row = editRow_;
-        state_ = State::Browse;
-        editRow_ = -1;
-        emit rowChanged(row);
+    } else if (rows_.mode() == RowOverlay::Mode::Edit) {
+        emit rowChanged(rows_.cancelEdit());
     }
     if (dropsHeld) {
         held_.reset();
@@ -604,7 +511,7 @@ void TZQuery::settleUnsavedRow(const EZSQLException* cannotWrite, bool askAgain)
 {
     if (!held_) {
         if (!hasUnsavedRow()) return;
-        if (!editedRowDiffers()) {
+        if (!rows_.editedRowDiffers()) {
             Cancel();
             return;
         }
@@ -653,9 +560,9 @@ void TZQuery::holdRow(const Exception& failure, bool kept)
     if (!held_) {
         if (!hasUnsavedRow()) return;
         HeldRow h;
-        h.isNew = state_ == State::Insert;
+        h.isNew = rows_.mode() == RowOverlay::Mode::Insert;
         h.table = updateTable();
-        for (int col : columnOf_) h.sources.push_back({result_.columnTable(col), result_.columnTableColumn(col)});
+        h.sources = columnSources();
         h.fields = fields_;
         held_ = std::move(h);
     }
@@ -668,65 +575,24 @@ void TZQuery::syncHeldRow()
 {
     // While the list still shows the row, the operator may have corrected it there.
     if (!held_ || !hasUnsavedRow()) return;
-    const Row& r = ownRow(editRow_);
-    held_->values = r.values;
-    held_->original = r.original;
-    held_->typed = r.typed;
+    held_->row = rows_.editedRow();
 }
 
 void TZQuery::writeHeldRow()
 {
     syncHeldRow();
     HeldRow& h = *held_;
-    RowWriter::Values values = h.values;
-    for (size_t f = 0; f < h.fields.size(); ++f) {
-        const bool typed = f < h.typed.size() && h.typed[f];
-        if (h.fields[f].required && !typed && !values[f])
-            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(h.fields[f].name));
-        if (typed) values[f] = win1250::encode(*h.typed[f]);
-    }
+    const RowWriter::Values values = h.row.toWrite(h.fields);
     // A session lost on the last attempt is replaced first, by the server check and its
     // reconnect cycle; the reconnect closes this list too, the row stays held.
     if (h.sessionLost) PingServerAndReconnect();
     TZConnection& c = requireConnection();
     c.Connect();
-
-    std::optional<RowWriter> writer;
-    RowWriter::Values stored;
-    bool foundStored = false, sending = false;
-    try {
-        writer.emplace(c, h.table, h.sources);
-        // An insert that went out without an answer may have arrived: not sent twice.
-        if (h.isNew && h.unanswered) {
-            if (std::optional<RowWriter::Values> found = writer->find(values)) {
-                stored = *found;
-                foundStored = true;
-            }
-        }
-        if (!foundStored) {
-            h.unanswered = false;
-            sending = true;
-            stored = h.isNew ? writer->insert(values) : writer->update(h.original, values);
-        }
-    } catch (const Exception& e) {
-        if (writer) remember(*writer);
-        h.sessionLost = isSessionLoss(e);
-        if (h.sessionLost && sending && h.isNew) h.unanswered = true;
-        throw;
-    }
-    remember(*writer);
+    bool foundStored = false;
+    const RowWriter::Values stored = h.write(c, values, foundStored, [this](const RowWriter& w) { remember(w); });
     held_.reset();
-    if (hasUnsavedRow()) {
-        // The list still shows it: now as stored.
-        Row& done = ownRow(editRow_);
-        done.values = stored;
-        done.original = stored;
-        done.typed.clear();
-        const int row = editRow_;
-        state_ = State::Browse;
-        editRow_ = -1;
-        emit rowChanged(row);
-    }
+    // The list still shows it: now as stored.
+    if (hasUnsavedRow()) emit rowChanged(rows_.finishEdit(stored));
     if (foundStored) emit heldRowFoundStored();
     emit heldRowSettled(true);
 }
@@ -734,14 +600,14 @@ void TZQuery::writeHeldRow()
 void TZQuery::DeleteCurrent()
 {
     if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to delete"));
-    if (state_ == State::Insert) {
+    if (rows_.mode() == RowOverlay::Mode::Insert) {
         Cancel();
         return;
     }
-    if (state_ == State::Edit) Cancel();
+    if (rows_.mode() == RowOverlay::Mode::Edit) Cancel();
     const int row = current_;
     RowWriter::Values original;
-    for (int f = 0; f < fieldCount(); ++f) original.push_back(storedBytes(row, f));
+    for (int f = 0; f < fieldCount(); ++f) original.push_back(rows_.storedBytes(row, f));
     RowWriter writer = rowWriter();
     try {
         writer.remove(original);
@@ -751,9 +617,8 @@ void TZQuery::DeleteCurrent()
     }
     remember(writer);
 
-    materialiseOrder();
     emit rowAboutToBeRemoved(row);
-    order_.erase(order_.begin() + row);
+    rows_.removeRow(row);
     emit rowRemoved(row);
     current_ = std::min(row, RecordCount() - 1);
     emit currentRowChanged(current_);

@@ -4,6 +4,7 @@
 #include "db/FieldDef.h"
 #include "db/HeldRow.h"
 #include "db/ResultSet.h"
+#include "db/RowOverlay.h"
 #include "db/RowWriter.h"
 
 #include <QObject>
@@ -58,8 +59,8 @@ public:
 
     void Open();
     void Close() noexcept;
-    bool Active() const { return state_ != State::Inactive; }
-    State state() const { return state_; }
+    bool Active() const { return active_; }
+    State state() const;
     // Runs the template as one statement without a result set.
     void ExecSQL();
     long long RowsAffected() const { return rowsAffected_; }
@@ -106,7 +107,7 @@ public:
     // A row the operator kept for this very failure rides along without a question.
     void CheckBrowseMode(const EZSQLException& cannotWrite);
     std::function<bool(TZQuery&, const Exception& failure)> KeepUnsavedRow;
-    bool hasUnsavedRow() const { return state_ == State::Insert || state_ == State::Edit; }
+    bool hasUnsavedRow() const { return rows_.mode() != RowOverlay::Mode::None; }
     // A row that could not be written and waits to be: kept for correction, or written on a
     // session that went away in the middle. The next Post or CheckBrowseMode writes it,
     // replacing a lost session first through the server check; Cancel drops it.
@@ -119,7 +120,7 @@ public:
     static void setPingThresholdMs(int ms); // 20000 unless a test says otherwise
     static int pingThresholdMs();
 
-    size_t resultMemorySize() const { return result_.memorySize(); }
+    size_t resultMemorySize() const { return rows_.result().memorySize(); }
 
 signals:
     void aboutToReset();
@@ -143,24 +144,15 @@ private:
     friend class TZConnection;
     void connectionGone(TZConnection* c);
 
-    // A row changed or added here. Values are kept as the bytes that travel to the server.
-    struct Row {
-        std::vector<SqlParam> values;
-        std::vector<SqlParam> original;            // as stored; empty for a new row
-        std::vector<std::optional<QString>> typed; // text kept as typed that cannot be written yet
-    };
-
     TZConnection& requireConnection() const;
     // The template with its ":name" parameters numbered, as bytes, and the bound values.
     // Raises EEncodingError before anything is sent.
     QString bindStatement(std::vector<SqlParam>& values) const;
     QString updateTable() const;
-    void bindFields();
-    std::optional<QString> value(int row, int field) const;
-    int ref(int row) const { return ordered_ ? order_[size_t(row)] : row; }
-    void materialiseOrder();
-    Row& ownRow(int row);
-    void writeRow(int row, bool isNew);
+    // The fields of a result and the result column of each; raises when a fixed one is missing.
+    std::vector<int> bindFields(const ResultSet& result);
+    std::vector<RowWriter::Source> columnSources() const;
+    void writeEditedRow(bool isNew);
     void keepTypedText(int field, const QString& text);
     // Writes the unsaved row, or with cannotWrite set asks KeepUnsavedRow at once.
     void settleUnsavedRow(const EZSQLException* cannotWrite, bool askAgain);
@@ -171,12 +163,8 @@ private:
     void syncHeldRow();
     void writeHeldRow();
     void storeField(int field, const SqlParam& value);
-    bool editedRowDiffers() const; // the edited row holds a value it did not hold when stored
     RowWriter rowWriter();
     void remember(const RowWriter& writer);
-    SqlParam bytes(int row, int field) const;       // current value as bytes (typed text aside)
-    SqlParam storedBytes(int row, int field) const; // value as read from the database
-    void setState(State s) { state_ = s; }
     int findField(const QString& name) const;
     // The field a value is set to; a browsed row goes into edit mode first.
     int editableField(const QString& name);
@@ -185,15 +173,10 @@ private:
     std::vector<std::pair<QString, QString>> params_;
     std::vector<FieldDef> fieldDefs_;
     std::vector<FieldDef> fields_;
-    std::vector<int> columnOf_; // field -> result column
-    ResultSet result_;
-    bool ordered_ = false; // false: the result's rows as they are
-    std::vector<int> order_;
-    std::vector<Row> own_; // rows changed or added here; referenced as -(i+1)
+    RowOverlay rows_; // the result, the rows changed or added here, the edited row
     std::optional<HeldRow> held_;
     int current_ = -1;
-    int editRow_ = -1;
-    State state_ = State::Inactive;
+    bool active_ = false;
     long long rowsAffected_ = 0;
     QByteArray lastStatement_;
     std::vector<std::optional<QByteArray>> lastParams_;

@@ -1,0 +1,162 @@
+#include "db/RowOverlay.h"
+
+#include "db/Win1250.h"
+
+#include <algorithm>
+
+RowWriter::Values RowOverlay::Row::toWrite(const std::vector<FieldDef>& fields) const
+{
+    const auto isTyped = [this](size_t f) { return f < typed.size() && typed[f]; };
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (fields[f].required && !isTyped(f) && !values[f])
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(fields[f].name));
+    RowWriter::Values out = values;
+    for (size_t f = 0; f < typed.size(); ++f)
+        if (typed[f]) out[f] = win1250::encode(*typed[f]);
+    return out;
+}
+
+void RowOverlay::reset(ResultSet result, std::vector<int> columnOf)
+{
+    result_ = std::move(result);
+    columnOf_ = std::move(columnOf);
+    ordered_ = false;
+    order_.clear();
+    own_.clear();
+    mode_ = Mode::None;
+    editRow_ = -1;
+}
+
+void RowOverlay::materialiseOrder()
+{
+    if (ordered_) return;
+    order_.resize(size_t(result_.rows()));
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
+    ordered_ = true;
+}
+
+SqlParam RowOverlay::bytes(int row, int field) const
+{
+    const int r = ref(row);
+    if (r < 0) return own_[size_t(-r - 1)].values[size_t(field)];
+    return result_.bytes(r, column(field));
+}
+
+SqlParam RowOverlay::storedBytes(int row, int field) const
+{
+    const int r = ref(row);
+    if (r < 0) {
+        const Row& own = own_[size_t(-r - 1)];
+        return own.original.empty() ? std::nullopt : own.original[size_t(field)];
+    }
+    return bytes(row, field);
+}
+
+std::optional<QString> RowOverlay::value(int row, int field) const
+{
+    const int r = ref(row);
+    if (r < 0) {
+        const Row& own = own_[size_t(-r - 1)];
+        if (!own.typed.empty() && own.typed[size_t(field)]) return own.typed[size_t(field)];
+    }
+    const SqlParam v = bytes(row, field);
+    if (!v) return std::nullopt;
+    return win1250::decodeLossy(v->constData(), v->size());
+}
+
+bool RowOverlay::isNull(int row, int field) const
+{
+    const int r = ref(row);
+    if (r < 0) return !value(row, field).has_value();
+    return result_.valueIsNull(r, column(field));
+}
+
+RowOverlay::Row& RowOverlay::own(int row)
+{
+    const int r = ref(row);
+    if (r < 0) return own_[size_t(-r - 1)];
+    materialiseOrder();
+    Row copy;
+    for (int f = 0; f < fieldCount(); ++f) copy.values.push_back(bytes(row, f));
+    copy.original = copy.values;
+    own_.push_back(std::move(copy));
+    order_[size_t(row)] = -int(own_.size());
+    return own_.back();
+}
+
+void RowOverlay::beginInsert(int pos)
+{
+    materialiseOrder();
+    Row fresh;
+    fresh.values.resize(size_t(fieldCount()));
+    own_.push_back(std::move(fresh));
+    order_.insert(order_.begin() + pos, -int(own_.size()));
+    mode_ = Mode::Insert;
+    editRow_ = pos;
+}
+
+void RowOverlay::beginEdit(int row)
+{
+    own(row);
+    mode_ = Mode::Edit;
+    editRow_ = row;
+}
+
+void RowOverlay::store(int field, const SqlParam& value)
+{
+    Row& row = own(editRow_);
+    row.values[size_t(field)] = value;
+    if (!row.typed.empty()) row.typed[size_t(field)].reset();
+}
+
+void RowOverlay::keepTyped(int field, const QString& text)
+{
+    Row& row = own(editRow_);
+    if (row.typed.empty()) row.typed.resize(size_t(fieldCount()));
+    row.typed[size_t(field)] = text;
+}
+
+bool RowOverlay::editedRowDiffers() const
+{
+    if (mode_ == Mode::None) return false;
+    const int r = ref(editRow_);
+    if (r >= 0) return false;
+    const Row& row = own_[size_t(-r - 1)];
+    const bool typed = std::any_of(row.typed.begin(), row.typed.end(), [](const auto& t) { return t.has_value(); });
+    if (row.original.empty())
+        return typed || std::any_of(row.values.begin(), row.values.end(), [](const auto& v) { return v.has_value(); });
+    return typed || row.values != row.original;
+}
+
+int RowOverlay::finishEdit(const std::vector<SqlParam>& stored)
+{
+    Row& done = own(editRow_);
+    done.values = stored;
+    done.original = stored;
+    done.typed.clear();
+    const int row = editRow_;
+    mode_ = Mode::None;
+    editRow_ = -1;
+    return row;
+}
+
+int RowOverlay::cancelEdit()
+{
+    const int row = editRow_;
+    if (mode_ == Mode::Insert) {
+        order_.erase(order_.begin() + row);
+    } else if (mode_ == Mode::Edit) {
+        Row& r = own(row);
+        r.values = r.original;
+        r.typed.clear();
+    }
+    mode_ = Mode::None;
+    editRow_ = -1;
+    return row;
+}
+
+void RowOverlay::removeRow(int row)
+{
+    materialiseOrder();
+    order_.erase(order_.begin() + row);
+}
