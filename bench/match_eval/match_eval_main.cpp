@@ -183,6 +183,12 @@ void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights&
     if (misses) {
         QHash<int, int> truth;
         for (const auto& [i, j] : set.pairs) truth.insert(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+        for (const auto& [a, b] : c.sure) {
+            if (truth.value(a) != b)
+                std::fprintf(stderr, "wrong sure pair: %s | %s | counterpart %s\n", qPrintable(set.a[a - 1]),
+                             qPrintable(set.b[b - 1]),
+                             truth.contains(a) ? qPrintable(set.b[truth.value(a) - 1]) : "none");
+        }
         for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) {
             if (truth.value(p.a) != p.b)
                 std::fprintf(stderr, "wrong likely pair %.1f: %s | %s | counterpart %s\n", p.score,

@@ -6,22 +6,24 @@ RankingWeights RankingWeights::defaults()
 {
     RankingWeights w;
     w.weights = {
-        -2.025536, // bias
-        0.181929,  // gram_cos
-        0.011167,  // word_cos
-        0.319709,  // query_covered
-        0.084004,  // other_covered
-        0.122923,  // numbers_shared
-        -0.044308, // numbers_clash
-        -0.020780, // numbers_one_side
-        0.074465,  // form_agrees
-        0.023475,  // words_swapped
-        -0.037072, // length_ratio
-        0.179753,  // accents_agree
-        0.039927,  // first_word
-        0.209661,  // index_cos
-        0.210847,  // codes_found
+        -1.759544, // bias
+        0.125643,  // gram_cos
+        0.024415,  // word_cos
+        0.186258,  // query_covered
+        0.024798,  // other_covered
+        0.113592,  // numbers_shared
+        -0.034180, // numbers_clash
+        -0.010856, // numbers_one_side
+        0.069134,  // form_agrees
+        0.026825,  // words_swapped
+        -0.056284, // length_ratio
+        0.178802,  // accents_agree
+        0.028869,  // first_word
+        0.153653,  // index_cos
+        0.172898,  // codes_found
+        -0.161089, // query_unexplained
+        -0.066832, // other_unexplained
     };
-    w.lead = 23.349415;
+    w.lead = 24.527871;
     return w;
 }

@@ -44,6 +44,11 @@ std::vector<LikelyPair> LikelyPairRule::pairs(const std::vector<BestCandidates>&
 
 bool LikelyPairRule::tellsApart(const PairFeatures& f)
 {
-    return f[PairFeatures::NumbersClash] > 0.0 || f[PairFeatures::NumbersOneSide] > 0.0 ||
-           f[PairFeatures::FormAgrees] < 0.0;
+    if (f[PairFeatures::NumbersClash] > 0.0 || f[PairFeatures::NumbersOneSide] > 0.0 ||
+        f[PairFeatures::FormAgrees] < 0.0)
+        return true;
+    // One name is the other with a rare word more ("Győri Plusz Villanyszerelő Zrt." / "Győri
+    // Villanyszerelő Zrt."): a sibling firm as often as a copy that lost the word.
+    return (f[PairFeatures::QueryUnexplained] >= kRareWord && f[PairFeatures::OtherCovered] >= kAllCovered) ||
+           (f[PairFeatures::OtherUnexplained] >= kRareWord && f[PairFeatures::QueryCovered] >= kAllCovered);
 }

@@ -28,8 +28,9 @@ struct LikelyPair {
 
 // Likely pairs among the records left unpaired: a and b are each other's best candidate, the
 // score is at least threshold, and on both sides the best leads the second best by at least
-// margin, and neither side's best differs from it by a number or a company form (a record whose
-// counterpart is missing finds a look-alike: "Kecskeméti Autójavító Kft." / "... Bt.").
+// margin, and neither side's best differs from it by a number, a company form or a rare word more
+// (a record whose counterpart is missing finds a look-alike: "Kecskeméti Autójavító Kft." /
+// "... Bt.", "Győri Villanyszerelő Zrt." / "Győri Plusz Villanyszerelő Zrt.").
 // A record of a sure pair takes part in none, and no record is in two pairs.
 // A pure function of its input: the caller finds the best candidates (BestCandidateFinder).
 class LikelyPairRule {
@@ -49,8 +50,14 @@ public:
                                   const std::vector<std::pair<int, int>>& surePairs = {}) const;
 
     // Whether two names compared as features differ by what tells firms or items apart: numbers
-    // that clash or stand on one side only, or different company forms.
+    // that clash or stand on one side only, different company forms, or a rare word more on one
+    // side while the other's words are (nearly) all found.
     static bool tellsApart(const PairFeatures& features);
+
+    // A word this rare (PairFeatures::QueryUnexplained, OtherUnexplained: its idf over the largest)
+    // left without a partner tells apart when the other name's words are covered this far.
+    static constexpr double kRareWord = 0.4;
+    static constexpr double kAllCovered = 0.9;
 
     double threshold() const { return threshold_; }
     double margin() const { return margin_; }

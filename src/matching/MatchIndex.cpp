@@ -276,7 +276,8 @@ float MatchIndex::plainIdf(std::uint64_t hash) const
 
 NameProfile MatchIndex::profileOf(const NormalizedName& name) const
 {
-    return NameComparison::profile(name, [this](std::uint64_t hash) { return plainIdf(hash); });
+    return NameComparison::profile(
+        name, [this](std::uint64_t hash) { return plainIdf(hash); }, unknownWeight_);
 }
 
 std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool) const

@@ -93,6 +93,38 @@ double coveredShare(const std::vector<int>& partner, const std::vector<float>& i
     return all > 0.0 ? found / all : 0.0;
 }
 
+// Whether a word left without a partner is still explained by one left in the other name: the
+// same word with up to two typing errors, one in words of three or four letters. Numbers and
+// codes must agree exactly.
+bool looselySame(QStringView a, QStringView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    if (shorter < 3) return false;
+    const auto digit = [](QChar c) { return c.isDigit(); };
+    if (std::any_of(a.begin(), a.end(), digit) || std::any_of(b.begin(), b.end(), digit)) return false;
+    const int limit = shorter >= 5 ? 2 : 1;
+    return NameComparison::editDistance(a, b, limit) <= limit;
+}
+
+// How rare the rarest word of a is that has no partner in b, not even loosely among the words
+// of b left over: its idf over the largest idf there is (0 when none is left). Company forms
+// are compared on their own (FormAgrees): a form written on one side only is no such word.
+double unexplained(const QStringList& a, const std::vector<int>& partner, const std::vector<float>& idf,
+                   const QStringList& b, const std::vector<int>& partnerOfB, double largestIdf)
+{
+    if (largestIdf <= 0.0) return 0.0;
+    double rarest = 0.0;
+    for (std::size_t i = 0; i < partner.size(); ++i) {
+        const QString& word = a.at(static_cast<qsizetype>(i));
+        if (partner[i] >= 0 || idf[i] <= rarest || isForm(word)) continue;
+        bool explained = false;
+        for (std::size_t j = 0; j < partnerOfB.size() && !explained; ++j)
+            explained = partnerOfB[j] < 0 && looselySame(word, b.at(static_cast<qsizetype>(j)));
+        if (!explained) rarest = idf[i];
+    }
+    return std::min(1.0, rarest / largestIdf);
+}
+
 double accentAgreement(const QStringList& query, const QStringList& other)
 {
     if (query.isEmpty() || other.isEmpty()) return 0.0;
@@ -117,23 +149,29 @@ int NameComparison::editDistance(QStringView a, QStringView b, int limit)
     const qsizetype n = a.size();
     const qsizetype m = b.size();
     if (std::abs(n - m) > limit) return limit + 1;
-    std::vector<int> row(static_cast<std::size_t>(m + 1));
-    for (qsizetype j = 0; j <= m; ++j) row[static_cast<std::size_t>(j)] = static_cast<int>(j);
+    // Three rows: two letters swapped count as one error ("Tizsa" / "Tisza").
+    const auto width = static_cast<std::size_t>(m + 1);
+    std::vector<int> rows(3 * width);
+    int* before = rows.data();
+    int* previous = before + width;
+    int* row = previous + width;
+    for (qsizetype j = 0; j <= m; ++j) previous[j] = static_cast<int>(j);
     for (qsizetype i = 1; i <= n; ++i) {
-        int diagonal = row[0];
         row[0] = static_cast<int>(i);
         int best = row[0];
         for (qsizetype j = 1; j <= m; ++j) {
-            const int above = row[static_cast<std::size_t>(j)];
             const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
-            row[static_cast<std::size_t>(j)] =
-                std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + cost});
-            diagonal = above;
-            best = std::min(best, row[static_cast<std::size_t>(j)]);
+            int d = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+                d = std::min(d, before[j - 2] + 1);
+            row[j] = d;
+            best = std::min(best, d);
         }
         if (best > limit) return limit + 1;
+        std::swap(before, previous);
+        std::swap(previous, row);
     }
-    return std::min(row[static_cast<std::size_t>(m)], limit + 1);
+    return std::min(previous[m], limit + 1);
 }
 
 bool NameComparison::nearlySame(QStringView a, QStringView b)
@@ -156,9 +194,10 @@ bool NameComparison::cutShort(QStringView a, QStringView b)
     return longer.startsWith(shorter);
 }
 
-NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf)
+NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf, double largestIdf)
 {
     NameProfile p;
+    p.largestIdf = largestIdf;
     p.folded = name.folded;
     p.accented = name.accented;
     p.features = NameFeatures::of(name.folded);
@@ -239,6 +278,8 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
     const std::vector<int> backward = matchWords(o.folded, q.folded);
     f[PairFeatures::QueryCovered] = coveredShare(forward, q.wordIdf);
     f[PairFeatures::OtherCovered] = coveredShare(backward, o.wordIdf);
+    f[PairFeatures::QueryUnexplained] = unexplained(q.folded, forward, q.wordIdf, o.folded, backward, q.largestIdf);
+    f[PairFeatures::OtherUnexplained] = unexplained(o.folded, backward, o.wordIdf, q.folded, forward, q.largestIdf);
 
     if (!q.numbers.empty() && !o.numbers.empty()) {
         std::vector<QString> shared;

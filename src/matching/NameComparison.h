@@ -27,6 +27,7 @@ struct NameProfile {
     QStringList codes;            // words with a digit, four characters or longer
     QString joined;               // the folded words written together
     int length{0};                // characters of the folded words
+    double largestIdf{0.0};       // the idf of a word no record of the side searched holds
 };
 
 // Compares two names feature by feature (see PairFeatures). The idf of a feature hash comes
@@ -35,7 +36,9 @@ class NameComparison {
 public:
     using Idf = std::function<float(std::uint64_t hash)>;
 
-    static NameProfile profile(const NormalizedName& name, const Idf& idf);
+    // largestIdf: the idf of a feature no record holds (the rarest possible), the scale of how
+    // rare a word is.
+    static NameProfile profile(const NormalizedName& name, const Idf& idf, double largestIdf);
     static PairFeatures compare(const NameProfile& query, const NameProfile& other);
 
     // Levenshtein distance, or limit + 1 when it is more than limit.

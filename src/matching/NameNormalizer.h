@@ -23,7 +23,8 @@ struct NormalizedName {
 // - Unicode case folding and accent folding (Qt's decomposition, marks dropped);
 // - punctuation and runs of spaces become one separator; "&" reads as "és";
 // - Hungarian company forms become one word each ("Kft.", "KFT", "Korlátolt Felelősségű
-//   Társaság" -> "kft"; likewise bt, zrt, nyrt, kkt, rt, kht, nonprofit);
+//   Társaság" -> "kft"; likewise bt, zrt, nyrt, kkt, rt, kht, nonprofit; the sole trader's
+//   "e.v.", "EV", "egyéni vállalkozó" -> "ev");
 //   "és Társa", "és Tsa.", "& Tsa." -> "estsa";
 // - common abbreviations written with a dot are spelled out ("Épitőip." -> "epitoipari");
 // - for items, a number and its unit become one word ("5kg", "5 kg", "5 kilogramm" -> "5kg")

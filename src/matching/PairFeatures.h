@@ -13,15 +13,19 @@ struct PairFeatures {
         OtherCovered,  // the same the other way round
         NumbersShared, // share of the numbers (Roman numerals too) in either name found in both (0 when neither has one)
         NumbersClash,  // 1 when both names hold numbers and none of them agree
-        NumbersOneSide,  // 1 when only one of the names holds a number
-        FormAgrees,      // 1 same company form, -1 different forms, 0 one or both without
-        WordsSwapped,    // share of pairs of shared words whose order is swapped (0 with fewer than two)
-        LengthRatio,     // shorter folded name's length over the longer one's
-        AccentsAgree,    // share of words spelled with the same accents
-        FirstWordAgrees, // the first words are the same, typing errors forgiven
-        IndexCosine,     // the index's own tf/idf cosine: trigrams and a share of words, codes counted more
-        CodesFound,      // share of the code words (a digit, four characters or more) of either name found
-                         // in the other written together (0 when neither has one)
+        NumbersOneSide,   // 1 when only one of the names holds a number
+        FormAgrees,       // 1 same company form, -1 different forms, 0 one or both without
+        WordsSwapped,     // share of pairs of shared words whose order is swapped (0 with fewer than two)
+        LengthRatio,      // shorter folded name's length over the longer one's
+        AccentsAgree,     // share of words spelled with the same accents
+        FirstWordAgrees,  // the first words are the same, typing errors forgiven
+        IndexCosine,      // the index's own tf/idf cosine: trigrams and a share of words, codes counted more
+        CodesFound,       // share of the code words (a digit, four characters or more) of either name found
+                          // in the other written together (0 when neither has one)
+        QueryUnexplained, // how rare the rarest query word without a partner in the other name is: its idf
+                          // over the largest idf of the side searched (0 when every word has a partner;
+                          // company forms left out)
+        OtherUnexplained, // the same for the other name's words
         Count
     };
     static constexpr int kCount = Count;

@@ -1,6 +1,8 @@
 #include "matching/SurePairMatcher.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 
 namespace {
 
@@ -45,6 +47,27 @@ QHash<QString, Slot> slotsOf(const std::vector<SureRecord>& records, NameKind ki
     return byKey;
 }
 
+// Keys that a record of the list holds with one word more: "soproni tetofedo" when the list holds
+// "soproni tetofedo kkt", "kaposvari gyumolcstermeszto nyrt" when it holds "... iv nyrt". A name
+// equal to such a key may be the longer one's copy with that word lost.
+QSet<QString> shortenedKeys(const std::vector<QString>& keys)
+{
+    QSet<QString> out;
+    for (const QString& key : keys) {
+        // An item's key ends with its type after 0x1f: only the name loses a word.
+        const qsizetype typeAt = key.indexOf(QChar(0x1f));
+        const QString type = typeAt < 0 ? QString() : key.mid(typeAt);
+        const QStringList words = key.left(typeAt < 0 ? key.size() : typeAt).split(u' ', Qt::SkipEmptyParts);
+        if (words.size() < 2) continue;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            QStringList shorter = words;
+            shorter.removeAt(i);
+            out.insert(shorter.join(u' ') + type);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString SurePairMatcher::keyOf(const SureRecord& record, NameKind kind)
@@ -61,9 +84,11 @@ std::vector<std::pair<size_t, size_t>> SurePairMatcher::match(const std::vector<
     std::vector<QString> keys3, keys4;
     const QHash<QString, Slot> slots3 = slotsOf(billing, kind, keys3);
     const QHash<QString, Slot> slots4 = slotsOf(logistics, kind, keys4);
+    QSet<QString> longerHeld = shortenedKeys(keys3);
+    longerHeld.unite(shortenedKeys(keys4));
     std::vector<std::pair<size_t, size_t>> out;
     for (size_t i = 0; i < billing.size(); ++i) {
-        if (keys3[i].isEmpty()) continue;
+        if (keys3[i].isEmpty() || longerHeld.contains(keys3[i])) continue;
         const Slot s3 = slots3.value(keys3[i]);
         if (!s3.unique || s3.index != i) continue; // a repeated record pairs once, by its first row
         const auto it = slots4.constFind(keys3[i]);

@@ -17,7 +17,9 @@ struct SureRecord {
 // where no other record of either side has that key. The key is the
 // normalised name, for items together with the normalised type. A code that
 // comes with two different keys is no sure record; the same code repeated
-// with one key is one record.
+// with one key is one record. Nor is a key sure when either side holds a record with the same
+// key and one word more (a numeral, a form, a place): the equal name may be that record's copy
+// with the word lost, as likely as the record with the equal name.
 class SurePairMatcher {
 public:
     // Empty: the record takes part in no pair (a name with nothing comparable in it).

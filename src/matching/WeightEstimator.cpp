@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -136,7 +137,15 @@ void WeightEstimator::setPrior(const RankingWeights& prior, double strength)
 RankingWeights WeightEstimator::estimate(const Progress& progress) const
 {
     if (examples_ == 0) return prior_;
-    return estimateWith(chooseStrength(), progress);
+    const double strength = chooseStrength();
+    if (std::isinf(strength)) {
+        // The pairs show no weights that rank their held-out counterparts clearly better.
+        RankingWeights kept = prior_;
+        kept.origin = RankingWeights::Origin::Learned;
+        kept.examples = static_cast<int>(positives_);
+        return kept;
+    }
+    return estimateWith(strength, progress);
 }
 
 double WeightEstimator::chooseStrength() const
@@ -161,11 +170,14 @@ double WeightEstimator::chooseStrength() const
         }
         return n;
     };
-    // A weaker pull must put clearly more counterparts first: two, or one in a hundred.
+    // A weaker pull must put clearly more counterparts first: two, or one in a hundred. The prior
+    // itself (an endless pull) is the first contender, so learning never keeps weights that
+    // ranked the held-out pairs no better than the prior.
     const int clearly = std::max(2, static_cast<int>(std::ceil(0.01 * static_cast<double>(labelled.size()))));
-    double chosen = strength_ * kStrongestPull;
-    int best = -1;
-    for (double s = chosen; s >= strength_ * kWeakestPull * 0.999; s /= 4.0) {
+    double chosen = std::numeric_limits<double>::infinity();
+    int best = 0;
+    for (int fold = 0; fold < kFolds; ++fold) best += hits(prior_, fold);
+    for (double s = strength_ * kStrongestPull; s >= strength_ * kWeakestPull * 0.999; s /= 4.0) {
         int total = 0;
         for (int fold = 0; fold < kFolds; ++fold) {
             WeightEstimator part;
@@ -180,7 +192,7 @@ double WeightEstimator::chooseStrength() const
             part.examples_ = examples_;
             total += hits(part.estimateWith(s, {}), fold);
         }
-        if (best < 0 || total >= best + clearly) {
+        if (total >= best + clearly) {
             best = total;
             chosen = s;
         }

@@ -130,6 +130,13 @@ TEST(LikelyPairs, NumbersAndCompanyFormsTellNamesApart)
         {"Kovacs Epitoipari Korlatolt Felelossegu Tarsasag", "Kovács Építőipari Kft.", false},
         {"Nagy László Kertészeti", "Nagy László Kertészeti Bt.", false},
         {"Pannon 2002 Asztalosipari", "Pannon 2002 Asztalos Kft.", false},
+        // A rare word more on one side, the rest all found: a sibling as often as a copy.
+        {"Győri Villanyszerelő Zrt.", "Győri Plusz Villanyszerelő Zrt.", true},
+        {"Egri Takarító Team Kft.", "Egri Takarító Kft.", true},
+        // Typing errors, letters swapped, and the sole trader's form written out are no such word.
+        {"Tizsa-Duna Autójavító Kft.", "Tisza-Duna Autójavító Kft.", false},
+        {"Sói-Bio Kertépítő Bt.", "Sió-Bio Kertépítő Bt.", false},
+        {"Katona Éva Vagyonvédelmi egyéni vállalkozó", "Katona Éva Vagyonvédelmi e.v.", false},
     };
     for (const ApartCase& c : cases) {
         MatchIndex index(NameKind::Partner);

@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Rt. and Részvénytársaság", P, u"Duna Rt. / Duna Részvénytársaság", u"duna rt duna rt", nullptr},
         Case{"Kht. spelled out", P, u"Városi Közhasznú Társaság", u"varosi kht", nullptr},
         Case{"Nonprofit", P, u"Sport NONPROFIT Kft.", u"sport nonprofit kft", nullptr},
+        // The sole trader's form, however written.
+        Case{"e.v.", P, u"Kiss Anna e.v.", u"kiss anna ev", u"kiss anna ev"},
+        Case{"EV", P, u"KISS ANNA EV", u"kiss anna ev", nullptr},
+        Case{"egyéni vállalkozó", P, u"Kiss Anna egyéni vállalkozó", u"kiss anna ev", u"kiss anna ev"},
         // "and partner".
         Case{"és Társa", P, u"Ábel és Társa Kft.", u"abel estsa kft", u"ábel estsa kft"},
         Case{"ES TARSA", P, u"ABEL ES TARSA KFT", u"abel estsa kft", nullptr},

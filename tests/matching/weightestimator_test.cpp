@@ -114,9 +114,10 @@ TEST(WeightEstimator, LearningMovesAwayFromThePriorOnlyWhereHeldOutPairsRankBett
     kept.setPrior(defaults, WeightEstimator::kLearningStrength);
     const RankingWeights same = kept.estimate();
     EXPECT_EQ(same.origin, RankingWeights::Origin::Learned);
-    for (int i = 1; i < PairFeatures::kCount; ++i)
-        EXPECT_NEAR(same.weights[static_cast<std::size_t>(i)], defaults.weights[static_cast<std::size_t>(i)], 0.05)
-            << PairFeatures::name(i);
+    EXPECT_EQ(same.examples, static_cast<int>(kept.positiveCount()));
+    // No pull ranks the held-out pairs better than the prior: it is kept as it is.
+    EXPECT_EQ(same.weights, defaults.weights);
+    EXPECT_EQ(same.lead, defaults.lead);
 
     // A prior that ranks by the wrong comparison.
     RankingWeights wrong = defaults;
