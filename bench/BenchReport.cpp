@@ -67,6 +67,10 @@ QString BenchReport::machineLine(const Figure& f)
         return head + QStringLiteral(" app_ms=%1 libpq_ms=%2 psql_ms=%3 ratio=%4 paint_ms=%5 rows=%6")
                           .arg(ms(f.app), ms(f.libpq), ms(f.psql), ratio, ms(f.paint))
                           .arg(f.rows);
+    if (f.name == u"pairing")
+        return head + QStringLiteral(" app_ms=%1 libpq_ms=%2 ratio=%3 lock_ms=%4 round_trips=%5")
+                          .arg(ms(f.app), ms(f.libpq), ratio, ms(f.lockMs))
+                          .arg(f.roundTrips);
     return head + QStringLiteral(" app_ms=%1 libpq_ms=%2 ratio=%3").arg(ms(f.app), ms(f.libpq), ratio);
 }
 

@@ -238,6 +238,7 @@ bool TZConnection::pingOnce(int waitMs, bool& timedOut)
         return false;
     };
 
+    if (StatementTrace) StatementTrace(QByteArray(), {}, false);
     NonBlockingSends nonBlocking(c);
     if (!nonBlocking.ok() || !PQsendQuery(c, "")) return false;
     for (;;) {
@@ -409,10 +410,12 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
         lengths.push_back(p ? int(p->size()) : 0);
     }
     PGconn* c = session_->conn.get();
+    if (StatementTrace) StatementTrace(sql, params, false);
     PgResultPtr owned(runAsync(c, [&](PGconn* conn) {
         return PQsendQueryParams(conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
                                  nullptr, 0);
     }));
+    if (StatementTrace) StatementTrace(sql, params, true);
     // Escape pressed while it ran: the operation ends here, whatever the server answered.
     // A session that did not answer the cancel request is given up.
     if (cancelRequested_) {

@@ -52,6 +52,9 @@ public:
     QString PassFile; // libpq password file; empty: libpq's default
     QString ClientCodepage = QStringLiteral("WIN1250");
     std::function<void(TZConnection&)> BeforeConnect;
+    // For measuring: called as each statement goes out (answered false) and when its answer
+    // is in (answered true); a ping goes out as an empty statement.
+    std::function<void(const QByteArray& sql, const std::vector<SqlParam>& params, bool answered)> StatementTrace;
 
     // Does nothing when connected. Runs BeforeConnect, then opens the session.
     // Raises EZSQLException("SQL Error: <reason>") and stays closed on failure.
