@@ -115,6 +115,37 @@ void TZQuery::DoBeforeOpen()
 
 void TZQuery::Open()
 {
+    open(nullptr);
+}
+
+void TZQuery::OpenWithRowOnTop(const std::vector<std::pair<QString, SqlParam>>& row)
+{
+    open(&row);
+}
+
+int TZQuery::findResultRow(const std::vector<std::pair<QString, SqlParam>>& values) const
+{
+    for (int r = 0; r < result_.rows(); ++r) {
+        bool same = true;
+        for (const auto& [name, value] : values) {
+            const int f = findField(name);
+            if (f < 0) continue;
+            const int col = columnOf_[size_t(f)];
+            const SqlParam stored = result_.valueIsNull(r, col)
+                                        ? SqlParam()
+                                        : SqlParam(QByteArray(result_.rawValue(r, col), result_.rawLength(r, col)));
+            if (stored != value) {
+                same = false;
+                break;
+            }
+        }
+        if (same) return r;
+    }
+    return -1;
+}
+
+void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
+{
     if (Active()) return;
     TZConnection& c = requireConnection();
     DoBeforeOpen();
@@ -153,13 +184,39 @@ void TZQuery::Open()
     order_.clear();
     own_.clear();
     editRow_ = -1;
-    current_ = result_.rows() > 0 ? 0 : -1;
+    // The row shown on top is held back from the list until the open's events have run.
+    Row top;
+    if (topRow) {
+        top.values.resize(size_t(fieldCount()));
+        const int found = findResultRow(*topRow);
+        if (found >= 0) {
+            for (int f = 0; f < fieldCount(); ++f) top.values[size_t(f)] = TZQuery::bytes(found, f);
+            materialiseOrder();
+            order_.erase(order_.begin() + found);
+        } else {
+            for (const auto& [name, value] : *topRow)
+                if (const int f = findField(name); f >= 0) top.values[size_t(f)] = value;
+        }
+        top.original = top.values;
+    }
+    const int rows = ordered_ ? int(order_.size()) : result_.rows();
+    current_ = rows > 0 ? 0 : -1;
     state_ = State::Browse;
     emit datasetReset();
     emit currentRowChanged(current_);
 
     if (AfterOpen) AfterOpen(*this);
     if (RecordCount() > 0 && AfterScroll) AfterScroll(*this);
+    if (!topRow) return;
+
+    materialiseOrder();
+    own_.push_back(std::move(top));
+    emit rowAboutToBeInserted(0);
+    order_.insert(order_.begin(), -int(own_.size()));
+    emit rowInserted(0);
+    current_ = 0;
+    emit currentRowChanged(0);
+    if (AfterScroll) AfterScroll(*this);
 }
 
 QString TZQuery::bindStatement(std::vector<SqlParam>& values) const
