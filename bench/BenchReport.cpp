@@ -50,7 +50,8 @@ bool isSearch(const Figure& f)
 QString BenchReport::machineLine(const Figure& f)
 {
     QString head = QStringLiteral("bench %1 n=%2").arg(f.name).arg(f.n);
-    if (isSearch(f) || isStall(f)) head += f.indexed ? QStringLiteral(" indexes=yes") : QStringLiteral(" indexes=no");
+    if (isSearch(f) || isStall(f) || f.name == u"pairing")
+        head += f.indexed ? QStringLiteral(" indexes=yes") : QStringLiteral(" indexes=no");
     if (isStall(f))
         return head + QStringLiteral(" longest_stall_ms=%1 app_total_ms=%2 libpq_blocking_ms=%3")
                           .arg(ms(f.app), ms(f.total), ms(f.libpq));

@@ -209,10 +209,11 @@ void BenchRun::run()
     const auto measure = [&](bool again) {
         for (const auto& [name, step] : steps) {
             if (!figures_.contains(name)) continue;
-            // The searches run without and with the indexes, the stalls with them only.
+            // The searches run without and with the indexes, the stalls and the pairing with them
+            // only, as an administrator prepares a large database.
             const bool search = name.startsWith(QLatin1String("search")) || name == u"auto_filter";
-            const bool stallFigure = name.startsWith(QLatin1String("stall_"));
-            if (again ? !(search || stallFigure) : stallFigure) continue;
+            const bool indexedOnly = name.startsWith(QLatin1String("stall_")) || name == u"pairing";
+            if (again ? !(search || indexedOnly) : indexedOnly) continue;
             Figure f;
             f.name = name;
             f.n = n;
@@ -231,7 +232,7 @@ void BenchRun::run()
     bool withIndexes = false;
     for (const QString& name : figures_)
         withIndexes = withIndexes || name.startsWith(QLatin1String("search")) || name == u"auto_filter" ||
-                      name.startsWith(QLatin1String("stall_"));
+                      name.startsWith(QLatin1String("stall_")) || name == u"pairing";
     if (withIndexes) {
         try {
             makeIndexes();
