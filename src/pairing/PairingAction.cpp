@@ -16,13 +16,13 @@ bool hasCurrentRow(const TZQuery& q)
     return q.Active() && q.RecNo() >= 0;
 }
 
-// The session is gone: the server ended it (an administrator, a shutdown) or libpq lost it.
-// A lost connection in the middle of a statement (class 08) is reported as it is.
+// The session is gone: the connection was lost, or the server ended it (an administrator,
+// a shutdown).
 bool sessionEnded(const Exception& failure, const TZConnection& connection)
 {
-    if (isSessionLoss(failure)) return false;
     const auto* sql = dynamic_cast<const EZSQLException*>(&failure);
-    return !connection.Connected() || (sql && sql->sqlState().startsWith(QLatin1String("57P")));
+    return isSessionLoss(failure) || !connection.Connected() ||
+           (sql && sql->sqlState().startsWith(QLatin1String("57P")));
 }
 } // namespace
 
@@ -137,15 +137,11 @@ std::vector<PairingEvent> PairingAction::perform(std::optional<Side> counterpart
         throw;
     } catch (const Exception& e) {
         if (sessionEnded(e, connection)) {
-            // The server ended the session between two statements of the transaction, which
-            // took the work with it. The server check makes a new session now, as it would
+            // The session went away inside the transaction and took the work with it. The
+            // server check makes a new session now (or says that it could not), as it would
             // before the next statement; the view stays closed until the next refresh.
             mapping_.Close();
-            try {
-                mapping_.PingServerAndReconnect();
-            } catch (const Exception&) {
-                // The next refresh tries again; the operator reads the lost work first.
-            }
+            mapping_.PingServerAndReconnect();
             throw TZConnection::lostSessionError();
         }
         // Rolled back by now: the view is read again as stored.
