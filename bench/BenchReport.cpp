@@ -50,7 +50,8 @@ bool isSearch(const Figure& f)
 QString BenchReport::machineLine(const Figure& f)
 {
     QString head = QStringLiteral("bench %1 n=%2").arg(f.name).arg(f.n);
-    if (isSearch(f) || isStall(f)) head += f.indexed ? QStringLiteral(" indexes=yes") : QStringLiteral(" indexes=no");
+    if (isSearch(f) || isStall(f) || f.name == u"pairing")
+        head += f.indexed ? QStringLiteral(" indexes=yes") : QStringLiteral(" indexes=no");
     if (isStall(f))
         return head + QStringLiteral(" longest_stall_ms=%1 app_total_ms=%2 libpq_blocking_ms=%3")
                           .arg(ms(f.app), ms(f.total), ms(f.libpq));
@@ -67,6 +68,10 @@ QString BenchReport::machineLine(const Figure& f)
         return head + QStringLiteral(" app_ms=%1 libpq_ms=%2 psql_ms=%3 ratio=%4 paint_ms=%5 rows=%6")
                           .arg(ms(f.app), ms(f.libpq), ms(f.psql), ratio, ms(f.paint))
                           .arg(f.rows);
+    if (f.name == u"pairing")
+        return head + QStringLiteral(" app_ms=%1 libpq_ms=%2 ratio=%3 lock_ms=%4 round_trips=%5")
+                          .arg(ms(f.app), ms(f.libpq), ratio, ms(f.lockMs))
+                          .arg(f.roundTrips);
     return head + QStringLiteral(" app_ms=%1 libpq_ms=%2 ratio=%3").arg(ms(f.app), ms(f.libpq), ratio);
 }
 

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -208,10 +209,11 @@ void BenchRun::run()
     const auto measure = [&](bool again) {
         for (const auto& [name, step] : steps) {
             if (!figures_.contains(name)) continue;
-            // The searches run without and with the indexes, the stalls with them only.
+            // The searches run without and with the indexes, the stalls and the pairing with them
+            // only, as an administrator prepares a large database.
             const bool search = name.startsWith(QLatin1String("search")) || name == u"auto_filter";
-            const bool stallFigure = name.startsWith(QLatin1String("stall_"));
-            if (again ? !(search || stallFigure) : stallFigure) continue;
+            const bool indexedOnly = name.startsWith(QLatin1String("stall_")) || name == u"pairing";
+            if (again ? !(search || indexedOnly) : indexedOnly) continue;
             Figure f;
             f.name = name;
             f.n = n;
@@ -230,7 +232,7 @@ void BenchRun::run()
     bool withIndexes = false;
     for (const QString& name : figures_)
         withIndexes = withIndexes || name.startsWith(QLatin1String("search")) || name == u"auto_filter" ||
-                      name.startsWith(QLatin1String("stall_"));
+                      name.startsWith(QLatin1String("stall_")) || name == u"pairing";
     if (withIndexes) {
         try {
             makeIndexes();
@@ -376,76 +378,79 @@ Figure BenchRun::refresh()
     return f;
 }
 
-// One pairing on the partner page (Button1Click: transaction, advisory locks,
-// two deletions, mapping view open, insert, both source lists reloaded) against
-// raw libpq running the same statements for another pair. Every repetition pairs
-// other rows.
+// One pairing on the partner page (Button1Click: the server check, the transaction with
+// its locks, checks, deletions and insert, then the mapping view and both source lists read
+// again) against raw libpq sending the same statements in the same order: those the
+// connection sent for the window's last pairing, pings as empty statements. Every
+// repetition of the window pairs other rows. lock_ms is the window's time from sending
+// BEGIN to COMMIT's answer; round_trips counts what one pairing sent.
 Figure BenchRun::pairing()
 {
     Figure f;
     f.name = QStringLiteral("pairing");
     f.n = data_.n();
-    const WorkspaceSpec& design = partnerWorkspace();
     TZQuery& billing = *form_->ZQuery_partner_3;
     TZQuery& logistics = *form_->ZQuery_partner_4;
-    TZQuery& mapping = *form_->ZQuery_partner;
-    // The list and mapping statements as the last cycle sent them.
-    const Statement billingSelect = lastOf(billing);
-    const Statement logisticsSelect = lastOf(logistics);
-    const Statement mappingSelect = lastOf(mapping);
+    TZConnection& connection = *form_->ZConnection1;
 
+    struct Sent {
+        Statement statement;
+        bool answered = false;
+        Clock::time_point at;
+    };
+    std::vector<Sent> trace;
+    connection.StatementTrace = [&trace](const QByteArray& sql, const std::vector<SqlParam>& params, bool answered) {
+        trace.push_back({{sql, params}, answered, Clock::now()});
+    };
+    std::vector<Statement> lastPairing;
+    std::vector<double> locks;
     int repetition = 0;
     const auto appOnce = [&] {
         billing.setRecNo(pick(billing.RecordCount(), repetition));
         logistics.setRecNo(pick(logistics.RecordCount(), repetition));
         ++repetition;
+        trace.clear();
         const auto t0 = Clock::now();
         form_->Button1Click();
         const double ms = msSince(t0);
         throwOnWindowFailure();
+        lastPairing.clear();
+        std::optional<Clock::time_point> begun;
+        for (const Sent& s : trace) {
+            if (!s.answered) lastPairing.push_back(s.statement);
+            if (!s.answered && s.statement.text == "BEGIN") begun = s.at;
+            if (s.answered && s.statement.text == "COMMIT" && begun)
+                locks.push_back(std::chrono::duration<double, std::milli>(s.at - *begun).count());
+        }
+        f.roundTrips = int(lastPairing.size());
         return ms;
     };
-    appOnce(); // warm-up; it also shows the INSERT the mapping view sends
-    const Statement insert = lastOf(mapping);
-    if (!insert.text.startsWith("INSERT") || insert.params.size() != 4)
-        throw std::runtime_error("unexpected INSERT of the pairing: " + insert.text.toStdString());
+    appOnce(); // warm-up
+    locks.clear();
 
     PgSession session(server_.application(data_.database()));
-    PgRows list3 = session.query(billingSelect.text, billingSelect.params);
-    PgRows list4 = session.query(logisticsSelect.text, logisticsSelect.params);
     const auto libpqOnce = [&] {
-        const int r3 = pick(list3.rows(), repetition);
-        const int r4 = pick(list4.rows(), repetition);
-        ++repetition;
-        // Columns 0 and 1 of both lists: kod, nev.
-        const QByteArray code3 = list3.value(r3, 0), name3 = list3.value(r3, 1);
-        const QByteArray code4 = list4.value(r4, 0), name4 = list4.value(r4, 1);
+        // The window's last pairing once more: its deletions take the row it inserted, its
+        // insert puts the row back, its reads read what the window read.
         const auto t0 = Clock::now();
-        session.query("BEGIN");
-        session.query("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-        session.query("SELECT pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + 3) + ", " + code3 + ")");
-        session.query("SELECT pg_advisory_xact_lock(" + QByteArray::number(design.lockSpace + 4) + ", " + code4 + ")");
-        session.query(design.deleteBillingText.toLatin1() + code3);
-        session.query(design.deleteLogisticsText.toLatin1() + code4);
-        {
-            const PgRows view = session.query(mappingSelect.text, mappingSelect.params);
-            const PgRows inserted = session.query(insert.text, {code3, name3, code4, name4});
+        for (const Statement& st : lastPairing) {
+            if (st.text.isEmpty())
+                session.ping();
+            else
+                (void)session.query(st.text, st.params);
         }
-        session.query("COMMIT");
-        list3 = PgRows();
-        list4 = PgRows();
-        list3 = session.query(billingSelect.text, billingSelect.params);
-        list4 = session.query(logisticsSelect.text, logisticsSelect.params);
         return msSince(t0);
     };
 
     std::vector<double> app, libpq;
     libpqOnce(); // warm-up of the raw side
     interleave({[&](bool) { app.push_back(appOnce()); }, [&](bool) { libpq.push_back(libpqOnce()); }}, reps_, false);
+    connection.StatementTrace = nullptr;
     f.appRuns = app;
     f.libpqRuns = libpq;
     f.app = Figure::median(app);
     f.libpq = Figure::median(libpq);
+    f.lockMs = Figure::median(locks);
     return f;
 }
 

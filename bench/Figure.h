@@ -17,6 +17,8 @@ struct Figure {
     double psql = NAN;                                // list_open only
     double paint = NAN;                               // list_open, searches: the grid's first paint, ms
     double total = NAN;                               // stall figures: the whole operation in the window, ms
+    double lockMs = NAN;                              // pairing: BEGIN sent to COMMIT answered, ms
+    int roundTrips = 0;                               // pairing: statements and pings of one pairing
     QString error;                                    // empty when the figure was produced
     std::vector<double> appRuns, libpqRuns, psqlRuns; // every run, in order
 

@@ -104,6 +104,14 @@ void PgSession::command(const QByteArray& sql)
     PQclear(res);
 }
 
+void PgSession::ping()
+{
+    PGresult* res = PQexec(conn_, "");
+    const auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_EMPTY_QUERY) fail(conn_, res, "ping");
+    PQclear(res);
+}
+
 double PgSession::cancelAfter(const QByteArray& sql, int delayMs)
 {
     using Clock = std::chrono::steady_clock;

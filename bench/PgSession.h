@@ -49,6 +49,8 @@ public:
 
     // A statement without parameters whose result is dropped.
     void command(const QByteArray& sql);
+    // An empty statement, as a ping sends it.
+    void ping();
     // Sends a statement, asks the server to cancel it after delayMs (PQcancel from another
     // thread, as a plain libpq program would) and returns the milliseconds from the cancel
     // request to the blocking PQexec's return.

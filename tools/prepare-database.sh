@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prepares the pairing database for large tables: the search indexes that let the server answer
-# the name filters and the mapping lookups from an index, and the pairing journal table.
+# the name filters, the mapping lookups and the item lookups by code (a pairing's check that its
+# records are still listed) from an index, and the pairing journal table.
 #
 #   tools/prepare-database.sh [--local] [--settings FILE]     create what is missing (idempotent)
 #   tools/prepare-database.sh --remove [--local] [--settings FILE]
@@ -13,8 +14,8 @@
 # file (server/passFile, PGPASSFILE or ~/.pgpass); it is never given on the command line.
 #
 # The indexes are built with CREATE INDEX CONCURRENTLY, so writers are never blocked. An index
-# left invalid by an interrupted build is found and built again. A mapping code column that
-# already has a usable index of another name gets no second one. Running the script twice
+# left invalid by an interrupted build is found and built again. A code column that already has
+# a usable index of another name gets no second one (the partner tables' keys are such indexes). Running the script twice
 # changes nothing the second time. Do not run two copies against one database at once.
 #
 # --remove drops the indexes this script made. The journal table holds the history of the
@@ -120,6 +121,8 @@ readonly ALL_INDEXES=(
   "partner_kodok_kod_4_idx|partner_kodok|partner_kod_4|partner_kod_4"
   "tetel_kodok_kod_3_idx|tetel_kodok|kod_3|kod_3"
   "tetel_kodok_kod_4_idx|tetel_kodok|kod_4|kod_4"
+  "tetel_3_kod_idx|tetel_3|kod|kod"
+  "tetel_4_kod_idx|tetel_4|kod|kod"
 )
 
 # One line per index: name|state|covering index|table present, where state is valid, invalid,

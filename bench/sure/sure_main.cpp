@@ -17,9 +17,8 @@
 
 #include "db/TZConnection.h"
 #include "db/Win1250.h"
-#include "pairing/BatchPairing.h"
 #include "pairing/MappingRows.h"
-#include "pairing/PairingAction.h"
+#include "pairing/PairWriter.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/PairingUndo.h"
@@ -113,7 +112,7 @@ void rawBatch(PgSession& s, const WorkspaceSpec& design, const std::vector<SureP
         " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid";
     s.command("BEGIN");
     s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairingAction::kLockTimeoutMs));
+    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairWriter::kLockTimeoutMs));
     s.query(lockSql(design, 3), {c3});
     s.query(lockSql(design, 4), {c4});
     s.query(
@@ -150,7 +149,7 @@ void rawUndo(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePa
     const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
     s.command("BEGIN");
     s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairingAction::kLockTimeoutMs));
+    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairWriter::kLockTimeoutMs));
     s.query(lockSql(design, 3), {c3});
     s.query(lockSql(design, 4), {c4});
     const PgRows now =
@@ -251,14 +250,14 @@ int main(int argc, char** argv)
             return std::vector<SurePair>(pairs.begin() + qsizetype(from), pairs.begin() + qsizetype(to));
         };
         PairingJournal journal;
-        BatchPairing writer(connection, design, &journal);
+        PairWriter writer(connection, design, &journal);
         PairingStep last;
         double writeApp = 0, writeRaw = 0;
-        const size_t batch = BatchPairing::kBatchSize;
+        const size_t batch = PairWriter::kBatchSize;
         for (size_t at = 0; at < 2 * count; at += 2 * batch) {
             const size_t mid = std::min(2 * count, at + batch), end = std::min(2 * count, at + 2 * batch);
             t0 = Clock::now();
-            BatchPairing::Outcome o = writer.write(chunk(at, mid));
+            PairWriter::Outcome o = writer.write(chunk(at, mid));
             last = std::move(o.step);
             QApplication::processEvents();
             writeApp += msSince(t0);
@@ -274,7 +273,7 @@ int main(int argc, char** argv)
         t0 = Clock::now();
         PairingUndo::run(connection, design, last, journal);
         const double undoApp = msSince(t0);
-        const std::vector<SurePair> rawLast = chunk(2 * count - BatchPairing::kBatchSize, 2 * count);
+        const std::vector<SurePair> rawLast = chunk(2 * count - PairWriter::kBatchSize, 2 * count);
         t0 = Clock::now();
         rawUndo(raw, design, rawLast);
         line("undo", n, undoApp, msSince(t0), undoApp <= 1000 ? " within_1s=yes" : " within_1s=no");

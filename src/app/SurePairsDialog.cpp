@@ -7,7 +7,7 @@
 #include "db/Errors.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
-#include "pairing/BatchPairing.h"
+#include "pairing/PairWriter.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/Workspace.h"
@@ -244,7 +244,7 @@ void SurePairsDialog::writeChecked()
     report_->clear();
 
     int stored = 0, batches = 0;
-    std::vector<BatchPairing::Skipped> skipped;
+    std::vector<PairWriter::Skipped> skipped;
     std::vector<int> done3;
     QString failure;
     size_t next = 0;
@@ -257,11 +257,11 @@ void SurePairsDialog::writeChecked()
         mapping.CheckBrowseMode();
         mapping.Close();
         mapping.PingServerAndReconnect();
-        BatchPairing writer(*mapping.Connection(), workspace_.design(), &history_.journal());
+        PairWriter writer(*mapping.Connection(), workspace_.design(), &history_.journal());
         while (next < pairs.size() && !cancelled_) {
-            const size_t end = std::min(pairs.size(), next + size_t(BatchPairing::kBatchSize));
+            const size_t end = std::min(pairs.size(), next + size_t(PairWriter::kBatchSize));
             const std::vector<SurePair> batch(pairs.begin() + qsizetype(next), pairs.begin() + qsizetype(end));
-            BatchPairing::Outcome outcome = writer.write(batch);
+            PairWriter::Outcome outcome = writer.write(batch);
             for (const SurePair& p : batch) done3.push_back(p.code3);
             stored += outcome.step.pairs;
             skipped.insert(skipped.end(), outcome.skipped.begin(), outcome.skipped.end());

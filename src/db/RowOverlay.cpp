@@ -160,3 +160,20 @@ void RowOverlay::removeRow(int row)
     materialiseOrder();
     order_.erase(order_.begin() + row);
 }
+
+void RowOverlay::insertStored(int pos, Row row)
+{
+    materialiseOrder();
+    own_.push_back(std::move(row));
+    order_.insert(order_.begin() + pos, -int(own_.size()));
+}
+
+int RowOverlay::findResultRow(const std::vector<std::pair<int, SqlParam>>& values) const
+{
+    for (int r = 0; r < result_.rows(); ++r) {
+        const bool same = std::all_of(values.begin(), values.end(),
+                                      [&](const auto& v) { return result_.bytes(r, column(v.first)) == v.second; });
+        if (same) return r;
+    }
+    return -1;
+}

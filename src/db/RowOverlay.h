@@ -54,7 +54,10 @@ public:
     // Takes the edit back: a new row goes, a changed one gets its stored values again.
     // Returns the row's position.
     int cancelEdit();
-    void removeRow(int row); // a browsed row deleted from the table
+    void removeRow(int row);             // a browsed row deleted from the table, or taken out of its place
+    void insertStored(int pos, Row row); // a stored row shown at pos
+    // The result row whose fields hold these values (field, value); -1: none.
+    int findResultRow(const std::vector<std::pair<int, SqlParam>>& values) const;
 
 private:
     // Where a position's values live: >= 0 a result row, < 0 own_[-r - 1].

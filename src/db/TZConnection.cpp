@@ -144,6 +144,7 @@ bool TZConnection::pingOnce(int waitMs, bool& timedOut)
     wait.cancelled = [this] { return cancelRequested_; };
     wait.cancelOnServer = false;
     wait.cancelWhileSending = true;
+    if (StatementTrace) StatementTrace(QByteArray(), {}, false);
     const DbSession::Outcome out = session_->run([](PGconn* conn) { return PQsendQuery(conn, ""); }, wait);
     timedOut = out.status == DbSession::Status::TimedOut;
     return out.status == DbSession::Status::Done && out.result &&
@@ -216,12 +217,14 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
     }
     DbSession::Wait wait;
     wait.cancelled = [this] { return cancelRequested_; };
+    if (StatementTrace) StatementTrace(sql, params, false);
     DbSession::Outcome out = session_->run(
         [&](PGconn* conn) {
             return PQsendQueryParams(conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
                                      nullptr, 0);
         },
         wait);
+    if (StatementTrace) StatementTrace(sql, params, true);
     // Escape pressed while it ran: the operation ends here, whatever the server answered.
     // A session that did not answer the cancel request is given up.
     if (cancelRequested_) {

@@ -47,6 +47,9 @@ public:
     QString PassFile; // libpq password file; empty: libpq's default
     QString ClientCodepage = QStringLiteral("WIN1250");
     std::function<void(TZConnection&)> BeforeConnect;
+    // For measuring: called as each statement goes out (answered false) and when its answer
+    // is in (answered true); a ping goes out as an empty statement.
+    std::function<void(const QByteArray& sql, const std::vector<SqlParam>& params, bool answered)> StatementTrace;
 
     // HostName, Port, Database, User and PassFile together.
     ServerAddress address() const { return {HostName, Port, Database, User, PassFile}; }

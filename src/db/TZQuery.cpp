@@ -109,6 +109,16 @@ void TZQuery::DoBeforeOpen()
 
 void TZQuery::Open()
 {
+    open(nullptr);
+}
+
+void TZQuery::OpenWithRowOnTop(const std::vector<std::pair<QString, SqlParam>>& row)
+{
+    open(&row);
+}
+
+void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
+{
     if (Active()) return;
     TZConnection& c = requireConnection();
     DoBeforeOpen();
@@ -142,6 +152,22 @@ void TZQuery::Open()
         throw;
     }
     rows_.reset(std::move(rs), std::move(columnOf));
+    // The row shown on top is held back from the list until the open's events have run.
+    RowOverlay::Row top;
+    if (topRow) {
+        std::vector<std::pair<int, SqlParam>> wanted;
+        for (const auto& [name, value] : *topRow)
+            if (const int f = findField(name); f >= 0) wanted.emplace_back(f, value);
+        top.values.resize(size_t(fieldCount()));
+        const int found = rows_.findResultRow(wanted);
+        if (found >= 0) {
+            for (int f = 0; f < fieldCount(); ++f) top.values[size_t(f)] = rows_.bytes(found, f);
+            rows_.removeRow(found);
+        } else {
+            for (const auto& [f, value] : wanted) top.values[size_t(f)] = value;
+        }
+        top.original = top.values;
+    }
     current_ = rows_.count() > 0 ? 0 : -1;
     active_ = true;
     emit datasetReset();
@@ -149,6 +175,14 @@ void TZQuery::Open()
 
     if (AfterOpen) AfterOpen(*this);
     if (RecordCount() > 0 && AfterScroll) AfterScroll(*this);
+    if (!topRow) return;
+
+    emit rowAboutToBeInserted(0);
+    rows_.insertStored(0, std::move(top));
+    emit rowInserted(0);
+    current_ = 0;
+    emit currentRowChanged(0);
+    if (AfterScroll) AfterScroll(*this);
 }
 
 QString TZQuery::bindStatement(std::vector<SqlParam>& values) const

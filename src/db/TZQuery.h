@@ -58,6 +58,11 @@ public:
     Event AfterScroll;
 
     void Open();
+    // Opens and shows the stored row that holds these field values first, as a row written
+    // here is shown: after the open's own events (AfterOpen counts the rows without it), the
+    // row is taken out of its place and put on top as the current row. A row the statement
+    // does not return (its filter leaves it out) is shown on top all the same.
+    void OpenWithRowOnTop(const std::vector<std::pair<QString, SqlParam>>& row);
     void Close() noexcept;
     bool Active() const { return active_; }
     State state() const;
@@ -145,6 +150,7 @@ private:
     void connectionGone(TZConnection* c);
 
     TZConnection& requireConnection() const;
+    void open(const std::vector<std::pair<QString, SqlParam>>* topRow);
     // The template with its ":name" parameters numbered, as bytes, and the bound values.
     // Raises EEncodingError before anything is sent.
     QString bindStatement(std::vector<SqlParam>& values) const;

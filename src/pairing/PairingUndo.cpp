@@ -3,7 +3,7 @@
 #include "db/TZConnection.h"
 #include "db/TransactionGuard.h"
 #include "pairing/MappingRows.h"
-#include "pairing/PairingAction.h"
+#include "pairing/PairWriter.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/PairingStep.h"
@@ -54,7 +54,7 @@ std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const Works
     TransactionGuard transaction(connection);
     if (ownTransaction) connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     // As in a pairing: no endless wait for a lock that a dead copy of the tool still holds.
-    connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(PairingAction::kLockTimeoutMs));
+    connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(PairWriter::kLockTimeoutMs));
     mappingrows::lockCodes(connection, design.lockSpace, step.codes3, step.codes4);
     const std::vector<mappingrows::Located> now =
         mappingrows::rowsNaming(connection, t, step.codes3, step.codes4, true);

@@ -1,6 +1,6 @@
 // tools/prepare-database.sh against the test server: it creates the search indexes and the
-// journal table, a second run changes nothing, an invalid index is built again, a mapping code
-// column that already has an index gets no second one, and --remove takes its work away.
+// journal table, a second run changes nothing, an invalid index is built again, a code column
+// that already has an index gets no second one, and --remove takes its work away.
 
 #include "support/PrepareScript.h"
 #include "support/TestDatabase.h"
@@ -17,7 +17,8 @@ namespace {
 const QStringList kIndexes{QStringLiteral("partner_3_nev_prefix_idx"), QStringLiteral("partner_4_nev_prefix_idx"),
                            QStringLiteral("tetel_3_nev_prefix_idx"),   QStringLiteral("tetel_4_nev_prefix_idx"),
                            QStringLiteral("partner_kodok_kod_3_idx"),  QStringLiteral("partner_kodok_kod_4_idx"),
-                           QStringLiteral("tetel_kodok_kod_3_idx"),    QStringLiteral("tetel_kodok_kod_4_idx")};
+                           QStringLiteral("tetel_kodok_kod_3_idx"),    QStringLiteral("tetel_kodok_kod_4_idx"),
+                           QStringLiteral("tetel_3_kod_idx"),          QStringLiteral("tetel_4_kod_idx")};
 
 // Index name -> "oid valid definition" for the script's indexes that exist.
 QMap<QString, QString> indexes(const TestDatabase& db)
@@ -55,6 +56,13 @@ TEST(PrepareDatabase, CreatesIndexesAndJournalAndASecondRunChangesNothing)
     EXPECT_TRUE(made.value(QStringLiteral("tetel_4_nev_prefix_idx"))
                     .endsWith(QLatin1String("(upper(lang_0000040e) text_pattern_ops)")));
     EXPECT_TRUE(made.value(QStringLiteral("tetel_kodok_kod_3_idx")).endsWith(QLatin1String("(kod_3)")));
+    // The item records by code, for a pairing's check that both records are still listed.
+    EXPECT_TRUE(
+        made.value(QStringLiteral("tetel_3_kod_idx")).endsWith(QLatin1String("ON public.tetel_3 USING btree (kod)")))
+        << made.value(QStringLiteral("tetel_3_kod_idx")).toStdString();
+    EXPECT_TRUE(
+        made.value(QStringLiteral("tetel_4_kod_idx")).endsWith(QLatin1String("ON public.tetel_4 USING btree (kod)")))
+        << made.value(QStringLiteral("tetel_4_kod_idx")).toStdString();
 
     // The journal takes a row as the tool writes one, with its defaults filled in.
     db.exec(QStringLiteral("INSERT INTO parositas_naplo (os_felhasznalo, munkater, muvelet, beszurt, torolt, koteg) "
@@ -105,11 +113,14 @@ TEST(PrepareDatabase, LeavesACodeColumnWithAnIndexOfItsOwnAlone)
 {
     TestDatabase db;
     db.exec(QStringLiteral("CREATE INDEX partner_kodok_partner_kod_3 ON partner_kodok (partner_kod_3)"));
+    db.exec(QStringLiteral("CREATE UNIQUE INDEX tetel_4_by_code ON tetel_4 (kod)"));
     const auto run = runPrepareDatabase(db);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const auto made = indexes(db);
     EXPECT_FALSE(made.contains(QStringLiteral("partner_kodok_kod_3_idx")));
     EXPECT_TRUE(made.contains(QStringLiteral("partner_kodok_kod_4_idx")));
+    EXPECT_FALSE(made.contains(QStringLiteral("tetel_4_kod_idx")));
+    EXPECT_TRUE(made.contains(QStringLiteral("tetel_3_kod_idx")));
     EXPECT_EQ(
         db.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'partner_kodok_partner_kod_3'")),
         QStringLiteral("1"));

@@ -3,73 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QRegularExpression>
+#include "support/ServerLog.h"
 
 // Test output shows texts as texts.
 #include "support/QStringPrint.h"
 
 namespace {
 
-// The server's log as statements, each with the process that sent it.
-struct Logged {
-    int pid = 0;
-    QString text; // what follows "statement: " or "execute <unnamed>: "
-};
-
-class ServerLog {
-public:
-    ServerLog() : path_(testsupport::server().envDir + QStringLiteral("/server.log")) { start_ = size(); }
-
-    // Statements logged since this object was made, by the one server process.
-    QStringList statementsOf(int pid) const
-    {
-        QStringList out;
-        for (const Logged& l : read())
-            if (l.pid == pid) out << l.text;
-        return out;
-    }
-
-private:
-    qint64 size() const
-    {
-        QFile f(path_);
-        return f.open(QIODevice::ReadOnly) ? f.size() : 0;
-    }
-
-    std::vector<Logged> read() const
-    {
-        QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the server log");
-        f.seek(start_);
-        QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-        // A log entry starts with the time stamp and the process id; a statement of several
-        // lines goes on in the lines after it, each indented by one tab.
-        static const QRegularExpression head(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d [0-9:.]+ \\S+ \\[(\\d+)\\] (\\w+):  (.*)$"));
-        static const QRegularExpression statement(QStringLiteral("^(?:statement|execute [^:]*): (.*)$"),
-                                                  QRegularExpression::DotMatchesEverythingOption);
-        std::vector<std::pair<int, QStringList>> entries;
-        for (const QString& line : lines) {
-            const auto m = head.match(line);
-            if (m.hasMatch())
-                entries.push_back({m.captured(1).toInt(), {m.captured(2) + u' ' + m.captured(3)}});
-            else if (!entries.empty())
-                entries.back().second << (line.startsWith(u'\t') ? line.mid(1) : line);
-        }
-        std::vector<Logged> out;
-        for (const auto& [pid, parts] : entries) {
-            if (!parts.first().startsWith(QLatin1String("LOG "))) continue;
-            const auto m = statement.match(parts.join(u'\n').mid(4));
-            if (m.hasMatch()) out.push_back({pid, m.captured(1)});
-        }
-        return out;
-    }
-
-    QString path_;
-    qint64 start_ = 0;
-};
+using testsupport::ServerLog;
 
 class StatementLog : public ::testing::Test {
 protected:

@@ -44,12 +44,14 @@ protected:
             addMapping(db, ws(), r);
     }
 
-    // Stops the server the moment the mapping view opens, after both deletions.
+    // Stops the server the moment the second deletion has been answered, before the insert.
     void stopServerBeforeTheInsert(WindowFixture& w, bool startAgain)
     {
-        TZQuery* mapping = w.form().*ws().mappingQuery;
-        mapping->BeforeOpen = [this, startAgain, saved = mapping->BeforeOpen](TZQuery& q) {
-            if (!serverDown) {
+        const QByteArray secondDeletion =
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ").arg(ws().mappingTable, ws().code4).toLatin1();
+        w.form().ZConnection1->StatementTrace =
+            [this, startAgain, secondDeletion](const QByteArray& sql, const std::vector<SqlParam>&, bool answered) {
+                if (!answered || serverDown || !sql.startsWith(secondDeletion)) return;
                 runServerScript({QStringLiteral("stop-immediate")});
                 serverDown = true;
                 if (startAgain)
@@ -58,9 +60,7 @@ protected:
                         runServerScript({QStringLiteral("start-again")});
                         serverDown = false;
                     });
-            }
-            saved(q);
-        };
+            };
     }
 
     void pairAlfa(WindowFixture& w)

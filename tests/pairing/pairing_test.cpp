@@ -6,9 +6,13 @@
 #include "PairingWindow.h"
 
 #include "db/TZConnection.h"
+#include "db/TZQuery.h"
+#include "db/Win1250.h"
 #include "pairing/PairingAction.h"
+#include "pairing/QueryTemplates.h"
 #include "pairing/Workspace.h"
 #include "pairing/WorkspaceSpec.h"
+#include "support/ServerLog.h"
 
 #include <ostream>
 
@@ -188,6 +192,93 @@ INSTANTIATE_TEST_SUITE_P(, PairingCases,
                          testing::Combine(testing::Values("partner", "tetel"), testing::ValuesIn(kPairCases)),
                          [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
 
+// ---- what a pairing sends -------------------------------------------------------------
+
+class PairingStatements : public testing::TestWithParam<std::string> {};
+
+// The server's log of one pairing, statement by statement: one ping before BEGIN and none
+// inside the transaction; the INSERT of the pair fields with bound values; the mapping view
+// read after COMMIT, then the two lists with their pings and the progress count.
+TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReadsTheViewAfterCommit)
+{
+    const Ws& ws = wsOf(GetParam());
+    const WorkspaceSpec& design = ws.types ? itemWorkspace() : partnerWorkspace();
+    TestDatabase db;
+    seed(db, ws, kBilling, kLogistics, {{"1", "Alfa", "0", "<NULL>"}, {"0", "<NULL>", "11", "Alfa L"}});
+    db.execAsSuperuser(QStringLiteral("ALTER DATABASE %1 SET log_statement = 'all'").arg(db.name()));
+    WindowFixture w(db);
+    clickName(w, ws.billingGrid, QStringLiteral("Alfa"));
+    clickName(w, ws.logisticsGrid, QStringLiteral("Alfa L"));
+    TZConnection& connection = *w.form().ZConnection1;
+    const int pid = connection.backendPid();
+    const ServerLog log;
+    w.click(ws.pairButton);
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    ASSERT_EQ(connection.backendPid(), pid);
+
+    const auto stillListed = [&](const SourceListSpec& list, int code) {
+        QStringList lines = list.makeTemplate();
+        lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = %2)").arg(list.codeColumn).arg(code);
+        return QStringLiteral("SELECT count(*) FROM (\n%1\n) AS listed").arg(lines.join(u'\n'));
+    };
+    const auto sentBy = [](const TZQuery* q) {
+        return win1250::decode(q->lastStatement().constData(), q->lastStatement().size());
+    };
+    const QStringList columns = ws.types ? QStringList{"kod_3", "nev_3", "tipus_3", "kod_4", "nev_4", "tipus_4"}
+                                         : QStringList{"partner_kod_3", "nev_3", "partner_kod_4", "nev_4"};
+    QStringList quoted, marks;
+    for (const QString& c : columns) {
+        quoted << u'"' + c + u'"';
+        marks << QStringLiteral("$%1").arg(marks.size() + 1);
+    }
+    const QString rowBytes =
+        QStringLiteral("convert_to(to_jsonb(%1)::text, getdatabaseencoding())").arg(ws.mappingTable);
+    const QStringList expected{
+        QString(), // the server check
+        QStringLiteral("BEGIN"),
+        QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"),
+        QStringLiteral("SET LOCAL lock_timeout = 10000"),
+        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(design.lockSpace + 3),
+        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 11)").arg(design.lockSpace + 4),
+        QStringLiteral("SELECT %2, %3, %4 FROM %1 WHERE %2 = 1 OR %3 = 11 ORDER BY ctid FOR UPDATE")
+            .arg(ws.mappingTable, ws.code3, ws.code4, rowBytes),
+        stillListed(design.billing, 1),
+        stillListed(design.logistics, 11),
+        design.deleteBillingText + QStringLiteral("1\n"),
+        design.deleteLogisticsText + QStringLiteral("11\n"),
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %2")
+            .arg(ws.mappingTable, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        QStringLiteral("SELECT m.ctid, m.%2, m.%3, convert_to(to_jsonb(m)::text, getdatabaseencoding()) FROM %1 m "
+                       "WHERE m.%2 = ANY($1::int[]) OR m.%3 = ANY($2::int[]) ORDER BY m.ctid")
+            .arg(ws.mappingTable, ws.code3, ws.code4),
+        QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL"),
+        QStringLiteral("SELECT pg_notify($1, $2)"),
+        QStringLiteral("COMMIT"),
+        sentBy(w.form().*ws.mappingQuery),
+        QString(),
+        sentBy(w.form().*ws.billingQuery),
+        QString(),
+        sentBy(w.form().*ws.logisticsQuery),
+        QStringLiteral("SELECT count(*) FILTER (WHERE EXISTS (SELECT 1 FROM %1 m WHERE m.%2 = s.kod AND m.%3 <> 0)), "
+                       "count(*) FROM %4 s WHERE s.kod <> 0")
+            .arg(ws.mappingTable, ws.code3, ws.code4, ws.billingTable),
+    };
+    const QStringList sent = log.statementsOf(pid);
+    EXPECT_EQ(sent, expected);
+
+    // The values of the insert travel bound, as the lists sent them.
+    const qsizetype insert = sent.indexOf(expected[11]);
+    ASSERT_GE(insert, 0);
+    const QString values =
+        ws.types ? QStringLiteral("$1 = '1', $2 = 'Alfa', $3 = 'T:Alfa', $4 = '11', $5 = 'Alfa L', $6 = 'T:Alfa L'")
+                 : QStringLiteral("$1 = '1', $2 = 'Alfa', $3 = '11', $4 = 'Alfa L'");
+    EXPECT_EQ(log.parametersOf(pid).value(insert), values);
+    EXPECT_EQ(log.parametersOf(pid).value(expected.indexOf(QStringLiteral("SELECT pg_notify($1, $2)"))),
+              QStringLiteral("$1 = 'velta_parositas', $2 = 'pair|%1|1|11'").arg(design.key));
+}
+
+INSTANTIATE_TEST_SUITE_P(, PairingStatements, testing::Values("partner", "tetel"), plainName);
+
 // ---- no selection on one side ---------------------------------------------------------
 
 enum class Empty { Billing, Logistics, Both };
@@ -299,31 +390,28 @@ TEST_P(PairingAtomicity, ASessionLostAfterTheDeletionsWritesNothingOnTheNewSessi
     TZQuery* mapping = w.form().*ws.mappingQuery;
     TZConnection* connection = w.form().ZConnection1;
     const int oldBackend = connection->backendPid();
-    // Between the deletions and the insert the mapping view opens: there the
-    // session's backend is ended, so that the server check has to reconnect.
+    // Between the deletions and the insert the session's backend is ended: the insert
+    // finds the session gone.
     bool armed = true;
     QString locksHeld, stateSeen, lastStatement;
-    const TZQuery::Event beforeOpen = mapping->BeforeOpen;
-    mapping->BeforeOpen = [&](TZQuery& q) {
-        if (armed) {
-            armed = false;
-            const QString pid = QString::number(connection->backendPid());
-            locksHeld =
-                db.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND pid = " + pid);
-            stateSeen = db.scalar("SELECT state FROM pg_stat_activity WHERE pid = " + pid);
-            lastStatement = db.scalar("SELECT query FROM pg_stat_activity WHERE pid = " + pid);
-            db.exec("SELECT pg_terminate_backend(" + pid + ")");
-            for (int i = 0; i < 200 && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
-                 ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        beforeOpen(q);
-    };
+    const QString secondDeletion = QStringLiteral("DELETE FROM %1 WHERE %2 = 11").arg(ws.mappingTable, ws.code4);
+    const QMetaObject::Connection link = QObject::connect(connection, &TZConnection::busyEnded, [&] {
+        if (!armed || !connection->Connected()) return;
+        const QString pid = QString::number(connection->backendPid());
+        lastStatement = db.scalar("SELECT query FROM pg_stat_activity WHERE pid = " + pid);
+        if (lastStatement.trimmed() != secondDeletion) return;
+        armed = false;
+        locksHeld = db.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND pid = " + pid);
+        stateSeen = db.scalar("SELECT state FROM pg_stat_activity WHERE pid = " + pid);
+        db.exec("SELECT pg_terminate_backend(" + pid + ")");
+        for (int i = 0; i < 200 && db.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
 
     clickName(w, ws.billingGrid, QStringLiteral("Alfa"));
     clickName(w, ws.logisticsGrid, QStringLiteral("Alfa L"));
     w.click(ws.pairButton);
-    mapping->BeforeOpen = beforeOpen;
+    QObject::disconnect(link);
 
     EXPECT_EQ(locksHeld, QStringLiteral("2"));
     EXPECT_EQ(stateSeen, QStringLiteral("idle in transaction"));
@@ -476,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(, PairingConcurrency,
 class PairingCopy {
 public:
     PairingCopy(const TestDatabase& db, const Ws& ws, int k3, int k4)
-        : design_(ws.types ? itemWorkspace() : partnerWorkspace())
+        : design_(ws.types ? itemWorkspace() : partnerWorkspace()), watcher_(db)
     {
         connection_.HostName = server().host;
         connection_.Port = server().port;
@@ -500,29 +588,40 @@ public:
 
     void run()
     {
-        DeletionWatch watch(*this);
-        mapping_.installEventFilter(&watch);
+        const DeletionWatch watch(*this);
         PairingAction(design_, billing_, logistics_, mapping_).run();
     }
 
 private:
-    // Each deletion runs through the statement executor's query "ExecSQLSQL", owned by
-    // the mapping query while it runs: its release ends one deletion.
-    class DeletionWatch : public QObject {
+    // After each statement of the copy's session, its last statement as the server shows
+    // it: a deletion that differs from the one before ends one deletion.
+    class DeletionWatch {
     public:
-        explicit DeletionWatch(PairingCopy& copy) : copy_(copy) {}
-        bool eventFilter(QObject* watched, QEvent* event) override
+        explicit DeletionWatch(PairingCopy& copy) : copy_(copy)
         {
-            if (event->type() == QEvent::ChildRemoved && copy_.afterDeletion) copy_.afterDeletion(++deletions_);
-            return QObject::eventFilter(watched, event);
+            link_ = QObject::connect(&copy_.connection_, &TZConnection::busyEnded, [this] { statementEnded(); });
         }
+        ~DeletionWatch() { QObject::disconnect(link_); }
 
     private:
+        void statementEnded()
+        {
+            if (!copy_.afterDeletion || !copy_.connection_.Connected()) return;
+            const QString last = copy_.watcher_.scalar(
+                QStringLiteral("SELECT query FROM pg_stat_activity WHERE pid = %1").arg(copy_.backendPid()));
+            if (!last.startsWith(QLatin1String("DELETE")) || last == lastDeletion_) return;
+            lastDeletion_ = last;
+            copy_.afterDeletion(++deletions_);
+        }
+
         PairingCopy& copy_;
+        QMetaObject::Connection link_;
+        QString lastDeletion_;
         int deletions_ = 0;
     };
 
     const WorkspaceSpec& design_;
+    RawSession watcher_;
     TZConnection connection_;
     TZQuery billing_, logistics_, mapping_;
 };

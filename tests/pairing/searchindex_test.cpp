@@ -2,6 +2,7 @@
 // from the indexes that tools/prepare-database.sh makes: EXPLAIN of exactly what was sent (the
 // query's last statement with its bound values) names them once the script has run.
 
+#include "PairingWindow.h"
 #include "support/PrepareScript.h"
 #include "support/TestDatabase.h"
 #include "support/WindowFixture.h"
@@ -116,5 +117,32 @@ TEST(SearchIndexes, PairingDeletionsUseTheCodeIndexes)
             explain(*w.form().ZConnection1, (c.design.deleteLogisticsText + QStringLiteral("777")).toLatin1());
         EXPECT_TRUE(billing.contains(QLatin1String(c.billingIndex))) << billing.toStdString();
         EXPECT_TRUE(logistics.contains(QLatin1String(c.logisticsIndex))) << logistics.toStdString();
+    }
+}
+
+// A pairing's check that both records are still listed narrows each list's statement to one
+// code: on the item tables, which have no key, the code indexes answer it.
+TEST(SearchIndexes, PairingStillListedCheckUsesTheItemCodeIndexes)
+{
+    TestDatabase db;
+    fill(db);
+    ASSERT_EQ(runPrepareDatabase(db).exitCode, 0);
+    WindowFixture w(db);
+    const pairingtest::Ws& ws = pairingtest::itemWs();
+    TZConnection& connection = *w.form().ZConnection1;
+    std::vector<std::pair<QByteArray, std::vector<SqlParam>>> checks;
+    connection.StatementTrace = [&checks](const QByteArray& sql, const std::vector<SqlParam>& params, bool answered) {
+        if (!answered && sql.contains(") AS listed")) checks.emplace_back(sql, params);
+    };
+    pairingtest::clickRow(w, ws.billingGrid, 0);
+    pairingtest::clickRow(w, ws.logisticsGrid, 0);
+    w.click(ws.pairButton);
+    connection.StatementTrace = nullptr;
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join(u'\n').toStdString();
+    ASSERT_EQ(checks.size(), 2u);
+    const char* indexes[] = {"tetel_3_kod_idx", "tetel_4_kod_idx"};
+    for (size_t i = 0; i < checks.size(); ++i) {
+        const QString plan = explain(connection, checks[i].first, checks[i].second);
+        EXPECT_TRUE(plan.contains(QLatin1String(indexes[i]))) << plan.toStdString();
     }
 }
