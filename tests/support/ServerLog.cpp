@@ -70,7 +70,7 @@ std::vector<ServerLog::Logged> ServerLog::read() const
         }
         if (!parts.first().startsWith(QLatin1String("LOG "))) continue;
         const auto m = statement.match(parts.join(u'\n').mid(4));
-        if (m.hasMatch()) out.push_back({pid, m.captured(1)});
+        if (m.hasMatch()) out.push_back({pid, m.captured(1), QString()});
     }
     return out;
 }
