@@ -5,6 +5,7 @@
 #include "app/FormBuilder.h"
 #include "app/GridBinding.h"
 #include "app/UnsavedRowQuestion.h"
+#include "app/WorkspaceWidgets.h"
 #include "db/Errors.h"
 #include "db/QueryModel.h"
 #include "db/TZQuery.h"
@@ -31,14 +32,15 @@ std::unique_ptr<Workspace> WorkspaceAssembly::make(const WorkspaceSpec& design, 
     parts.logistics = logistics;
     parts.mapping = mapping;
     const WorkspaceLayout& layout = workspaceLayout(design.key);
-    parts.billingBox = form_.get<QLineEdit>(layout.name(R::BillingEdit));
-    parts.logisticsBox = form_.get<QLineEdit>(layout.name(R::LogisticsEdit));
-    parts.billingCount = form_.get<QLabel>(layout.name(R::BillingCount));
-    parts.logisticsCount = form_.get<QLabel>(layout.name(R::LogisticsCount));
-    parts.mappingCount = form_.get<QLabel>(layout.name(R::MappingCount));
-    parts.unpairedButton = form_.get<QRadioButton>(layout.name(R::ViewUnpaired));
-    parts.pairedButton = form_.get<QRadioButton>(layout.name(R::ViewPaired));
-    parts.autoFilter = form_.get<QCheckBox>(layout.name(R::AutoFilter));
+    WorkspaceControls controls;
+    controls.billingBox = form_.get<QLineEdit>(layout.name(R::BillingEdit));
+    controls.logisticsBox = form_.get<QLineEdit>(layout.name(R::LogisticsEdit));
+    controls.billingCount = form_.get<QLabel>(layout.name(R::BillingCount));
+    controls.logisticsCount = form_.get<QLabel>(layout.name(R::LogisticsCount));
+    controls.mappingCount = form_.get<QLabel>(layout.name(R::MappingCount));
+    controls.unpairedButton = form_.get<QRadioButton>(layout.name(R::ViewUnpaired));
+    controls.pairedButton = form_.get<QRadioButton>(layout.name(R::ViewPaired));
+    controls.autoFilter = form_.get<QCheckBox>(layout.name(R::AutoFilter));
     parts.billingModel = bindGrid(layout.name(R::BillingGrid), billing, design.billing.gridColumns, false);
     parts.logisticsModel = bindGrid(layout.name(R::LogisticsGrid), logistics, design.logistics.gridColumns, false);
     bindGrid(layout.name(R::MappingGrid), mapping, design.mapping.gridColumns, true);
@@ -48,7 +50,7 @@ std::unique_ptr<Workspace> WorkspaceAssembly::make(const WorkspaceSpec& design, 
     QObject::connect(mapping, &TZQuery::heldRowFoundStored, &window_,
                      [window = &window_] { UnsavedRowQuestion::tellStored(window); });
     parts.events = events_;
-    return std::make_unique<Workspace>(design, parts, history_);
+    return std::make_unique<Workspace>(design, parts, std::make_unique<WorkspaceWidgets>(controls), history_);
 }
 
 QueryModel* WorkspaceAssembly::bindGrid(const QString& grid, TZQuery* query, const QStringList& columns, bool editable)

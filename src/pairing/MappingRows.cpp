@@ -22,14 +22,20 @@ QString rowsFromBytes(const QString& param)
 QString readable(TZConnection& connection, const QByteArray& row)
 {
     const ResultSet r = connection.execute(QStringLiteral("SELECT getdatabaseencoding()"));
-    const QByteArray encoding(r.rawValue(0, 0), r.rawLength(0, 0));
-    return encoding == "UTF8" ? QString::fromUtf8(row) : win1250::decodeLossy(row.constData(), row.size());
+    return r.text(0, 0) == QLatin1String("UTF8") ? QString::fromUtf8(row)
+                                                 : win1250::decodeLossy(row.constData(), row.size());
+}
+
+std::optional<QByteArray> byteaAt(const ResultSet& r, int row, int col)
+{
+    const std::optional<QByteArray> hex = r.bytes(row, col);
+    if (!hex) return std::nullopt;
+    return QByteArray::fromHex(hex->mid(2)); // past the "\x" of the hex form
 }
 
 QByteArray bytesAt(const ResultSet& r, int row, int col)
 {
-    const QByteArray hex = QByteArray::fromRawData(r.rawValue(row, col), r.rawLength(row, col));
-    return QByteArray::fromHex(hex.mid(2)); // past the "\x" of the hex form
+    return byteaAt(r, row, col).value_or(QByteArray());
 }
 
 QByteArray byteaParam(const QByteArray& bytes)
@@ -88,14 +94,13 @@ std::vector<Located> rowsNaming(TZConnection& connection, const WorkspaceTables&
     std::vector<Located> out;
     out.reserve(size_t(r.rows()));
     for (int i = 0; i < r.rows(); ++i)
-        out.push_back(
-            {QByteArray(r.rawValue(i, 0), r.rawLength(i, 0)), bytesAt(r, i, 3), intAt(r, i, 1), intAt(r, i, 2)});
+        out.push_back({r.bytes(i, 0).value_or(QByteArray()), bytesAt(r, i, 3), intAt(r, i, 1), intAt(r, i, 2)});
     return out;
 }
 
 int intAt(const ResultSet& r, int row, int col)
 {
-    return r.valueIsNull(row, col) ? 0 : QByteArray(r.rawValue(row, col), r.rawLength(row, col)).toInt();
+    return int(r.integer(row, col));
 }
 
 QList<QByteArray> rowsOf(const std::vector<Located>& located)

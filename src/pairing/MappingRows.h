@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <vector>
 
 class ResultSet;
@@ -24,7 +25,9 @@ QString rowsFromBytes(const QString& param);
 QString readable(TZConnection& connection, const QByteArray& row);
 // An integer of a result, NULL as 0.
 int intAt(const ResultSet& r, int row, int col);
-// A bytea value of a result ("\x..." hex form) as bytes.
+// A bytea value of a result ("\x..." hex form) as bytes; NULL as nullopt.
+std::optional<QByteArray> byteaAt(const ResultSet& r, int row, int col);
+// The same, NULL as no bytes.
 QByteArray bytesAt(const ResultSet& r, int row, int col);
 // Bytes as a bytea parameter value.
 QByteArray byteaParam(const QByteArray& bytes);

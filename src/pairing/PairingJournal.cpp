@@ -41,7 +41,7 @@ bool PairingJournal::available(TZConnection& connection)
 {
     if (checkedSession_ != connection.sessionId()) {
         const ResultSet r = connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL"));
-        exists_ = r.rows() == 1 && r.rawValue(0, 0)[0] == 't';
+        exists_ = r.rows() == 1 && r.boolean(0, 0);
         checkedSession_ = connection.sessionId();
     }
     return exists_;

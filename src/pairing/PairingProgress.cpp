@@ -19,8 +19,8 @@ PairingProgress PairingProgress::count(TZConnection& connection, const Workspace
             .arg(t.billing, t.mapping, t.code3, t.code4);
     const ResultSet r = connection.execute(sql);
     PairingProgress p;
-    p.paired = QByteArray(r.rawValue(0, 0)).toLongLong();
-    p.total = QByteArray(r.rawValue(0, 1)).toLongLong();
+    p.paired = r.integer(0, 0);
+    p.total = r.integer(0, 1);
     p.known = true;
     return p;
 }

@@ -3,7 +3,7 @@
 #include "db/Errors.h"
 #include "db/ResultSet.h"
 #include "db/TZConnection.h"
-#include "db/Win1250.h"
+#include "pairing/StrictText.h"
 
 #include <vector>
 
@@ -44,11 +44,7 @@ void SuggestionLoader::work()
         const ResultSet rows = connection.execute(source_.statement);
         connection.Disconnect();
         if (worker_.stopAsked()) return;
-        auto text = [&](int row, int col) {
-            return col < rows.columns() && !rows.valueIsNull(row, col)
-                       ? win1250::decode(rows.rawValue(row, col), rows.rawLength(row, col))
-                       : QString();
-        };
+        auto text = [&](int row, int col) { return col < rows.columns() ? strictText(rows, row, col) : QString(); };
         std::vector<MatchRecord> records;
         records.reserve(static_cast<std::size_t>(rows.rows()));
         for (int r = 0; r < rows.rows(); ++r) records.push_back({text(r, 0).toInt(), text(r, 1), text(r, 2)});

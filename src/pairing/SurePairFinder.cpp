@@ -40,12 +40,8 @@ Read unpaired(TZConnection& connection, const WorkspaceTables& t, Side side, boo
         rec.code = mappingrows::intAt(r, i, 0);
         out.names.push_back(mappingrows::bytesAt(r, i, 1));
         rec.name = text(out.names.back());
-        if (r.valueIsNull(i, 2)) {
-            out.types.emplace_back();
-        } else {
-            out.types.emplace_back(mappingrows::bytesAt(r, i, 2));
-            rec.type = text(*out.types.back());
-        }
+        out.types.push_back(mappingrows::byteaAt(r, i, 2));
+        if (out.types.back()) rec.type = text(*out.types.back());
         out.records.push_back(std::move(rec));
     }
     return out;
@@ -73,7 +69,7 @@ SurePairFinder::Found SurePairFinder::findWithRecords(TZConnection& connection, 
 {
     const WorkspaceTables& t = tablesOf(design);
     const ResultSet encoding = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'"));
-    const bool utf8 = encoding.rawValue(0, 0)[0] == 't';
+    const bool utf8 = encoding.boolean(0, 0);
     Found found;
     found.billing = unpaired(connection, t, Side::Billing, utf8);
     found.logistics = unpaired(connection, t, Side::Logistics, utf8);

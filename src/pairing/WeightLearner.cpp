@@ -34,8 +34,8 @@ std::vector<MatchRecord> readSide(TZConnection& connection, const WorkspaceTable
     for (int i = 0; i < r.rows(); ++i) {
         const int code = mappingrows::intAt(r, i, 0);
         if (!out.empty() && out.back().code == code) continue;
-        out.push_back({code, text(mappingrows::bytesAt(r, i, 1)),
-                       r.valueIsNull(i, 2) ? QString() : text(mappingrows::bytesAt(r, i, 2))});
+        const std::optional<QByteArray> type = mappingrows::byteaAt(r, i, 2);
+        out.push_back({code, text(mappingrows::bytesAt(r, i, 1)), type ? text(*type) : QString()});
     }
     return out;
 }
@@ -93,16 +93,14 @@ void WeightLearner::work()
         const NameKind kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
         TZConnection connection;
         source_.connect(connection, QStringLiteral("LearningConnection"));
-        const bool utf8 =
-            connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'")).rawValue(0, 0)[0] == 't';
+        const bool utf8 = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'")).boolean(0, 0);
         const std::vector<MatchRecord> billing = readSide(connection, t, Side::Billing, utf8);
         const std::vector<MatchRecord> logistics = readSide(connection, t, Side::Logistics, utf8);
         const CodePairs stored = codePairs(
             connection.execute(QStringLiteral("SELECT DISTINCT %2, %3 FROM %1 WHERE %2 <> 0 AND %3 <> 0 ORDER BY 1, 2")
                                    .arg(t.mapping, t.code3, t.code4)));
         const bool journal =
-            connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")).rawValue(0, 0)[0] ==
-            't';
+            connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")).boolean(0, 0);
         const QSet<QPair<int, int>> batches =
             journal ? batchPairs(connection, t, design_.key) : QSet<QPair<int, int>>{};
         connection.Disconnect();

@@ -8,11 +8,6 @@
 #include "pairing/PairingUndo.h"
 #include "pairing/QueryTemplates.h"
 
-#include <QAbstractButton>
-#include <QLabel>
-#include <QLineEdit>
-#include <algorithm>
-
 namespace {
 constexpr int kEnter = 13;
 
@@ -26,8 +21,9 @@ void setUp(TZQuery& q, const QString& name, const QStringList& sql, const std::v
 }
 } // namespace
 
-Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingHistory* history)
-    : design_(design), parts_(parts), history_(history),
+Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, std::unique_ptr<WorkspaceView> view,
+                     PairingHistory* history)
+    : design_(design), parts_(parts), view_(std::move(view)), history_(history),
       billingMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.billing, parts_.billingModel)),
       logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel))
 {
@@ -41,18 +37,14 @@ Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingH
 Workspace::~Workspace()
 {
     QObject::disconnect(events_);
-    QObject::disconnect(billingBoxChanged_);
-    QObject::disconnect(logisticsBoxChanged_);
 }
 
 void Workspace::followSearchBoxes()
 {
-    billingSearch_ = parts_.billingBox->text();
-    logisticsSearch_ = parts_.logisticsBox->text();
-    billingBoxChanged_ = QObject::connect(parts_.billingBox, &QLineEdit::textChanged, parts_.billingBox,
-                                          [this](const QString& text) { billingSearch_ = text; });
-    logisticsBoxChanged_ = QObject::connect(parts_.logisticsBox, &QLineEdit::textChanged, parts_.logisticsBox,
-                                            [this](const QString& text) { logisticsSearch_ = text; });
+    billingSearch_ = view_->searchText(Side::Billing);
+    logisticsSearch_ = view_->searchText(Side::Logistics);
+    view_->followSearchTexts(
+        [this](Side side, const QString& text) { (side == Side::Billing ? billingSearch_ : logisticsSearch_) = text; });
 }
 
 void Workspace::bindQueryEvents()
@@ -106,14 +98,6 @@ void Workspace::writeNameFilter(TZQuery& q, const QString& nameColumn, const QSt
     q.setParam(QStringLiteral("pattern"), pattern + u'%');
 }
 
-void Workspace::showCount(QLabel* label, const TZQuery& q)
-{
-    if (!label) return;
-    label->setText(QString::number(q.RecordCount()));
-    // The label grows with its text, so a long count is never clipped.
-    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
-}
-
 void Workspace::reload(TZQuery& q)
 {
     q.Close();
@@ -138,23 +122,20 @@ void Workspace::mappingBeforeOpen()
 
 ViewMode Workspace::viewMode() const
 {
-    // No button checked shows every row, as "all" does.
-    if (parts_.pairedButton->isChecked()) return ViewMode::Paired;
-    if (parts_.unpairedButton->isChecked()) return ViewMode::Unpaired;
-    return ViewMode::All;
+    return view_->viewMode();
 }
 
 void Workspace::billingAfterOpen()
 {
-    showCount(parts_.billingCount, *parts_.billing);
+    view_->showCount(WorkspaceView::List::Billing, parts_.billing->RecordCount());
 }
 void Workspace::logisticsAfterOpen()
 {
-    showCount(parts_.logisticsCount, *parts_.logistics);
+    view_->showCount(WorkspaceView::List::Logistics, parts_.logistics->RecordCount());
 }
 void Workspace::mappingAfterOpen()
 {
-    showCount(parts_.mappingCount, *parts_.mapping);
+    view_->showCount(WorkspaceView::List::Mapping, parts_.mapping->RecordCount());
 }
 
 void Workspace::billingKeyPress(int key)
@@ -166,14 +147,14 @@ void Workspace::logisticsKeyPress(int key)
 {
     if (key != kEnter) return;
     reload(*parts_.logistics);
-    parts_.billingBox->setText(logisticsSearch_);
+    view_->setSearchText(Side::Billing, logisticsSearch_);
     reload(*parts_.billing);
 }
 
 void Workspace::clearClick()
 {
-    parts_.logisticsBox->setText(QString());
-    parts_.billingBox->setText(QString());
+    view_->setSearchText(Side::Logistics, QString());
+    view_->setSearchText(Side::Billing, QString());
     reload(*parts_.billing);
     reload(*parts_.logistics);
 }
@@ -181,16 +162,16 @@ void Workspace::clearClick()
 void Workspace::logisticsDoubleClick()
 {
     if (!design_.doubleClickSearch) return;
-    parts_.logisticsBox->setText(parts_.logistics->FieldAsString(QStringLiteral("nev")));
+    view_->setSearchText(Side::Logistics, parts_.logistics->FieldAsString(QStringLiteral("nev")));
     reload(*parts_.logistics);
-    parts_.billingBox->setText(logisticsSearch_);
+    view_->setSearchText(Side::Billing, logisticsSearch_);
     reload(*parts_.billing);
 }
 
 void Workspace::logisticsAfterScroll()
 {
-    if (!parts_.autoFilter->isChecked()) return;
-    parts_.billingBox->setText(parts_.logistics->FieldAsString(QStringLiteral("nev")));
+    if (!view_->autoFilter()) return;
+    view_->setSearchText(Side::Billing, parts_.logistics->FieldAsString(QStringLiteral("nev")));
     reload(*parts_.billing);
 }
 

@@ -4,6 +4,7 @@
 #include "pairing/PairingAction.h"
 #include "pairing/PairingStep.h"
 #include "pairing/WorkspaceSpec.h"
+#include "pairing/WorkspaceView.h"
 
 #include <QMetaObject>
 #include <functional>
@@ -11,27 +12,16 @@
 
 class PairingHistory;
 class PairingJournal;
-class QAbstractButton;
-class QLabel;
-class QLineEdit;
 class PairingEvents;
 class QueryModel;
 class TZConnection;
 class TZQuery;
 
-// The widgets and queries of one workspace, found by the names in its design.
+// The queries of one workspace, found by the names in its design.
 struct WorkspaceParts {
     TZQuery* billing = nullptr;
     TZQuery* logistics = nullptr;
     TZQuery* mapping = nullptr;
-    QLineEdit* billingBox = nullptr;
-    QLineEdit* logisticsBox = nullptr;
-    QLabel* billingCount = nullptr;
-    QLabel* logisticsCount = nullptr;
-    QLabel* mappingCount = nullptr;
-    QAbstractButton* unpairedButton = nullptr;
-    QAbstractButton* pairedButton = nullptr;
-    QAbstractButton* autoFilter = nullptr;
     QueryModel* billingModel = nullptr; // the grids of the two source lists
     QueryModel* logisticsModel = nullptr;
     PairingEvents* events = nullptr; // pairings of this window and of other sessions
@@ -39,10 +29,12 @@ struct WorkspaceParts {
 
 // The behaviour of one pairing workspace: name filters, counts, view modes,
 // the clear button, the pairing action and the linked search. It binds the open
-// and scroll events of its three queries to its own handlers.
+// and scroll events of its three queries to its own handlers; its boxes, labels
+// and buttons it reaches through its view.
 class Workspace {
 public:
-    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, PairingHistory* history = nullptr);
+    Workspace(const WorkspaceSpec& design, WorkspaceParts parts, std::unique_ptr<WorkspaceView> view,
+              PairingHistory* history = nullptr);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -63,7 +55,7 @@ public:
     void logisticsAfterOpen();
     void mappingAfterOpen();
 
-    // The mode the view's radio buttons choose.
+    // The mode the view's buttons choose.
     ViewMode viewMode() const;
 
     void billingKeyPress(int key);   // Enter reloads the billing list
@@ -99,10 +91,10 @@ private:
     // The search texts follow the boxes as they change, typed or set.
     void followSearchBoxes();
     static void writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text);
-    static void showCount(QLabel* label, const TZQuery& q);
 
     const WorkspaceSpec& design_;
     WorkspaceParts parts_;
+    std::unique_ptr<WorkspaceView> view_;
     PairingHistory* history_ = nullptr;
 
     // What each list is searched for: the text of its box.
@@ -112,6 +104,4 @@ private:
     std::unique_ptr<PairedElsewhereMarks> billingMarks_;
     std::unique_ptr<PairedElsewhereMarks> logisticsMarks_;
     QMetaObject::Connection events_;
-    QMetaObject::Connection billingBoxChanged_;
-    QMetaObject::Connection logisticsBoxChanged_;
 };
