@@ -9,6 +9,7 @@
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/QueryTemplates.h"
+#include "pairing/StrictText.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
 
@@ -27,17 +28,6 @@ QByteArray byteaArrayParam(const std::vector<std::optional<QByteArray>>& values)
         out += values[i] ? "\"\\\\x" + values[i]->toHex() + '"' : QByteArray("NULL");
     }
     return out + '}';
-}
-
-bool boolAt(const ResultSet& r, int row, int col)
-{
-    return r.rawValue(row, col)[0] == 't';
-}
-
-SqlParam valueAt(const ResultSet& r, int row, int col)
-{
-    if (r.valueIsNull(row, col)) return std::nullopt;
-    return QByteArray(r.rawValue(row, col), r.rawLength(row, col));
 }
 
 } // namespace
@@ -125,7 +115,7 @@ std::vector<SqlParam> PairWriter::replaceOne(int code3, int code4, const std::ve
                             values);
     std::vector<SqlParam> stored = values;
     if (rs.rows() == 1)
-        for (int c = 0; c < rs.columns() && c < int(stored.size()); ++c) stored[size_t(c)] = valueAt(rs, 0, c);
+        for (int c = 0; c < rs.columns() && c < int(stored.size()); ++c) stored[size_t(c)] = rs.bytes(0, c);
     return stored;
 }
 
@@ -170,7 +160,7 @@ void PairWriter::readCounterpart(Single& pair) const
             if (rows.columnName(c).compare(f.sourceField, Qt::CaseInsensitive) == 0) col = c;
         if (col < 0) throw EDatabaseError(QStringLiteral("%1 has no field %2").arg(table, f.sourceField));
         // Copied as stored, like the values taken from the lists; a missing code is 0.
-        const SqlParam bytes = valueAt(rows, 0, col);
+        const SqlParam bytes = rows.bytes(0, col);
         pair.values[i] =
             f.kind == FieldKind::Integer ? SqlParam(QByteArray::number(bytes ? bytes->toInt() : 0)) : bytes;
         // The counterpart's name as stored, for a refusal's message.
@@ -214,7 +204,7 @@ void PairWriter::requireStillListed(const Single& pair) const
                 .arg(r.code));
         for (int i = 0; i < partners.rows(); ++i) {
             s.pairedWith.push_back(mappingrows::intAt(partners, i, 0));
-            s.pairedNames << win1250::decode(partners.rawValue(i, 1), partners.rawLength(i, 1));
+            s.pairedNames << strictText(partners, i, 1);
         }
         gone.push_back(std::move(s));
     }
@@ -343,9 +333,9 @@ PairWriter::Outcome PairWriter::write(const std::vector<SurePair>& pairs)
     std::vector<size_t> good;
     for (int i = 0; i < check.rows(); ++i) {
         const SurePair& p = pairs[size_t(i)];
-        if (!boolAt(check, i, 0) || !boolAt(check, i, 1))
+        if (!check.boolean(i, 0) || !check.boolean(i, 1))
             outcome.skipped.push_back({p, QStringLiteral("azóta törölték vagy átírták")});
-        else if (boolAt(check, i, 2) || boolAt(check, i, 3) || !listed3[size_t(i)] || !listed4[size_t(i)])
+        else if (check.boolean(i, 2) || check.boolean(i, 3) || !listed3[size_t(i)] || !listed4[size_t(i)])
             outcome.skipped.push_back({p, QStringLiteral("azóta párosították")});
         else
             good.push_back(size_t(i));
