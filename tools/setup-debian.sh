@@ -7,6 +7,7 @@ PACKAGES=(
   cmake
   ninja-build
   ccache                   # compiles cached between builds and build folders
+  lld                      # the linker (much faster than the default on the test executables)
   g++
   qt6-base-dev
   libpq-dev

@@ -30,6 +30,32 @@ QByteArray byteaArrayParam(const std::vector<std::optional<QByteArray>>& values)
     return out + '}';
 }
 
+// Pairs as the batch statements take them: six arrays, unnested together in the pairs' order
+// (codes as int[], the names and types as the bytes read from the records, bytea[]).
+struct PairColumns {
+    std::vector<int> codes3, codes4;
+    std::vector<std::optional<QByteArray>> names3, names4, types3, types4;
+
+    void add(const SurePair& p)
+    {
+        codes3.push_back(p.code3);
+        codes4.push_back(p.code4);
+        names3.emplace_back(p.stored3);
+        names4.emplace_back(p.stored4);
+        types3.push_back(p.storedType3);
+        types4.push_back(p.storedType4);
+    }
+    std::vector<SqlParam> params() const
+    {
+        return {mappingrows::intArrayParam(codes3),
+                mappingrows::intArrayParam(codes4),
+                byteaArrayParam(names3),
+                byteaArrayParam(names4),
+                byteaArrayParam(types3),
+                byteaArrayParam(types4)};
+    }
+};
+
 } // namespace
 
 // ---- the parts every write shares -------------------------------------------
@@ -286,16 +312,10 @@ PairWriter::Outcome PairWriter::write(const std::vector<SurePair>& pairs)
     step.operation = operation_;
     if (pairs.empty()) return outcome;
 
-    std::vector<int> codes3, codes4;
-    std::vector<std::optional<QByteArray>> names3, names4, types3, types4;
-    for (const SurePair& p : pairs) {
-        codes3.push_back(p.code3);
-        codes4.push_back(p.code4);
-        names3.emplace_back(p.stored3);
-        names4.emplace_back(p.stored4);
-        types3.push_back(p.storedType3);
-        types4.push_back(p.storedType4);
-    }
+    PairColumns all;
+    for (const SurePair& p : pairs) all.add(p);
+    const std::vector<int>& codes3 = all.codes3;
+    const std::vector<int>& codes4 = all.codes4;
 
     const bool ownTransaction = !connection_.inTransaction();
     TransactionGuard transaction(connection_);
@@ -326,8 +346,7 @@ PairWriter::Outcome PairWriter::write(const std::vector<SurePair>& pairs)
             "FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[]) "
             "WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i")
             .arg(t.billing, t.logistics, t.nameColumn, t.mapping, t.code3, t.code4, typeCheck3, typeCheck4),
-        {mappingrows::intArrayParam(codes3), mappingrows::intArrayParam(codes4), byteaArrayParam(names3),
-         byteaArrayParam(names4), byteaArrayParam(types3), byteaArrayParam(types4)});
+        all.params());
     const std::vector<bool> listed3 = listed(Side::Billing, codes3), listed4 = listed(Side::Logistics, codes4);
 
     std::vector<size_t> good;
@@ -368,17 +387,10 @@ PairWriter::Outcome PairWriter::writeMany(const std::vector<SurePair>& pairs, co
 {
     const WorkspaceTables& t = tablesOf(design_);
     PairingStep& step = outcome.step;
-    std::vector<int> ok3, ok4;
-    std::vector<std::optional<QByteArray>> okNames3, okNames4, okTypes3, okTypes4;
-    for (size_t i : good) {
-        const SurePair& p = pairs[i];
-        ok3.push_back(p.code3);
-        ok4.push_back(p.code4);
-        okNames3.emplace_back(p.stored3);
-        okNames4.emplace_back(p.stored4);
-        okTypes3.push_back(p.storedType3);
-        okTypes4.push_back(p.storedType4);
-    }
+    PairColumns ok;
+    for (size_t i : good) ok.add(pairs[i]);
+    const std::vector<int>& ok3 = ok.codes3;
+    const std::vector<int>& ok4 = ok.codes4;
 
     // The old rows are locked in physical order before they go, as a single
     // pairing locks them, so that crossing writers queue instead of deadlocking.
@@ -403,8 +415,7 @@ PairWriter::Outcome PairWriter::writeMany(const std::vector<SurePair>& pairs, co
                        "$5::bytea[], $6::bytea[]) WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i "
                        "RETURNING %4, %5, %6")
             .arg(t.mapping, columns, values, t.code3, t.code4, mappingrows::rowBytes(t.mapping)),
-        {mappingrows::intArrayParam(ok3), mappingrows::intArrayParam(ok4), byteaArrayParam(okNames3),
-         byteaArrayParam(okNames4), byteaArrayParam(okTypes3), byteaArrayParam(okTypes4)});
+        ok.params());
 
     // Each deleted row belongs to the pair of its billing code or of its logistics code.
     QHash<int, int> pairOf3, pairOf4;
