@@ -3,6 +3,7 @@
 #include "db/Win1250.h"
 
 #include <algorithm>
+#include <cstring>
 
 RowWriter::Values RowOverlay::Row::toWrite(const std::vector<FieldDef>& fields) const
 {
@@ -170,9 +171,17 @@ void RowOverlay::insertStored(int pos, Row row)
 
 int RowOverlay::findResultRow(const std::vector<std::pair<int, SqlParam>>& values) const
 {
+    // Runs once per pairing over the whole view: the stored bytes are compared in place.
+    const auto holds = [this](int r, int field, const SqlParam& value) {
+        const int col = column(field);
+        if (result_.valueIsNull(r, col)) return !value.has_value();
+        const int length = result_.rawLength(r, col);
+        return value && value->size() == length &&
+               std::memcmp(value->constData(), result_.rawValue(r, col), size_t(length)) == 0;
+    };
     for (int r = 0; r < result_.rows(); ++r) {
-        const bool same = std::all_of(values.begin(), values.end(),
-                                      [&](const auto& v) { return result_.bytes(r, column(v.first)) == v.second; });
+        const bool same =
+            std::all_of(values.begin(), values.end(), [&](const auto& v) { return holds(r, v.first, v.second); });
         if (same) return r;
     }
     return -1;
