@@ -186,3 +186,18 @@ int RowOverlay::findResultRow(const std::vector<std::pair<int, SqlParam>>& value
     }
     return -1;
 }
+
+RowOverlay::Row RowOverlay::takeStoredRow(const std::vector<std::pair<int, SqlParam>>& values)
+{
+    Row row;
+    row.values.resize(size_t(fieldCount()));
+    const int found = findResultRow(values);
+    if (found >= 0) {
+        for (int f = 0; f < fieldCount(); ++f) row.values[size_t(f)] = bytes(found, f);
+        removeRow(found);
+    } else {
+        for (const auto& [f, value] : values) row.values[size_t(f)] = value;
+    }
+    row.original = row.values;
+    return row;
+}

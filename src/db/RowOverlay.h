@@ -56,14 +56,16 @@ public:
     int cancelEdit();
     void removeRow(int row);             // a browsed row deleted from the table, or taken out of its place
     void insertStored(int pos, Row row); // a stored row shown at pos
-    // The result row whose fields hold these values (field, value); -1: none.
-    int findResultRow(const std::vector<std::pair<int, SqlParam>>& values) const;
+    // The stored row whose fields hold these values (field, value), taken out of its place to be
+    // put back elsewhere by insertStored; not among the result's rows: a row of these values.
+    Row takeStoredRow(const std::vector<std::pair<int, SqlParam>>& values);
 
 private:
     // Where a position's values live: >= 0 a result row, < 0 own_[-r - 1].
     int ref(int row) const { return ordered_ ? order_[size_t(row)] : row; }
     void materialiseOrder();
     Row& own(int row); // the row's own copy, made on first change
+    int findResultRow(const std::vector<std::pair<int, SqlParam>>& values) const; // -1: none
 
     ResultSet result_;
     std::vector<int> columnOf_;

@@ -6,23 +6,8 @@
 #include "db/SqlText.h"
 #include "db/TZConnection.h"
 #include "db/UnreadableText.h"
-#include "db/Win1250.h"
 
 #include <algorithm>
-
-namespace {
-
-bool isIntegerType(unsigned oid)
-{
-    return oid == 20 || oid == 21 || oid == 23;
-}
-
-QString notFound(const QString& query, const QString& field)
-{
-    return QStringLiteral("%1: Field '%2' not found").arg(query, field);
-}
-
-} // namespace
 
 TZQuery::TZQuery(QObject* owner) : QObject(owner)
 {
@@ -67,22 +52,12 @@ void TZQuery::setLine(int index, const QString& text)
 
 QString TZQuery::statementText() const
 {
-    QString s;
-    for (const QString& line : SQL) {
-        s += line;
-        s += u'\n';
-    }
-    return s;
+    return QueryParams::text(SQL);
 }
 
 void TZQuery::setParam(const QString& name, const QString& value)
 {
-    for (auto& [n, v] : params_)
-        if (n == name) {
-            v = value;
-            return;
-        }
-    params_.emplace_back(name, value);
+    params_.set(name, value);
 }
 
 QString TZQuery::updateTable() const
@@ -127,27 +102,22 @@ void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
 
     // The statement goes out exactly as the template holds it.
     std::vector<SqlParam> values;
-    const QByteArray bytes = win1250::encode(bindStatement(values));
-    lastStatement_ = bytes;
-    lastParams_ = values;
+    const QByteArray bytes = prepareStatement(values);
     ResultSet rs;
     try {
         rs = c.execute(bytes, values);
     } catch (const EZSQLException& e) {
-        if (e.sqlState() != QLatin1String("22P05")) throw;
         // The server cannot send a stored character in the code page: say which records hold one.
-        const QStringList records = UnreadableText::find(c, updateTable(), bytes, values);
-        if (records.isEmpty()) throw;
-        throw EZSQLException(UnreadableText::message(updateTable(), records, e.message()), e.sqlState());
+        if (auto named = UnreadableText::explain(c, updateTable(), bytes, values, e)) throw *named;
+        throw;
     }
     if (rs.columns() == 0)
         throw EDatabaseError(objectName() + QStringLiteral(": the statement returned no result set"));
     emit aboutToReset();
     std::vector<int> columnOf;
     try {
-        columnOf = bindFields(rs);
+        columnOf = fields_.bind(rs, objectName());
     } catch (...) {
-        fields_ = fieldDefs_;
         emit datasetReset();
         throw;
     }
@@ -157,16 +127,8 @@ void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
     if (topRow) {
         std::vector<std::pair<int, SqlParam>> wanted;
         for (const auto& [name, value] : *topRow)
-            if (const int f = findField(name); f >= 0) wanted.emplace_back(f, value);
-        top.values.resize(size_t(fieldCount()));
-        const int found = rows_.findResultRow(wanted);
-        if (found >= 0) {
-            for (int f = 0; f < fieldCount(); ++f) top.values[size_t(f)] = rows_.bytes(found, f);
-            rows_.removeRow(found);
-        } else {
-            for (const auto& [f, value] : wanted) top.values[size_t(f)] = value;
-        }
-        top.original = top.values;
+            if (const int f = fields_.find(name); f >= 0) wanted.emplace_back(f, value);
+        top = rows_.takeStoredRow(wanted);
     }
     current_ = rows_.count() > 0 ? 0 : -1;
     active_ = true;
@@ -185,50 +147,18 @@ void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
     if (AfterScroll) AfterScroll(*this);
 }
 
-QString TZQuery::bindStatement(std::vector<SqlParam>& values) const
+QByteArray TZQuery::prepareStatement(std::vector<SqlParam>& values)
 {
-    QString numbered;
-    const auto names = sqltext::numberParameters(statementText(), numbered);
-    values.clear();
-    for (const QString& name : names) {
-        auto it = std::find_if(params_.begin(), params_.end(), [&](const auto& p) { return p.first == name; });
-        values.push_back(it == params_.end() ? std::nullopt : SqlParam(win1250::encode(it->second)));
-    }
-    return numbered;
+    const QByteArray bytes = params_.bind(SQL, values);
+    lastStatement_ = bytes;
+    lastParams_ = values;
+    return bytes;
 }
 
 void TZQuery::setFieldDefs(std::vector<FieldDef> defs)
 {
     Close();
-    fieldDefs_ = std::move(defs);
-    fields_ = fieldDefs_;
-}
-
-std::vector<int> TZQuery::bindFields(const ResultSet& result)
-{
-    const int columns = result.columns();
-    std::vector<int> columnOf;
-    fields_.clear();
-    if (!fieldDefs_.empty()) {
-        for (const FieldDef& def : fieldDefs_) {
-            int col = -1;
-            for (int i = 0; i < columns; ++i)
-                if (result.columnName(i) == def.name) {
-                    col = i;
-                    break;
-                }
-            if (col < 0) throw EDatabaseError(notFound(objectName(), def.name));
-            fields_.push_back(def);
-            columnOf.push_back(col);
-        }
-    } else {
-        for (int i = 0; i < columns; ++i) {
-            fields_.push_back(FieldDef{result.columnName(i),
-                                       isIntegerType(result.columnType(i)) ? FieldKind::Integer : FieldKind::String});
-            columnOf.push_back(i);
-        }
-    }
-    return columnOf;
+    fields_.setDefs(std::move(defs));
 }
 
 std::vector<RowWriter::Source> TZQuery::columnSources() const
@@ -246,7 +176,7 @@ void TZQuery::Close() noexcept
     if (!Active()) return;
     emit aboutToReset();
     rows_.clear();
-    if (fieldDefs_.empty()) fields_.clear();
+    fields_.closed();
     current_ = -1;
     active_ = false;
     emit datasetReset();
@@ -257,10 +187,8 @@ void TZQuery::ExecSQL()
     TZConnection& c = requireConnection();
     Close();
     std::vector<SqlParam> values;
-    const QByteArray bytes = win1250::encode(bindStatement(values));
+    const QByteArray bytes = prepareStatement(values);
     c.Connect();
-    lastStatement_ = bytes;
-    lastParams_ = values;
     rowsAffected_ = c.execute(bytes, values).affectedRows();
 }
 
@@ -302,16 +230,9 @@ void TZQuery::setRecNo(int row)
     if (AfterScroll) AfterScroll(*this);
 }
 
-int TZQuery::findField(const QString& name) const
-{
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
-    return -1;
-}
-
 int TZQuery::fieldIndex(const QString& name) const
 {
-    return findField(name);
+    return fields_.find(name);
 }
 
 bool TZQuery::isNull(int row, int field) const
@@ -327,8 +248,7 @@ QString TZQuery::text(int row, int field) const
 
 QString TZQuery::FieldAsString(const QString& name) const
 {
-    const int f = findField(name);
-    if (f < 0) throw EDatabaseError(notFound(objectName(), name));
+    const int f = fields_.require(name, objectName());
     if (!Active() || current_ < 0) return {};
     return text(current_, f);
 }
@@ -345,8 +265,7 @@ int TZQuery::FieldAsInteger(const QString& name) const
 
 std::optional<QByteArray> TZQuery::FieldAsBytes(const QString& name) const
 {
-    const int f = findField(name);
-    if (f < 0) throw EDatabaseError(notFound(objectName(), name));
+    const int f = fields_.require(name, objectName());
     if (!Active() || current_ < 0) return std::nullopt;
     return rows_.bytes(current_, f);
 }
@@ -382,8 +301,7 @@ void TZQuery::Edit()
 
 int TZQuery::editableField(const QString& name)
 {
-    const int f = findField(name);
-    if (f < 0) throw EDatabaseError(notFound(objectName(), name));
+    const int f = fields_.require(name, objectName());
     if (state() == State::Browse) Edit();
     if (!hasUnsavedRow()) throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
     return f;
@@ -392,33 +310,13 @@ int TZQuery::editableField(const QString& name)
 void TZQuery::SetField(const QString& name, const QVariant& v)
 {
     const int f = editableField(name);
-    const FieldDef& def = fields_[size_t(f)];
-    SqlParam stored;
-    if (!v.isNull()) {
-        QString t = v.toString();
-        if (def.kind == FieldKind::Integer) {
-            bool ok = false;
-            const qlonglong n = t.trimmed().toLongLong(&ok);
-            if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(t));
-            t = QString::number(n);
-        }
-        // Text the code page cannot hold is refused here, naming the character, before a
-        // fixed size cuts it (one byte is one character).
-        stored = win1250::encode(t);
-        if (def.kind == FieldKind::String && def.size > 0 && stored->size() > def.size) stored->truncate(def.size);
-    }
-    storeField(f, stored);
+    storeField(f, QueryFields::fromVariant(fields_.at(f), v));
 }
 
 void TZQuery::SetFieldBytes(const QString& name, const std::optional<QByteArray>& value)
 {
     const int f = editableField(name);
-    const FieldDef& def = fields_[size_t(f)];
-    SqlParam stored = value;
-    // One byte is one character in the code page.
-    if (stored && def.kind == FieldKind::String && def.size > 0 && stored->size() > def.size)
-        stored->truncate(def.size);
-    storeField(f, stored);
+    storeField(f, QueryFields::fitted(fields_.at(f), value));
 }
 
 void TZQuery::storeField(int field, const SqlParam& value)
@@ -432,7 +330,7 @@ void TZQuery::setText(int row, int field, const QString& text)
     if (!Active() || row < 0 || row >= RecordCount() || field < 0 || field >= fieldCount()) return;
     if (row != current_) setRecNo(row);
     if (current_ != row) return;
-    const FieldDef& def = fields_[size_t(field)];
+    const FieldDef& def = fields_.at(field);
     // Text given back as it is shown changes nothing, also where the stored bytes show as U+FFFD.
     if (!isNull(row, field) && text == this->text(row, field)) return;
     const bool empty = text.isEmpty() && def.kind == FieldKind::Integer;
@@ -476,7 +374,7 @@ void TZQuery::writeEditedRow(bool isNew)
 {
     const RowOverlay::Row& r = rows_.editedRow();
     // Text kept as typed is refused now, by the code page or by the server.
-    const RowWriter::Values values = r.toWrite(fields_);
+    const RowWriter::Values values = r.toWrite(fields_.all());
     RowWriter writer = rowWriter();
     RowWriter::Values stored;
     try {
@@ -597,7 +495,7 @@ void TZQuery::holdRow(const Exception& failure, bool kept)
         h.isNew = rows_.mode() == RowOverlay::Mode::Insert;
         h.table = updateTable();
         h.sources = columnSources();
-        h.fields = fields_;
+        h.fields = fields_.all();
         held_ = std::move(h);
     }
     syncHeldRow();

@@ -3,6 +3,8 @@
 #include "db/Errors.h"
 #include "db/FieldDef.h"
 #include "db/HeldRow.h"
+#include "db/QueryFields.h"
+#include "db/QueryParams.h"
 #include "db/ResultSet.h"
 #include "db/RowOverlay.h"
 #include "db/RowWriter.h"
@@ -51,7 +53,7 @@ public:
     // fails when one is missing) and readable, as empty values, while the query is closed.
     // Without them the fields are made from the result and exist only while it is open.
     void setFieldDefs(std::vector<FieldDef> defs);
-    bool hasFixedFields() const { return !fieldDefs_.empty(); }
+    bool hasFixedFields() const { return fields_.hasFixed(); }
 
     Event BeforeOpen;
     Event AfterOpen;
@@ -77,8 +79,8 @@ public:
     bool IsEmpty() const { return RecordCount() == 0; }
 
     // Fields.
-    int fieldCount() const { return int(fields_.size()); }
-    const FieldDef& field(int i) const { return fields_[size_t(i)]; }
+    int fieldCount() const { return fields_.count(); }
+    const FieldDef& field(int i) const { return fields_.at(i); }
     int fieldIndex(const QString& name) const; // -1 when unknown
     QString FieldAsString(const QString& name) const;
     int FieldAsInteger(const QString& name) const;
@@ -151,12 +153,10 @@ private:
 
     TZConnection& requireConnection() const;
     void open(const std::vector<std::pair<QString, SqlParam>>* topRow);
-    // The template with its ":name" parameters numbered, as bytes, and the bound values.
+    // The template as sent, with its bound values; both are kept as the last statement.
     // Raises EEncodingError before anything is sent.
-    QString bindStatement(std::vector<SqlParam>& values) const;
+    QByteArray prepareStatement(std::vector<SqlParam>& values);
     QString updateTable() const;
-    // The fields of a result and the result column of each; raises when a fixed one is missing.
-    std::vector<int> bindFields(const ResultSet& result);
     std::vector<RowWriter::Source> columnSources() const;
     void writeEditedRow(bool isNew);
     void keepTypedText(int field, const QString& text);
@@ -171,14 +171,12 @@ private:
     void storeField(int field, const SqlParam& value);
     RowWriter rowWriter();
     void remember(const RowWriter& writer);
-    int findField(const QString& name) const;
     // The field a value is set to; a browsed row goes into edit mode first.
     int editableField(const QString& name);
 
     QPointer<TZConnection> connection_;
-    std::vector<std::pair<QString, QString>> params_;
-    std::vector<FieldDef> fieldDefs_;
-    std::vector<FieldDef> fields_;
+    QueryParams params_;
+    QueryFields fields_;
     RowOverlay rows_; // the result, the rows changed or added here, the edited row
     std::optional<HeldRow> held_;
     int current_ = -1;

@@ -93,3 +93,13 @@ QString UnreadableText::message(const QString& table, const QStringList& records
     for (const QString& r : records) text += u'\n' + r;
     return text;
 }
+
+std::optional<EZSQLException> UnreadableText::explain(const TZConnection& settings, const QString& table,
+                                                      const QByteArray& statement, const std::vector<SqlParam>& params,
+                                                      const EZSQLException& error)
+{
+    if (error.sqlState() != QLatin1String("22P05")) return std::nullopt;
+    const QStringList records = find(settings, table, statement, params);
+    if (records.isEmpty()) return std::nullopt;
+    return EZSQLException(message(table, records, error.message()), error.sqlState());
+}

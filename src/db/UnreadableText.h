@@ -1,9 +1,11 @@
 #pragma once
 
+#include "db/Errors.h"
 #include "db/TZConnection.h"
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // When the server cannot send a list because a stored text holds a character that
@@ -22,4 +24,10 @@ public:
     // The operator's message for a list that could not be read: the records, or the
     // server's own words when none could be named.
     static QString message(const QString& table, const QStringList& records, const QString& serverText);
+
+    // The error of a list whose statement the server could not send in the code page (22P05),
+    // naming the records that hold such characters; nullopt: the error stays as it came.
+    static std::optional<EZSQLException> explain(const TZConnection& settings, const QString& table,
+                                                 const QByteArray& statement, const std::vector<SqlParam>& params,
+                                                 const EZSQLException& error);
 };
