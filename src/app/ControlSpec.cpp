@@ -82,7 +82,7 @@ RoleDetail sized(WorkspaceRole role, int width, int height, QVector<GridColumn> 
 WorkspaceLayout itemLayout()
 {
     WorkspaceLayout w;
-    w.key = QStringLiteral("tetel");
+    w.kind = WorkspaceKind::Item;
     w.names = roleNames({
         {R::Page, "TabSheet1"},
         {R::BillingCaption, "Label3"},
@@ -118,7 +118,7 @@ WorkspaceLayout itemLayout()
 WorkspaceLayout partnerLayout()
 {
     WorkspaceLayout w;
-    w.key = QStringLiteral("partner");
+    w.kind = WorkspaceKind::Partner;
     w.names = roleNames({
         {R::Page, "TabSheet2"},
         {R::BillingCaption, "Label1"},
@@ -163,10 +163,10 @@ const std::array<WorkspaceLayout, 2>& workspaceLayouts()
     return layouts;
 }
 
-const WorkspaceLayout& workspaceLayout(const QString& key)
+const WorkspaceLayout& workspaceLayout(WorkspaceKind kind)
 {
     const auto& layouts = workspaceLayouts();
-    return key == layouts[1].key ? layouts[1] : layouts[0];
+    return kind == layouts[1].kind ? layouts[1] : layouts[0];
 }
 
 QVector<ControlSpec> workspaceControls(const WorkspaceLayout& workspace)

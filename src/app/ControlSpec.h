@@ -3,6 +3,7 @@
 #include "app/Anchors.h"
 #include "app/GridColumn.h"
 #include "app/GridOptionSet.h"
+#include "pairing/WorkspaceKind.h"
 
 #include <QSize>
 #include <QString>
@@ -96,7 +97,7 @@ struct RoleDetail {
 // What distinguishes one workspace from the other.
 // The widget names given here are the only place that names a workspace's controls.
 struct WorkspaceLayout {
-    QString key;                                    // the workspace data's key: "tetel" or "partner"
+    WorkspaceKind kind = WorkspaceKind::Item;       // the workspace whose data it shows
     std::array<QString, kWorkspaceRoleCount> names; // indexed by WorkspaceRole
     QVector<WorkspaceRole> tabSequence;             // the page's direct children in tab order
     QVector<RoleDetail> details;
@@ -106,8 +107,8 @@ struct WorkspaceLayout {
 
 // The two workspaces: index 0 items ("TETEL egyesítés"), 1 partners.
 const std::array<WorkspaceLayout, 2>& workspaceLayouts();
-// The layout of the workspace with this key.
-const WorkspaceLayout& workspaceLayout(const QString& key);
+// The layout of this workspace.
+const WorkspaceLayout& workspaceLayout(WorkspaceKind kind);
 
 // The controls of one workspace, parents before children.
 QVector<ControlSpec> workspaceControls(const WorkspaceLayout& workspace);

@@ -67,9 +67,10 @@ QString FindingLocator::select(const Finding& f)
                               "tételek táblájának soráról.")
             .arg(f.side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"))
             .arg(f.recordCode);
-    Workspace& ws =
-        f.workspace == form_.partnerWorkspace().design().key ? form_.partnerWorkspace() : form_.itemWorkspace();
-    const WorkspaceLayout& layout = workspaceLayout(ws.design().key);
+    Workspace& ws = workspaceKindFromStoredKey(f.workspace) == form_.partnerWorkspace().design().kind
+                        ? form_.partnerWorkspace()
+                        : form_.itemWorkspace();
+    const WorkspaceLayout& layout = workspaceLayout(ws.design().kind);
     TZQuery& q = *ws.parts().mapping;
     TZConnection& connection = *q.Connection();
     const MappingSpec& mapping = ws.design().mapping;

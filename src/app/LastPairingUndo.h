@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "pairing/WorkspaceKind.h"
 
 #include <functional>
 
@@ -14,7 +14,7 @@ class Workspace;
 // its pairs.
 class LastPairingUndo {
 public:
-    using WorkspaceOf = std::function<Workspace&(const QString& key)>;
+    using WorkspaceOf = std::function<Workspace&(WorkspaceKind kind)>;
     using Busy = std::function<bool()>;
 
     // `busy`: a write is between two batches; the undo waits for it.

@@ -31,7 +31,7 @@ namespace {
 
 DBGrid* gridOf(const TForm1& form, const Workspace& ws, Side side)
 {
-    const WorkspaceLayout& layout = workspaceLayout(ws.design().key);
+    const WorkspaceLayout& layout = workspaceLayout(ws.design().kind);
     return form.control<DBGrid>(
         layout.name(side == Side::Billing ? WorkspaceRole::BillingGrid : WorkspaceRole::LogisticsGrid));
 }
@@ -89,8 +89,8 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
     // The list the operator last moved in, and every change of its current row.
     for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
         // Every pair stored in the window leaves the indexes at once.
-        ws->Paired = [this, key = ws->design().key](int billingCode, int logisticsCode) {
-            pairingChanged(true, key, billingCode, logisticsCode);
+        ws->Paired = [this, kind = ws->design().kind](int billingCode, int logisticsCode) {
+            pairingChanged(true, kind, billingCode, logisticsCode);
         };
         for (Side side : kBothSides) {
             auto* grid = gridOf(form_, *ws, side);
@@ -178,7 +178,7 @@ void SuggestionController::update()
     learning_->wanted(ws.design());
     const Side side = followed_[workspaceSlot(ws)];
     const Side other = otherSide(side);
-    const bool items = ws.design().key == QLatin1String("tetel");
+    const bool items = ws.design().kind == WorkspaceKind::Item;
     TZQuery& list = listOf(ws, side);
     if (!list.Active() || list.RecNo() < 0) {
         window_->showRecord(QStringLiteral("%1: nincs kiválasztott sor").arg(sideCaption(side)));
@@ -203,11 +203,11 @@ void SuggestionController::update()
     if (index) {
         const int code = list.FieldAsInteger(QStringLiteral("kod"));
         const auto isRejected = [&](const MatchCandidate& c) {
-            return rejected_.count({ws.design().key, side, code, c.code}) > 0;
+            return rejected_.count({ws.design().kind, side, code, c.code}) > 0;
         };
         // Enough to fill the list after the candidates taken off it.
-        const auto first = rejected_.lower_bound({ws.design().key, side, code, 0});
-        const auto last = rejected_.upper_bound({ws.design().key, side, code, std::numeric_limits<int>::max()});
+        const auto first = rejected_.lower_bound({ws.design().kind, side, code, 0});
+        const auto last = rejected_.upper_bound({ws.design().kind, side, code, std::numeric_limits<int>::max()});
         candidates = index->top(name, MatchIndex::kDefaultTop + int(std::distance(first, last)));
         std::erase_if(candidates, isRejected);
         if (candidates.size() > size_t(MatchIndex::kDefaultTop)) candidates.resize(size_t(MatchIndex::kDefaultTop));
@@ -225,7 +225,7 @@ void SuggestionController::rejectSelected()
         const int candidate = window_->selectedCode();
         if (candidate == 0 || !list.Active() || list.RecNo() < 0) return;
         const int code = list.FieldAsInteger(QStringLiteral("kod"));
-        if (!rejected_.insert({ws.design().key, side, code, candidate}).second) return;
+        if (!rejected_.insert({ws.design().kind, side, code, candidate}).second) return;
         const QModelIndexList rows = window_->view()->selectionModel()->selectedRows();
         selectNext_ = rows.isEmpty() ? 0 : rows.front().row();
         learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
@@ -270,7 +270,7 @@ void SuggestionController::pairSelected()
     });
 }
 
-void SuggestionController::pairingChanged(bool paired, const QString& workspace, int billingCode, int logisticsCode)
+void SuggestionController::pairingChanged(bool paired, WorkspaceKind workspace, int billingCode, int logisticsCode)
 {
     if (paired) {
         indexes_->paired(workspace, billingCode, logisticsCode);

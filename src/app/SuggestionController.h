@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "pairing/Side.h"
+#include "pairing/WorkspaceKind.h"
 
 class QPushButton;
 class SuggestionIndexes;
@@ -34,7 +35,7 @@ public:
     // "nem pár": the selected candidate leaves the current record's list for the session.
     void rejectSelected();
     // A pair stored or removed, by this window or another session.
-    void pairingChanged(bool paired, const QString& workspace, int billingCode, int logisticsCode);
+    void pairingChanged(bool paired, WorkspaceKind workspace, int billingCode, int logisticsCode);
 
     SuggestionWindow* window() const { return window_; } // nullptr until first opened
     SuggestionIndexes& indexes() const { return *indexes_; }
@@ -56,7 +57,7 @@ private:
     SuggestionIndexes* indexes_ = nullptr;
     WeightLearning* learning_ = nullptr;
     // Candidates taken off a record's list: workspace, the record's side and code, the candidate.
-    std::set<std::tuple<QString, Side, int, int>> rejected_;
+    std::set<std::tuple<WorkspaceKind, Side, int, int>> rejected_;
     int selectNext_ = 0; // the row the next update selects
     SuggestionWindow* window_ = nullptr;
     QPushButton* button_ = nullptr;

@@ -70,7 +70,7 @@ const WorkspaceHandlers& handlersOf(const WorkspaceLayout& layout)
                                            &TForm1::SpeedButton1Click, &TForm1::Button1Click};
     static const WorkspaceHandlers item{&TForm1::Edit_tetel_3KeyPress, &TForm1::Edit_tetel_4KeyPress,
                                         &TForm1::SpeedButton2Click, &TForm1::Button2Click};
-    return layout.key == partnerWorkspace().key ? partner : item;
+    return layout.kind == WorkspaceKind::Partner ? partner : item;
 }
 } // namespace
 
@@ -101,7 +101,7 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
                                           [this]() -> const Workspace& { return visibleWorkspace(); });
     undo_ = std::make_unique<LastPairingUndo>(
         *this, *history_,
-        [this](const QString& key) -> Workspace& { return key == partner_->design().key ? *partner_ : *item_; },
+        [this](WorkspaceKind kind) -> Workspace& { return kind == partner_->design().kind ? *partner_ : *item_; },
         *progress_, [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });
     surePairs_ = std::make_unique<SurePairsOpener>(
         *this, *history_, *progress_, [this]() -> Workspace& { return visibleWorkspace(); },
@@ -139,12 +139,12 @@ TForm1::~TForm1()
 
 std::array<const WorkspaceLayout*, 2> TForm1::partnerAndItemLayouts() const
 {
-    return {&workspaceLayout(::partnerWorkspace().key), &workspaceLayout(::itemWorkspace().key)};
+    return {&workspaceLayout(::partnerWorkspace().kind), &workspaceLayout(::itemWorkspace().kind)};
 }
 
 DBGrid* TForm1::doubleClickGrid() const
 {
-    return control<DBGrid>(workspaceLayout(::partnerWorkspace().key).name(R::LogisticsGrid));
+    return control<DBGrid>(workspaceLayout(::partnerWorkspace().kind).name(R::LogisticsGrid));
 }
 
 QueryModel* TForm1::dataSource(const QString& queryName) const
@@ -310,7 +310,7 @@ CheckWindow* TForm1::checkWindow() const
 Workspace& TForm1::visibleWorkspace() const
 {
     auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
-    QWidget* partnerGrid = control<DBGrid>(workspaceLayout(partner_->design().key).name(R::BillingGrid));
+    QWidget* partnerGrid = control<DBGrid>(workspaceLayout(partner_->design().kind).name(R::BillingGrid));
     return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? *partner_ : *item_;
 }
 

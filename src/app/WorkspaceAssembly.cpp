@@ -31,7 +31,7 @@ std::unique_ptr<Workspace> WorkspaceAssembly::make(const WorkspaceSpec& design, 
     parts.billing = billing;
     parts.logistics = logistics;
     parts.mapping = mapping;
-    const WorkspaceLayout& layout = workspaceLayout(design.key);
+    const WorkspaceLayout& layout = workspaceLayout(design.kind);
     WorkspaceControls controls;
     controls.billingBox = form_.get<QLineEdit>(layout.name(R::BillingEdit));
     controls.logisticsBox = form_.get<QLineEdit>(layout.name(R::LogisticsEdit));

@@ -1,5 +1,7 @@
 #include "check/Finding.h"
 
+#include "pairing/WorkspaceKind.h"
+
 namespace {
 QString sideWord(int side)
 {
@@ -17,7 +19,8 @@ QString code(const std::optional<long long>& c)
 
 QString workspaceCaption(const QString& key)
 {
-    return key == QLatin1String("partner") ? QStringLiteral("PARTNER") : QStringLiteral("TETEL");
+    return workspaceKindFromStoredKey(key) == WorkspaceKind::Partner ? QStringLiteral("PARTNER")
+                                                                     : QStringLiteral("TETEL");
 }
 
 QString Finding::kindText() const

@@ -16,7 +16,7 @@ enum class FindingKind {
 };
 
 struct Finding {
-    QString workspace; // "partner" or "tetel"
+    QString workspace; // the workspace's stored key (storedKey in pairing/WorkspaceKind.h)
     FindingKind kind = FindingKind::HalfFilled;
     int side = 0; // 3 or 4; 0 when the finding is about the row as a whole
     // A finding about a mapping row carries the row's codes and names as stored (NULL: nullopt / "").

@@ -113,7 +113,8 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
     const std::pair<QString, const WorkspaceTables*> workspaces[] = {
-        {partnerWorkspace().key, &tablesOf(partnerWorkspace())}, {itemWorkspace().key, &tablesOf(itemWorkspace())}};
+        {storedKey(partnerWorkspace().kind), &tablesOf(partnerWorkspace())},
+        {storedKey(itemWorkspace().kind), &tablesOf(itemWorkspace())}};
     for (const auto& [key, tables] : workspaces) check.checkWorkspace(key, *tables, result);
     check.readJournal(result);
     if (!exporting) return result;

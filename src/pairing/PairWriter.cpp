@@ -242,7 +242,7 @@ PairWriter::Written PairWriter::write(Single pair)
     pair.values.resize(design_.pairFields.size());
     Written out;
     PairingStep& step = out.step;
-    step.workspace = design_.key;
+    step.workspace = design_.kind;
     step.batch = QUuid::createUuid();
     step.pairs = 1;
 
@@ -260,8 +260,8 @@ PairWriter::Written PairWriter::write(Single pair)
     // The other windows hear of the pairs removed and of the new one when this commits.
     for (const auto& [old3, old4] : old.pairs)
         if (old3 != pair.code3 || old4 != pair.code4)
-            out.events.push_back({PairingEvent::Action::Unpair, design_.key, old3, old4, true});
-    out.events.push_back({PairingEvent::Action::Pair, design_.key, pair.code3, pair.code4, true});
+            out.events.push_back({PairingEvent::Action::Unpair, design_.kind, old3, old4, true});
+    out.events.push_back({PairingEvent::Action::Pair, design_.kind, pair.code3, pair.code4, true});
     for (const PairingEvent& e : out.events) PairingEvents::notify(connection_, e);
     transaction.Commit();
     return out;
@@ -307,7 +307,7 @@ PairWriter::Outcome PairWriter::write(const std::vector<SurePair>& pairs)
     const WorkspaceTables& t = tablesOf(design_);
     Outcome outcome;
     PairingStep& step = outcome.step;
-    step.workspace = design_.key;
+    step.workspace = design_.kind;
     step.batch = QUuid::createUuid();
     step.operation = operation_;
     if (pairs.empty()) return outcome;
@@ -370,9 +370,9 @@ PairWriter::Outcome PairWriter::write(const std::vector<SurePair>& pairs)
         step.pairs = 1;
         recordOne(step, *old, p.code3, p.code4);
         for (const auto& [old3, old4] : old->pairs)
-            outcome.events.push_back({PairingEvent::Action::Unpair, design_.key, old3, old4, true});
+            outcome.events.push_back({PairingEvent::Action::Unpair, design_.kind, old3, old4, true});
         for (qsizetype i = 0; i < step.inserted.size(); ++i)
-            outcome.events.push_back({PairingEvent::Action::Pair, design_.key, p.code3, p.code4, true});
+            outcome.events.push_back({PairingEvent::Action::Pair, design_.kind, p.code3, p.code4, true});
         for (const PairingEvent& e : outcome.events) PairingEvents::notify(connection_, e);
         transaction.Commit();
         return outcome;
@@ -433,7 +433,7 @@ PairWriter::Outcome PairWriter::writeMany(const std::vector<SurePair>& pairs, co
         touched4.push_back(c4);
         if (c3 != 0 && c4 != 0) {
             step.pairsDeleted.emplace_back(c3, c4);
-            outcome.events.push_back({PairingEvent::Action::Unpair, design_.key, c3, c4, true});
+            outcome.events.push_back({PairingEvent::Action::Unpair, design_.kind, c3, c4, true});
         }
         const int owner = pairOf3.contains(c3) ? pairOf3.value(c3) : pairOf4.value(c4, -1);
         if (owner >= 0) entries[owner].deleted << row;
@@ -443,7 +443,7 @@ PairWriter::Outcome PairWriter::writeMany(const std::vector<SurePair>& pairs, co
         const QByteArray row = mappingrows::bytesAt(added, i, 2);
         step.inserted << row;
         step.pairsInserted.emplace_back(c3, c4);
-        outcome.events.push_back({PairingEvent::Action::Pair, design_.key, c3, c4, true});
+        outcome.events.push_back({PairingEvent::Action::Pair, design_.kind, c3, c4, true});
         const int owner = pairOf3.value(c3, -1);
         if (owner >= 0) entries[owner].inserted << row;
     }

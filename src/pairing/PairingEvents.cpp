@@ -27,7 +27,7 @@ QString PairingEvents::payload(const PairingEvent& event)
 {
     return QStringLiteral("%1|%2|%3|%4")
         .arg(event.action == PairingEvent::Action::Pair ? QStringLiteral("pair") : QStringLiteral("unpair"),
-             event.workspace)
+             storedKey(event.workspace))
         .arg(event.billingCode)
         .arg(event.logisticsCode);
 }
@@ -43,8 +43,9 @@ std::optional<PairingEvent> PairingEvents::parse(const QString& payload)
         e.action = PairingEvent::Action::Unpair;
     else
         return std::nullopt;
-    if (parts[1] != QLatin1String("partner") && parts[1] != QLatin1String("tetel")) return std::nullopt;
-    e.workspace = parts[1];
+    const std::optional<WorkspaceKind> workspace = workspaceKindFromStoredKey(parts[1]);
+    if (!workspace) return std::nullopt;
+    e.workspace = *workspace;
     bool ok3 = false, ok4 = false;
     e.billingCode = parts[2].toInt(&ok3);
     e.logisticsCode = parts[3].toInt(&ok4);

@@ -47,13 +47,13 @@ bool PairingJournal::available(TZConnection& connection)
     return exists_;
 }
 
-void PairingJournal::write(TZConnection& connection, const QString& workspace, Action action,
+void PairingJournal::write(TZConnection& connection, WorkspaceKind workspace, Action action,
                            const QList<QByteArray>& inserted, const QList<QByteArray>& deleted, const QUuid& batch)
 {
     writeMany(connection, workspace, action, {Entry{inserted, deleted}}, batch);
 }
 
-void PairingJournal::writeMany(TZConnection& connection, const QString& workspace, Action action,
+void PairingJournal::writeMany(TZConnection& connection, WorkspaceKind workspace, Action action,
                                const QList<Entry>& entries, const QUuid& batch)
 {
     if (entries.isEmpty()) return;
@@ -69,7 +69,7 @@ void PairingJournal::writeMany(TZConnection& connection, const QString& workspac
                        "SELECT convert_from($1::bytea, 'UTF8'), $2, $3, e->0, e->1, $4::uuid "
                        "FROM jsonb_array_elements(%1) AS e")
             .arg(mappingrows::rowsFromBytes(QStringLiteral("$5"))),
-        {mappingrows::byteaParam(osUser().toUtf8()), workspace.toLatin1(), QByteArray(actionText(action)),
+        {mappingrows::byteaParam(osUser().toUtf8()), storedKey(workspace).toLatin1(), QByteArray(actionText(action)),
          batch.toString(QUuid::WithoutBraces).toLatin1(), mappingrows::byteaParam(all)});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pairing/WorkspaceKind.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -16,14 +18,14 @@ public:
 
     bool available(TZConnection& connection);
     // One journal row: `inserted` as one row (or an array when several), `deleted` as an array.
-    void write(TZConnection& connection, const QString& workspace, Action action, const QList<QByteArray>& inserted,
+    void write(TZConnection& connection, WorkspaceKind workspace, Action action, const QList<QByteArray>& inserted,
                const QList<QByteArray>& deleted, const QUuid& batch);
     // Many rows in one statement: one per pair of a batch.
     struct Entry {
         QList<QByteArray> inserted;
         QList<QByteArray> deleted;
     };
-    void writeMany(TZConnection& connection, const QString& workspace, Action action, const QList<Entry>& entries,
+    void writeMany(TZConnection& connection, WorkspaceKind workspace, Action action, const QList<Entry>& entries,
                    const QUuid& batch);
 
     // The operating system's name of the user running the tool.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pairing/WorkspaceKind.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,7 +13,7 @@
 // deleted and inserted, each as the row's JSON text (UTF-8) exactly as stored,
 // and every row that named one of its codes when it committed.
 struct PairingStep {
-    QString workspace;       // "partner" or "tetel"
+    WorkspaceKind workspace = WorkspaceKind::Partner;
     QUuid batch;             // the journal's batch id of the step
     QUuid operation;         // the steps of one write (every batch of one sure pairs
                              // write) go back together; null: this step alone

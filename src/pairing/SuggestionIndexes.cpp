@@ -11,7 +11,7 @@ SuggestionIndexes::~SuggestionIndexes() = default;
 
 const MatchIndex* SuggestionIndexes::index(const WorkspaceSpec& design, Side side)
 {
-    Entry& entry = entries_[{design.key, side}];
+    Entry& entry = entries_[{design.kind, side}];
     entry.design = &design;
     if (!entry.index && !entry.loader && entry.failure.isEmpty()) startBuild(entry, side);
     return entry.index.get(); // during a rebuild the last index keeps serving
@@ -19,13 +19,13 @@ const MatchIndex* SuggestionIndexes::index(const WorkspaceSpec& design, Side sid
 
 int SuggestionIndexes::progress(const WorkspaceSpec& design, Side side) const
 {
-    const auto it = entries_.find({design.key, side});
+    const auto it = entries_.find({design.kind, side});
     return it == entries_.end() || !it->second.loader ? -1 : it->second.progress;
 }
 
 QString SuggestionIndexes::failure(const WorkspaceSpec& design, Side side) const
 {
-    const auto it = entries_.find({design.key, side});
+    const auto it = entries_.find({design.kind, side});
     return it == entries_.end() ? QString() : it->second.failure;
 }
 
@@ -34,12 +34,12 @@ void SuggestionIndexes::startBuild(Entry& entry, Side side)
     SuggestionSource source = settings_();
     const SourceListSpec& list = entry.design->list(side);
     source.statement = list.makeTemplate().join(u'\n');
-    source.kind = entry.design->key == QLatin1String("tetel") ? NameKind::Item : NameKind::Partner;
+    source.kind = entry.design->kind == WorkspaceKind::Item ? NameKind::Item : NameKind::Partner;
     entry.failure.clear();
     entry.progress = 0;
     entry.loader = std::make_unique<SuggestionLoader>(source);
     SuggestionLoader* loader = entry.loader.get();
-    const Key key{entry.design->key, side};
+    const Key key{entry.design->kind, side};
     connect(loader, &SuggestionLoader::progress, this, [this, key, loader](int percent) {
         Entry& e = entries_[key];
         if (e.loader.get() != loader) return;
@@ -67,7 +67,7 @@ void SuggestionIndexes::startBuild(Entry& entry, Side side)
     emit changed();
 }
 
-void SuggestionIndexes::paired(const QString& workspace, int billingCode, int logisticsCode)
+void SuggestionIndexes::paired(WorkspaceKind workspace, int billingCode, int logisticsCode)
 {
     for (auto& [key, entry] : entries_) {
         if (key.first != workspace || !entry.index) continue;
@@ -76,7 +76,7 @@ void SuggestionIndexes::paired(const QString& workspace, int billingCode, int lo
     emit changed();
 }
 
-void SuggestionIndexes::unpaired(const QString& workspace, int billingCode, int logisticsCode)
+void SuggestionIndexes::unpaired(WorkspaceKind workspace, int billingCode, int logisticsCode)
 {
     for (auto& [key, entry] : entries_) {
         if (key.first != workspace || !entry.index) continue;
@@ -96,7 +96,7 @@ void SuggestionIndexes::rebuildAll()
     }
 }
 
-void SuggestionIndexes::setWeights(const QString& workspace, const RankingWeights& weights)
+void SuggestionIndexes::setWeights(WorkspaceKind workspace, const RankingWeights& weights)
 {
     weights_[workspace] = weights;
     for (auto& [key, entry] : entries_)

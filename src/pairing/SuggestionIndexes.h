@@ -3,6 +3,7 @@
 #include "matching/MatchIndex.h"
 #include "pairing/Side.h"
 #include "pairing/SuggestionLoader.h"
+#include "pairing/WorkspaceKind.h"
 
 #include <QObject>
 #include <QString>
@@ -36,12 +37,12 @@ public:
     QString failure(const WorkspaceSpec& design, Side side) const;
 
     // A pair stored or removed (by this window or another session).
-    void paired(const QString& workspace, int billingCode, int logisticsCode);
-    void unpaired(const QString& workspace, int billingCode, int logisticsCode);
+    void paired(WorkspaceKind workspace, int billingCode, int logisticsCode);
+    void unpaired(WorkspaceKind workspace, int billingCode, int logisticsCode);
     // Rebuilds every index that exists or is being built.
     void rebuildAll();
     // The weights the workspace's indexes rank by from now on, rebuilt ones too (the defaults until set).
-    void setWeights(const QString& workspace, const RankingWeights& weights);
+    void setWeights(WorkspaceKind workspace, const RankingWeights& weights);
 
 signals:
     void changed();
@@ -54,11 +55,11 @@ private:
         int progress = -1;
         QString failure;
     };
-    using Key = std::pair<QString, Side>;
+    using Key = std::pair<WorkspaceKind, Side>;
 
     void startBuild(Entry& entry, Side side);
 
     SourceSettings settings_;
     std::map<Key, Entry> entries_;
-    std::map<QString, RankingWeights> weights_;
+    std::map<WorkspaceKind, RankingWeights> weights_;
 };

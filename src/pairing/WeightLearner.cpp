@@ -51,7 +51,7 @@ CodePairs codePairs(const ResultSet& r)
 }
 
 // The pairs the journal shows written in batches of more than one pair.
-QSet<QPair<int, int>> batchPairs(TZConnection& connection, const WorkspaceTables& t, const QString& workspace)
+QSet<QPair<int, int>> batchPairs(TZConnection& connection, const WorkspaceTables& t, WorkspaceKind workspace)
 {
     const ResultSet r = connection.execute(
         QStringLiteral("SELECT (e->>'%1')::int, (e->>'%2')::int FROM parositas_naplo n, "
@@ -61,7 +61,7 @@ QSet<QPair<int, int>> batchPairs(TZConnection& connection, const WorkspaceTables
                        "(SELECT koteg FROM parositas_naplo WHERE munkater = $1 AND muvelet = 'pair' "
                        "GROUP BY koteg HAVING count(*) > 1)")
             .arg(t.code3, t.code4),
-        {workspace.toLatin1()});
+        {storedKey(workspace).toLatin1()});
     QSet<QPair<int, int>> out;
     for (const auto& [a, b] : codePairs(r)) out.insert({a, b});
     return out;
@@ -102,7 +102,7 @@ void WeightLearner::work()
         const bool journal =
             connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")).boolean(0, 0);
         const QSet<QPair<int, int>> batches =
-            journal ? batchPairs(connection, t, design_.key) : QSet<QPair<int, int>>{};
+            journal ? batchPairs(connection, t, design_.kind) : QSet<QPair<int, int>>{};
         connection.Disconnect();
         if (worker_.stopAsked()) return;
 

@@ -14,12 +14,12 @@ WeightLearning::~WeightLearning() = default;
 
 void WeightLearning::wanted(const WorkspaceSpec& design)
 {
-    State& state = states_[design.key];
+    State& state = states_[design.kind];
     state.design = &design;
     if (state.examples < 0 && !state.learner) start(state);
 }
 
-void WeightLearning::paired(const QString& workspace)
+void WeightLearning::paired(WorkspaceKind workspace)
 {
     const auto it = states_.find(workspace);
     if (it == states_.end()) return; // its first estimate counts every pair anyway
@@ -29,20 +29,20 @@ void WeightLearning::paired(const QString& workspace)
 
 void WeightLearning::rejected(const WorkspaceSpec& design, const RejectedCandidate& candidate)
 {
-    State& state = states_[design.key];
+    State& state = states_[design.kind];
     state.design = &design;
     state.rejected.push_back(candidate);
     ++state.fresh;
     maybeStart(state);
 }
 
-int WeightLearning::examples(const QString& workspace) const
+int WeightLearning::examples(WorkspaceKind workspace) const
 {
     const auto it = states_.find(workspace);
     return it == states_.end() ? -1 : it->second.examples;
 }
 
-bool WeightLearning::running(const QString& workspace) const
+bool WeightLearning::running(WorkspaceKind workspace) const
 {
     const auto it = states_.find(workspace);
     return it != states_.end() && it->second.learner;
@@ -66,7 +66,7 @@ void WeightLearning::start(State& state)
     state.again = false;
     state.learner = std::make_unique<WeightLearner>(settings_(), *state.design, state.rejected);
     WeightLearner* learner = state.learner.get();
-    const QString key = state.design->key;
+    const WorkspaceKind key = state.design->kind;
     connect(learner, &WeightLearner::finished, this, [this, key, learner](const RankingWeights& weights, int examples) {
         State& s = states_[key];
         if (s.learner.get() != learner) return;

@@ -2,6 +2,7 @@
 
 #include "matching/RankingWeights.h"
 #include "pairing/WeightLearner.h"
+#include "pairing/WorkspaceKind.h"
 
 #include <QObject>
 #include <QString>
@@ -31,13 +32,13 @@ public:
     // The workspace's suggestions are on screen: its first estimate starts.
     void wanted(const WorkspaceSpec& design);
     // A pair stored in the workspace (by anyone).
-    void paired(const QString& workspace);
+    void paired(WorkspaceKind workspace);
     // "nem pár": a negative example for the next estimate.
     void rejected(const WorkspaceSpec& design, const RejectedCandidate& candidate);
 
     // Examples found by the last estimate; -1 before the first one ended.
-    int examples(const QString& workspace) const;
-    bool running(const QString& workspace) const;
+    int examples(WorkspaceKind workspace) const;
+    bool running(WorkspaceKind workspace) const;
 
 signals:
     void changed();
@@ -57,5 +58,5 @@ private:
 
     SourceSettings settings_;
     SuggestionIndexes& indexes_;
-    std::map<QString, State> states_;
+    std::map<WorkspaceKind, State> states_;
 };

@@ -63,7 +63,7 @@ void Workspace::bindQueryEvents()
 
 void Workspace::pairingHappened(const PairingEvent& event)
 {
-    if (event.workspace != design_.key) return;
+    if (event.workspace != design_.kind) return;
     if (event.action == PairingEvent::Action::Unpair) {
         billingMarks_->unmark(event.billingCode);
         logisticsMarks_->unmark(event.logisticsCode);

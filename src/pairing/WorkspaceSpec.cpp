@@ -22,7 +22,7 @@ namespace {
 WorkspaceSpec makePartner()
 {
     WorkspaceSpec w;
-    w.key = QStringLiteral("partner");
+    w.kind = WorkspaceKind::Partner;
     w.billing = {
         QStringLiteral("ZQuery_partner_3"),
         &templates::partner3,
@@ -62,7 +62,7 @@ WorkspaceSpec makePartner()
 WorkspaceSpec makeItem()
 {
     WorkspaceSpec w;
-    w.key = QStringLiteral("tetel");
+    w.kind = WorkspaceKind::Item;
     w.billing = {QStringLiteral("ZQuery_tetel_3"), &templates::tetel3, QStringLiteral("tetel_3.lang_0000040e"), {}, {},
                  QStringLiteral("tetel_3.kod")};
     w.logistics = {

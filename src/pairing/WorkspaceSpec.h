@@ -2,6 +2,7 @@
 
 #include "db/FieldDef.h"
 #include "pairing/Side.h"
+#include "pairing/WorkspaceKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,7 @@ struct PairField {
 };
 
 struct WorkspaceSpec {
-    QString key; // "partner" or "tetel"
+    WorkspaceKind kind = WorkspaceKind::Partner;
     SourceListSpec billing;
     SourceListSpec logistics;
     MappingSpec mapping;

@@ -20,5 +20,5 @@ const WorkspaceTables& tablesOf(const WorkspaceSpec& design)
         QStringLiteral("lang_0000040e"), QStringLiteral("sor2"),    QStringLiteral("kod_3"),
         QStringLiteral("kod_4"),         QStringLiteral("nev_3"),   QStringLiteral("nev_4"),
         QStringLiteral("tipus_3"),       QStringLiteral("tipus_4")};
-    return design.key == QLatin1String("partner") ? partner : item;
+    return design.kind == WorkspaceKind::Partner ? partner : item;
 }

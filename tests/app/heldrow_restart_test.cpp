@@ -59,7 +59,7 @@ protected:
         }
     }
 
-    QString radio(WorkspaceRole role) const { return workspaceLayout(partnerWorkspace().key).name(role); }
+    QString radio(WorkspaceRole role) const { return workspaceLayout(partnerWorkspace().kind).name(role); }
     DBGrid* grid() const { return w->control<DBGrid>(QStringLiteral("DBGrid1")); }
     TZQuery* mapping() const { return w->form().ZQuery_partner; }
     QStringList names() const { return w->gridColumn(QStringLiteral("DBGrid1"), QStringLiteral("nev_3")); }

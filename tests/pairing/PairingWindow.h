@@ -34,8 +34,9 @@ namespace pairingtest {
 
 // The names of one workspace as the window and the database know them.
 struct Ws {
-    const char* key; // "partner" or "tetel"
-    bool types;      // the item tables carry a type per record
+    const char* key; // "partner" or "tetel", as the journal and the notifications store it
+    WorkspaceKind kind;
+    bool types; // the item tables carry a type per record
     QString billingTable, logisticsTable, mappingTable, code3, code4;
     QString billingGrid, logisticsGrid, mappingGrid;
     QString billingBox, logisticsBox;
@@ -52,8 +53,9 @@ inline Ws makeWs(const char* key, bool types, const WorkspaceSpec& design, TZQue
 {
     using R = WorkspaceRole;
     const WorkspaceTables& t = tablesOf(design);
-    const WorkspaceLayout& l = workspaceLayout(design.key);
+    const WorkspaceLayout& l = workspaceLayout(design.kind);
     return Ws{key,
+              design.kind,
               types,
               t.billing,
               t.logistics,

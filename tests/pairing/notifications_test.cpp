@@ -98,7 +98,7 @@ struct PayloadCase {
     const char* text;
     bool valid;
     PairingEvent::Action action;
-    const char* workspace;
+    WorkspaceKind workspace;
     int k3, k4;
 };
 
@@ -111,7 +111,7 @@ TEST_P(PairingPayload, ReadsBackWhatIsSentAndRejectsAnythingElse)
     ASSERT_EQ(event.has_value(), c.valid) << c.text;
     if (!c.valid) return;
     EXPECT_EQ(event->action, c.action);
-    EXPECT_EQ(event->workspace, QString::fromLatin1(c.workspace));
+    EXPECT_EQ(event->workspace, c.workspace);
     EXPECT_EQ(event->billingCode, c.k3);
     EXPECT_EQ(event->logisticsCode, c.k4);
     EXPECT_FALSE(event->own);
@@ -119,16 +119,16 @@ TEST_P(PairingPayload, ReadsBackWhatIsSentAndRejectsAnythingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(, PairingPayload,
-                         testing::Values(PayloadCase{"pair|partner|4|104", true, PairingEvent::Action::Pair, "partner",
-                                                     4, 104},
+                         testing::Values(PayloadCase{"pair|partner|4|104", true, PairingEvent::Action::Pair,
+                                                     WorkspaceKind::Partner, 4, 104},
                                          PayloadCase{"unpair|tetel|-7|2147483647", true, PairingEvent::Action::Unpair,
-                                                     "tetel", -7, 2147483647},
-                                         PayloadCase{"pair|partner|4", false, {}, "", 0, 0},
-                                         PayloadCase{"pair|partner|4|104|x", false, {}, "", 0, 0},
-                                         PayloadCase{"merge|partner|4|104", false, {}, "", 0, 0},
-                                         PayloadCase{"pair|szallito|4|104", false, {}, "", 0, 0},
-                                         PayloadCase{"pair|partner|4a|104", false, {}, "", 0, 0},
-                                         PayloadCase{"pair|partner|4|99999999999", false, {}, "", 0, 0}));
+                                                     WorkspaceKind::Item, -7, 2147483647},
+                                         PayloadCase{"pair|partner|4", false, {}, {}, 0, 0},
+                                         PayloadCase{"pair|partner|4|104|x", false, {}, {}, 0, 0},
+                                         PayloadCase{"merge|partner|4|104", false, {}, {}, 0, 0},
+                                         PayloadCase{"pair|szallito|4|104", false, {}, {}, 0, 0},
+                                         PayloadCase{"pair|partner|4a|104", false, {}, {}, 0, 0},
+                                         PayloadCase{"pair|partner|4|99999999999", false, {}, {}, 0, 0}));
 
 // ---- what a pairing sends --------------------------------------------------------------
 

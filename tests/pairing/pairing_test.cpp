@@ -274,7 +274,7 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
                  : QStringLiteral("$1 = '1', $2 = 'Alfa', $3 = '11', $4 = 'Alfa L'");
     EXPECT_EQ(log.parametersOf(pid).value(insert), values);
     EXPECT_EQ(log.parametersOf(pid).value(expected.indexOf(QStringLiteral("SELECT pg_notify($1, $2)"))),
-              QStringLiteral("$1 = 'velta_parositas', $2 = 'pair|%1|1|11'").arg(design.key));
+              QStringLiteral("$1 = 'velta_parositas', $2 = 'pair|%1|1|11'").arg(QString::fromLatin1(ws.key)));
 }
 
 INSTANTIATE_TEST_SUITE_P(, PairingStatements, testing::Values("partner", "tetel"), plainName);

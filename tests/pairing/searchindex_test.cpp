@@ -110,7 +110,7 @@ TEST(SearchIndexes, PairingDeletionsUseTheCodeIndexes)
     };
     for (const Case& c : {Case{partnerWorkspace(), "partner_kodok_kod_3_idx", "partner_kodok_kod_4_idx"},
                           Case{itemWorkspace(), "tetel_kodok_kod_3_idx", "tetel_kodok_kod_4_idx"}}) {
-        SCOPED_TRACE(c.design.key.toStdString());
+        SCOPED_TRACE(storedKey(c.design.kind).toStdString());
         const QString billing =
             explain(*w.form().ZConnection1, (c.design.deleteBillingText + QStringLiteral("777")).toLatin1());
         const QString logistics =

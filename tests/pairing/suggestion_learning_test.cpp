@@ -38,7 +38,7 @@ SuggestionWindow* openAfterFirstEstimate(WindowFixture& w, const Ws& ws)
 {
     SuggestionWindow* window = openSuggestions(w, ws);
     const WeightLearning& learning = w.form().suggestions().learning();
-    if (!window || !eventually([&] { return learning.examples(ws.key) >= 0 && firstCode(window) != 0; }))
+    if (!window || !eventually([&] { return learning.examples(ws.kind) >= 0 && firstCode(window) != 0; }))
         return nullptr;
     return window;
 }
@@ -121,18 +121,18 @@ TEST(SuggestionLearning, SwitchesOnWithTheFiftiethPairAndTheWindowSaysSo)
     SuggestionWindow* window = openAfterFirstEstimate(w, ws);
     ASSERT_NE(window, nullptr);
     WeightLearning& learning = w.form().suggestions().learning();
-    EXPECT_EQ(learning.examples(ws.key), 49);
+    EXPECT_EQ(learning.examples(ws.kind), 49);
     EXPECT_EQ(weightsShown(window), "alapértelmezett súlyok");
 
     window->activateWindow();
     QTest::keyClick(window->view(), Qt::Key_Return, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "52");
-    ASSERT_TRUE(eventually([&] { return !learning.running(ws.key) && learning.examples(ws.key) == 50; }));
+    ASSERT_TRUE(eventually([&] { return !learning.running(ws.kind) && learning.examples(ws.kind) == 50; }));
     ASSERT_TRUE(eventually([&] { return weightsShown(window) == "tanult súlyok (50 példa)"; }))
         << weightsShown(window).toStdString();
     // The item page learned nothing: its suggestions keep the defaults.
-    EXPECT_EQ(learning.examples(QStringLiteral("tetel")), -1);
+    EXPECT_EQ(learning.examples(WorkspaceKind::Item), -1);
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
@@ -155,7 +155,7 @@ TEST(SuggestionLearning, TheJournalsBatchesAreLeftOut)
     SuggestionWindow* window = openAfterFirstEstimate(w, ws);
     ASSERT_NE(window, nullptr);
     WeightLearning& learning = w.form().suggestions().learning();
-    EXPECT_EQ(learning.examples(ws.key), 49);
+    EXPECT_EQ(learning.examples(ws.kind), 49);
     EXPECT_EQ(weightsShown(window), "alapértelmezett súlyok");
 }
 
