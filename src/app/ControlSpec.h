@@ -97,7 +97,7 @@ struct RoleDetail {
 // What distinguishes one workspace from the other.
 // The widget names given here are the only place that names a workspace's controls.
 struct WorkspaceLayout {
-    WorkspaceKind kind = WorkspaceKind::Item;       // the workspace whose data it shows
+    WorkspaceKind kind = WorkspaceKind::Partner;    // the workspace whose data it shows
     std::array<QString, kWorkspaceRoleCount> names; // indexed by WorkspaceRole
     QVector<WorkspaceRole> tabSequence;             // the page's direct children in tab order
     QVector<RoleDetail> details;
