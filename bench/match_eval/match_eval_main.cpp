@@ -15,7 +15,9 @@
 //       times the likely pairs between N generated partner names and a variant of each
 //       (B: posting entries a query reads, MatchIndex::setPostingBudget).
 //   velta_match_eval --write-sets DIR
-//       writes the generated Hungarian sets as set folders (hu_partners, hu_firms, hu_items) under DIR.
+//       writes the generated Hungarian sets as set folders (hu_partners, hu_firms, hu_items,
+//       hu_articles) under DIR.
+#include "ArticleSetGenerator.h"
 #include "EvalSet.h"
 #include "FirmRegisterGenerator.h"
 #include "ItemSetGenerator.h"
@@ -44,6 +46,7 @@ namespace {
 
 constexpr std::size_t kPartnerFirms = 4000;
 constexpr std::size_t kItems = 3000;
+constexpr std::size_t kArticles = 3000;
 constexpr std::size_t kRegisterFirms = 3000;
 constexpr int kLearnSeeds = 5;
 // Each set counts as much as any other when weights are estimated, whatever its size.
@@ -72,7 +75,7 @@ void print(const QString& line)
 std::vector<EvalSet> generatedSets()
 {
     return {PartnerSetGenerator().make(kPartnerFirms), FirmRegisterGenerator().make(kRegisterFirms),
-            ItemSetGenerator().make(kItems)};
+            ItemSetGenerator().make(kItems), ArticleSetGenerator().make(kArticles)};
 }
 
 std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated)

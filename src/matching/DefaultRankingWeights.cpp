@@ -6,24 +6,24 @@ RankingWeights RankingWeights::defaults()
 {
     RankingWeights w;
     w.weights = {
-        -1.759544, // bias
-        0.125643,  // gram_cos
-        0.024415,  // word_cos
-        0.186258,  // query_covered
-        0.024798,  // other_covered
-        0.113592,  // numbers_shared
-        -0.034180, // numbers_clash
-        -0.010856, // numbers_one_side
-        0.069134,  // form_agrees
-        0.026825,  // words_swapped
-        -0.056284, // length_ratio
-        0.178802,  // accents_agree
-        0.028869,  // first_word
-        0.153653,  // index_cos
-        0.172898,  // codes_found
-        -0.161089, // query_unexplained
-        -0.066832, // other_unexplained
+        -2.180409, // bias
+        0.198666,  // gram_cos
+        0.043898,  // word_cos
+        0.294872,  // query_covered
+        0.047099,  // other_covered
+        0.184957,  // numbers_shared
+        -0.046456, // numbers_clash
+        -0.013046, // numbers_one_side
+        0.102055,  // form_agrees
+        0.041616,  // words_swapped
+        -0.090820, // length_ratio
+        0.276989,  // accents_agree
+        0.040850,  // first_word
+        0.247754,  // index_cos
+        0.273982,  // codes_found
+        -0.233022, // query_unexplained
+        -0.095225, // other_unexplained
     };
-    w.lead = 24.527871;
+    w.lead = 16.273617;
     return w;
 }
