@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds the debug configuration and runs every test.
+# Sets up a Debian 12 machine, builds the test configuration and runs every test.
 # The tests start and remove their own throwaway PostgreSQL server (tools/pg-server.sh).
-# An argument names another preset: CI uses "ci", the debug build with warnings as errors.
+# The configuration is the "ci" preset unless an argument names another: the debug build
+# (assertions on) with warnings as errors and without debug information, which only a debugger
+# reads and which makes the build about a third slower; "debug" builds with it.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-preset=${1:-debug}
+preset=${1:-ci}
 
 bash tools/setup-debian.sh
 cmake --preset "$preset"
