@@ -67,9 +67,7 @@ QString FindingLocator::select(const Finding& f)
                               "tételek táblájának soráról.")
             .arg(f.side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"))
             .arg(f.recordCode);
-    Workspace& ws = workspaceKindFromStoredKey(f.workspace) == form_.partnerWorkspace().design().kind
-                        ? form_.partnerWorkspace()
-                        : form_.itemWorkspace();
+    Workspace& ws = form_.workspace(workspaceKindFromStoredKey(f.workspace).value_or(WorkspaceKind::Item));
     const WorkspaceLayout& layout = workspaceLayout(ws.design().kind);
     TZQuery& q = *ws.parts().mapping;
     TZConnection& connection = *q.Connection();

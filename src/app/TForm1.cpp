@@ -100,9 +100,8 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
         std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")), *partner_,
                                           [this]() -> const Workspace& { return visibleWorkspace(); });
     undo_ = std::make_unique<LastPairingUndo>(
-        *this, *history_,
-        [this](WorkspaceKind kind) -> Workspace& { return kind == partner_->design().kind ? *partner_ : *item_; },
-        *progress_, [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });
+        *this, *history_, [this](WorkspaceKind kind) -> Workspace& { return workspace(kind); }, *progress_,
+        [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });
     surePairs_ = std::make_unique<SurePairsOpener>(
         *this, *history_, *progress_, [this]() -> Workspace& { return visibleWorkspace(); },
         [this] { undoLastPairing(); });

@@ -2,6 +2,7 @@
 
 #include "app/FormBuilder.h"
 #include "db/ConnectionSettings.h"
+#include "pairing/WorkspaceKind.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -55,6 +56,7 @@ public:
     QueryModel* dataSource(const QString& queryName) const;
     Workspace& partnerWorkspace() const { return *partner_; }
     Workspace& itemWorkspace() const { return *item_; }
+    Workspace& workspace(WorkspaceKind kind) const { return kind == WorkspaceKind::Partner ? *partner_ : *item_; }
     // Pairings stored by this window and, as they are committed, by other sessions.
     PairingEvents* pairingEvents() const { return pairingEvents_; }
     ConnectionSettings& settings() { return settings_; }

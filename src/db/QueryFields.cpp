@@ -10,6 +10,11 @@ bool isIntegerType(unsigned oid)
     return oid == 20 || oid == 21 || oid == 23;
 }
 
+EDatabaseError notFound(const QString& query, const QString& field)
+{
+    return EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(query, field));
+}
+
 } // namespace
 
 void QueryFields::setDefs(std::vector<FieldDef> defs)
@@ -37,7 +42,7 @@ std::vector<int> QueryFields::bind(const ResultSet& result, const QString& query
             if (result.columnName(i) == def.name) col = i;
         if (col < 0) {
             fields_ = defs_;
-            throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(queryName, def.name));
+            throw notFound(queryName, def.name);
         }
         fields_.push_back(def);
         columnOf.push_back(col);
@@ -60,7 +65,7 @@ int QueryFields::find(const QString& name) const
 int QueryFields::require(const QString& name, const QString& queryName) const
 {
     const int f = find(name);
-    if (f < 0) throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(queryName, name));
+    if (f < 0) throw notFound(queryName, name);
     return f;
 }
 
