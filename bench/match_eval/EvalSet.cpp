@@ -92,3 +92,17 @@ void EvalSet::writeFolder(const QString& dir) const
     writeText(d.filePath("kind"), (kind == NameKind::Item ? QStringLiteral("item\n") : QStringLiteral("partner\n")) +
                                       (complete ? QStringLiteral("complete\n") : QString()));
 }
+
+EvalSet EvalSet::reversed() const
+{
+    EvalSet r;
+    r.name = source() + QStringLiteral("~ba");
+    r.kind = kind;
+    r.a = b;
+    r.b = a;
+    r.pairs.reserve(pairs.size());
+    for (const auto& [i, j] : pairs) r.pairs.emplace_back(j, i);
+    r.complete = complete;
+    r.turnedRound = true;
+    return r;
+}

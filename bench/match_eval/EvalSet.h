@@ -25,6 +25,13 @@ struct EvalSet {
     static EvalSet readFolder(const QString& dir);
     // The three files named one by one (partner rules unless told otherwise).
     static EvalSet readFiles(const QString& tableA, const QString& tableB, const QString& matches);
+    // Made by reversed() from another set.
+    bool turnedRound{false};
+
+    // The same set the other way round: b's names are the queries and a is indexed ("<name>~ba").
+    EvalSet reversed() const;
+    // The name of the set this one was turned round from, or its own.
+    QString source() const { return name.section(u'~', 0, 0); }
     // Writes the same files (ids a1.., b1..). Throws std::runtime_error.
     void writeFolder(const QString& dir) const;
 };

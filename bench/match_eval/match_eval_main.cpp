@@ -6,9 +6,12 @@
 //       then the sure and likely pairs of the two tables, and with --learn the learning figures.
 //   velta_match_eval [--misses] [--queries Q] --synthetic N
 //       the same on N generated Hungarian partner names (the reference only up to 20,000).
-//   velta_match_eval [--generated] [--learn] [--likely T,M] --all DIR...
+//   velta_match_eval [--generated] [--both-ways] [--learn] [--likely T,M] --all DIR...
 //       every set folder under the DIRs (and with --generated the generated Hungarian sets), each
 //       ranked with weights estimated without it; a last line compares recall@1 with the reference.
+//       --both-ways adds every set the other way round ("<name>~ba": side b's names are the
+//       queries), as the suggestions are asked from both sides: measured with the weights
+//       estimated from the other sets as given, never estimated from.
 //   velta_match_eval [--generated] --estimate DIR...
 //       estimates the default weights from every set and prints them as source lines.
 //   velta_match_eval [--budget B] --likely-time N
@@ -59,7 +62,7 @@ int usage()
         stderr,
         "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
         "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
-        "       velta_match_eval [--generated] [--learn] [--likely T,M] --all DIR...\n"
+        "       velta_match_eval [--generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
         "       velta_match_eval [--generated] --estimate DIR...\n"
         "       velta_match_eval [--budget B] --likely-time N\n"
         "       velta_match_eval --write-sets DIR\n");
@@ -78,7 +81,7 @@ std::vector<EvalSet> generatedSets()
             ItemSetGenerator().make(kItems), ArticleSetGenerator().make(kArticles)};
 }
 
-std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated)
+std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated, bool bothWays)
 {
     std::vector<EvalSet> sets;
     for (const QString& dir : dirs) {
@@ -97,7 +100,14 @@ std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated)
         for (EvalSet& s : generatedSets()) sets.push_back(std::move(s));
     }
     if (sets.empty()) throw std::runtime_error("no set folder (tableA.csv, tableB.csv, matches.csv) found");
-    return sets;
+    if (!bothWays) return sets;
+    std::vector<EvalSet> both;
+    for (EvalSet& s : sets) {
+        EvalSet r = s.reversed();
+        both.push_back(std::move(s));
+        both.push_back(std::move(r));
+    }
+    return both;
 }
 
 struct Prepared {
@@ -131,7 +141,10 @@ RankingWeights estimateWithout(const std::vector<Prepared>& all, std::size_t lef
     WeightEstimator estimator;
     estimator.setPrior(RankingWeights{}, kDefaultStrength);
     for (std::size_t s = 0; s < all.size(); ++s) {
-        if (s == left || all[s].queries.empty()) continue;
+        // A set's reverse holds the same names: it is left out with it.
+        // Weights are estimated from the sets as given; a set the other way round is only measured.
+        if (all[s].queries.empty() || all[s].set.turnedRound) continue;
+        if (left < all.size() && all[s].set.source() == all[left].set.source()) continue;
         const double weight = kSetWeight / static_cast<double>(all[s].queries.size());
         MatchEvaluation::addExamples(estimator, all[s].queries, weight);
         MatchEvaluation::addExamples(estimator, all[s].unmatched, weight);
@@ -214,10 +227,11 @@ void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights&
     }
 }
 
-int runAll(const QStringList& dirs, bool generated, bool learn, const LikelyPairRule& rule, bool sweep, bool misses)
+int runAll(const QStringList& dirs, bool generated, bool bothWays, bool learn, const LikelyPairRule& rule, bool sweep,
+           bool misses)
 {
     std::vector<Prepared> all;
-    for (EvalSet& s : setsUnder(dirs, generated))
+    for (EvalSet& s : setsUnder(dirs, generated, bothWays))
         all.push_back(prepare(std::move(s), RankingWeights::defaults(), misses));
     double sum = 0.0;
     double baseSum = 0.0;
@@ -231,7 +245,8 @@ int runAll(const QStringList& dirs, bool generated, bool learn, const LikelyPair
         p.figures.recallAt10 = r.at10;
         const QString prefix = p.set.name + u' ';
         print(prefix + p.figures.line());
-        printPairs(prefix, p.set, w, rule, sweep, misses);
+        // Sure and likely pairs are found from both sides: a set turned round has the same.
+        if (!p.set.turnedRound) printPairs(prefix, p.set, w, rule, sweep, misses);
         if (learn) {
             const std::size_t k = std::min<std::size_t>(200, p.queries.size() / 2);
             print(prefix + learnLine(p.queries, w, k));
@@ -258,7 +273,7 @@ int runAll(const QStringList& dirs, bool generated, bool learn, const LikelyPair
 int runEstimate(const QStringList& dirs, bool generated)
 {
     std::vector<Prepared> all;
-    for (EvalSet& s : setsUnder(dirs, generated))
+    for (EvalSet& s : setsUnder(dirs, generated, false))
         all.push_back(prepare(std::move(s), RankingWeights::defaults(), false));
     const RankingWeights w = estimateWithout(all, all.size());
     for (const Prepared& p : all) {
@@ -334,6 +349,7 @@ int main(int argc, char** argv)
     bool kindGiven = false;
     bool misses = false;
     bool generated = false;
+    bool bothWays = false;
     bool sweep = false;
     bool all = false;
     bool estimate = false;
@@ -360,6 +376,8 @@ int main(int argc, char** argv)
             misses = true;
         } else if (arg == "--generated") {
             generated = true;
+        } else if (arg == "--both-ways") {
+            bothWays = true;
         } else if (arg == "--sweep") {
             sweep = true;
         } else if (arg == "--all") {
@@ -403,7 +421,8 @@ int main(int argc, char** argv)
         }
         if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
         if (all)
-            return files.isEmpty() && !generated ? usage() : runAll(files, generated, learn >= 0, rule, sweep, misses);
+            return files.isEmpty() && !generated ? usage()
+                                                 : runAll(files, generated, bothWays, learn >= 0, rule, sweep, misses);
         if (estimate) return files.isEmpty() && !generated ? usage() : runEstimate(files, generated);
         EvalFigures figures;
         if (synthetic > 0 && files.isEmpty()) {
