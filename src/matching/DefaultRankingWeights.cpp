@@ -6,24 +6,28 @@ RankingWeights RankingWeights::defaults()
 {
     RankingWeights w;
     w.weights = {
-        -2.180409, // bias
-        0.198666,  // gram_cos
-        0.043898,  // word_cos
-        0.294872,  // query_covered
-        0.047099,  // other_covered
-        0.184957,  // numbers_shared
-        -0.046456, // numbers_clash
-        -0.013046, // numbers_one_side
-        0.102055,  // form_agrees
-        0.041616,  // words_swapped
-        -0.090820, // length_ratio
-        0.276989,  // accents_agree
-        0.040850,  // first_word
-        0.247754,  // index_cos
-        0.273982,  // codes_found
-        -0.233022, // query_unexplained
-        -0.095225, // other_unexplained
+        -2.287721, // bias
+        0.180440,  // gram_cos
+        0.028248,  // word_cos
+        0.311323,  // query_covered
+        -0.007075, // other_covered
+        0.225599,  // numbers_shared
+        -0.022178, // numbers_clash
+        -0.028856, // numbers_one_side
+        0.107116,  // form_agrees
+        0.054513,  // words_swapped
+        -0.127272, // length_ratio
+        0.308799,  // accents_agree
+        0.048807,  // first_word
+        0.238762,  // index_cos
+        0.210119,  // codes_found
+        -0.218181, // query_unexplained
+        -0.058562, // other_unexplained
+        -0.182173, // codes_clash
+        0.029709,  // codes_near
+        0.151624,  // both_covered
+        0.129629,  // gram_squared
     };
-    w.lead = 16.273617;
+    w.lead = 13.636463;
     return w;
 }

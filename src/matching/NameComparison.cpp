@@ -294,9 +294,29 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
 
     if (!q.codes.isEmpty() || !o.codes.isEmpty()) {
         int found = 0;
-        for (const QString& c : q.codes) found += o.joined.contains(c) ? 1 : 0;
-        for (const QString& c : o.codes) found += q.joined.contains(c) ? 1 : 0;
+        int near = 0;
+        const auto nearCode = [](const QString& c, const QStringList& others) {
+            return std::any_of(others.begin(), others.end(), [&c](const QString& d) {
+                const QStringView shorter = c.size() <= d.size() ? QStringView(c) : QStringView(d);
+                const QStringView longer = c.size() <= d.size() ? QStringView(d) : QStringView(c);
+                return editDistance(c, d, 1) <= 1 || (shorter.size() >= 5 && longer.startsWith(shorter));
+            });
+        };
+        for (const QString& c : q.codes) {
+            if (o.joined.contains(c))
+                ++found;
+            else if (nearCode(c, o.codes))
+                ++near;
+        }
+        for (const QString& c : o.codes) {
+            if (q.joined.contains(c))
+                ++found;
+            else if (nearCode(c, q.codes))
+                ++near;
+        }
+        f[PairFeatures::CodesNear] = static_cast<double>(near) / static_cast<double>(q.codes.size() + o.codes.size());
         f[PairFeatures::CodesFound] = static_cast<double>(found) / static_cast<double>(q.codes.size() + o.codes.size());
+        if (found == 0 && !q.codes.isEmpty() && !o.codes.isEmpty()) f[PairFeatures::CodesClash] = 1.0;
     }
 
     if (!q.form.isEmpty() && !o.form.isEmpty()) f[PairFeatures::FormAgrees] = q.form == o.form ? 1.0 : -1.0;
@@ -320,6 +340,8 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
 
     const int longer = std::max(q.length, o.length);
     f[PairFeatures::LengthRatio] = longer > 0 ? static_cast<double>(std::min(q.length, o.length)) / longer : 0.0;
+    f[PairFeatures::BothCovered] = f[PairFeatures::QueryCovered] * f[PairFeatures::OtherCovered];
+    f[PairFeatures::GramSquared] = f[PairFeatures::GramCosine] * f[PairFeatures::GramCosine];
     f[PairFeatures::AccentsAgree] = accentAgreement(q.accented, o.accented);
     if (!q.folded.isEmpty() && !o.folded.isEmpty()) {
         const QString& a = q.folded.front();

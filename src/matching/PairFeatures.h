@@ -26,6 +26,11 @@ struct PairFeatures {
                           // over the largest idf of the side searched (0 when every word has a partner;
                           // company forms left out)
         OtherUnexplained, // the same for the other name's words
+        CodesClash,       // 1 when both names hold code words and none of them is found in the other
+        CodesNear,        // share of the code words of either name not found in the other but one typing
+                          // error or a cut end away from one of its code words
+        BothCovered,      // query_covered times other_covered
+        GramSquared,      // gram_cos squared
         Count
     };
     static constexpr int kCount = Count;

@@ -158,6 +158,33 @@ TEST(Ranking, KeepsOneRecordPerCodeAndLeavesOutCodeZero)
     EXPECT_EQ(found[1].code, 7);
 }
 
+// Part numbers compared as a whole: written otherwise, a variant (one character or an end more),
+// or another one altogether.
+TEST(Ranking, ComparesCodesFoundNearlyFoundAndClashing)
+{
+    struct CodeCase {
+        const char* query;
+        const char* other;
+        double found;
+        double clash;
+        double near;
+    };
+    const CodeCase cases[] = {
+        {"Fúrógép DR410", "Fúrógép D-R410", 1.0, 0.0, 0.0},    {"Telefon TG9332T", "Telefon TG9332S", 0.0, 1.0, 1.0},
+        {"Telefon TG9332", "Telefon TG9332TB", 0.5, 0.0, 0.5}, {"Telefon AB1234", "Telefon XY9876", 0.0, 1.0, 0.0},
+        {"Telefon AB1234", "Telefon fekete", 0.0, 0.0, 0.0},
+    };
+    for (const CodeCase& c : cases) {
+        MatchIndex index(NameKind::Partner);
+        ASSERT_TRUE(index.build({{1, QString::fromUtf8(c.other), {}}}));
+        const auto f = index.compare(QString::fromUtf8(c.query), 1);
+        ASSERT_TRUE(f.has_value()) << c.query;
+        EXPECT_DOUBLE_EQ((*f)[PairFeatures::CodesFound], c.found) << c.query << " / " << c.other;
+        EXPECT_DOUBLE_EQ((*f)[PairFeatures::CodesClash], c.clash) << c.query << " / " << c.other;
+        EXPECT_DOUBLE_EQ((*f)[PairFeatures::CodesNear], c.near) << c.query << " / " << c.other;
+    }
+}
+
 TEST(Ranking, ABuildCanBeStopped)
 {
     std::vector<MatchRecord> many;
