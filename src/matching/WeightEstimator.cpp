@@ -156,9 +156,9 @@ double WeightEstimator::chooseStrength() const
         if (queries_[q].trueIndex >= 0) labelled.push_back(q);
     }
     if (!learning || strength_ <= 0.0 || labelled.size() < static_cast<std::size_t>(kFolds)) return strength_;
-    // Held-out queries whose counterpart the weights put first (alone at the top).
-    const auto hits = [&](const RankingWeights& w, int fold) {
-        int n = 0;
+    // For every labelled query (in the order of labelled): whether the weights, estimated without
+    // its fold, put its counterpart first (alone at the top).
+    const auto firsts = [&](const RankingWeights& w, int fold, std::vector<char>& out) {
         for (std::size_t i = static_cast<std::size_t>(fold); i < labelled.size(); i += kFolds) {
             const Query& q = queries_[labelled[i]];
             const std::vector<double> p = w.probabilities(q.candidates);
@@ -166,19 +166,19 @@ double WeightEstimator::chooseStrength() const
             bool first = true;
             for (std::size_t c = 0; c < p.size() && first; ++c)
                 first = static_cast<int>(c) == q.trueIndex || p[c] < mine;
-            n += first ? 1 : 0;
+            out[i] = first ? 1 : 0;
         }
-        return n;
     };
-    // A weaker pull must put clearly more counterparts first: two, or one in a hundred. The prior
-    // itself (an endless pull) is the first contender, so learning never keeps weights that
-    // ranked the held-out pairs no better than the prior.
-    const int clearly = std::max(2, static_cast<int>(std::ceil(0.01 * static_cast<double>(labelled.size()))));
+    // A weaker pull must put clearly more counterparts first than the best so far, the prior itself
+    // (an endless pull) being the first contender, so learning never keeps weights that ranked the
+    // held-out pairs no better than the prior. Clearly: of the queries where the two disagree, the
+    // weaker pull wins so many more that chance hardly explains it (the difference at least two
+    // and at least twice the square root of their number, a sign test at about 2 standard deviations).
+    std::vector<char> best(labelled.size(), 0);
+    for (int fold = 0; fold < kFolds; ++fold) firsts(prior_, fold, best);
     double chosen = std::numeric_limits<double>::infinity();
-    int best = 0;
-    for (int fold = 0; fold < kFolds; ++fold) best += hits(prior_, fold);
     for (double s = strength_ * kStrongestPull; s >= strength_ * kWeakestPull * 0.999; s /= 4.0) {
-        int total = 0;
+        std::vector<char> mine(labelled.size(), 0);
         for (int fold = 0; fold < kFolds; ++fold) {
             WeightEstimator part;
             part.prior_ = prior_;
@@ -190,10 +190,16 @@ double WeightEstimator::chooseStrength() const
                 if (q.trueIndex < 0) part.queries_.push_back(q);
             }
             part.examples_ = examples_;
-            total += hits(part.estimateWith(s, {}), fold);
+            firsts(part.estimateWith(s, {}), fold, mine);
         }
-        if (total >= best + clearly) {
-            best = total;
+        int won = 0;
+        int lost = 0;
+        for (std::size_t i = 0; i < labelled.size(); ++i) {
+            won += mine[i] && !best[i] ? 1 : 0;
+            lost += best[i] && !mine[i] ? 1 : 0;
+        }
+        if (won - lost >= std::max(2.0, 2.0 * std::sqrt(static_cast<double>(won + lost)))) {
+            best = std::move(mine);
             chosen = s;
         }
     }

@@ -44,8 +44,9 @@ public:
     // Learning from a prior of weights (any weight not zero) with at least this many queries
     // with a counterpart: the pull is chosen by cross-validation on them, from kWeakestPull to
     // kStrongestPull times strength: a weaker pull only when its weights put clearly more held-out
-    // counterparts first (two more, or one in a hundred) than the stronger ones and than the prior
-    // itself, which is kept unchanged when no pull beats it. So learning keeps the prior unless
+    // counterparts first than the stronger ones and than the prior itself (of the queries where the
+    // two disagree, it wins at least two more, and at least twice the square root of their number),
+    // and the prior is kept unchanged when no pull beats it. So learning keeps the prior unless
     // the pairs show, on pairs they were not estimated from, that other weights rank better.
     static constexpr int kFolds = 5;
     static constexpr double kWeakestPull = 1.0 / 16.0;

@@ -134,6 +134,32 @@ TEST(WeightEstimator, LearningMovesAwayFromThePriorOnlyWhereHeldOutPairsRankBett
     }
 }
 
+// Queries where the prior already ranks as well as anything can: the counterpart is told apart
+// by gram_cos a little, every other comparison is noise. Whatever a weaker pull gains on some
+// held-out queries by luck it loses on others, and must not move the weights.
+TEST(WeightEstimator, AGainByChanceKeepsThePrior)
+{
+    RankingWeights prior;
+    prior.weights[PairFeatures::GramCosine] = 5.0;
+    prior.lead = 1.0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> noise(0.0, 1.0);
+        WeightEstimator estimator;
+        estimator.setPrior(prior, WeightEstimator::kLearningStrength);
+        for (int q = 0; q < 60; ++q) {
+            std::vector<PairFeatures> c(8);
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                c[i][PairFeatures::Bias] = 1.0;
+                for (int f = 1; f < PairFeatures::kCount; ++f) c[i][f] = noise(random);
+                if (i == 0) c[i][PairFeatures::GramCosine] = std::min(1.0, c[i][PairFeatures::GramCosine] + 0.3);
+            }
+            estimator.addQuery(c, 0);
+        }
+        EXPECT_EQ(estimator.estimate().weights, prior.weights) << "seed " << seed;
+    }
+}
+
 TEST(WeightEstimator, StoppedByProgressItKeepsThePrior)
 {
     WeightEstimator estimator = fixture();
