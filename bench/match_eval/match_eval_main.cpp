@@ -6,9 +6,11 @@
 //       then the sure and likely pairs of the two tables, and with --learn the learning figures.
 //   velta_match_eval [--misses] [--queries Q] --synthetic N
 //       the same on N generated Hungarian partner names (the reference only up to 20,000).
-//   velta_match_eval [--generated] [--both-ways] [--learn] [--likely T,M] --all DIR...
+//   velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...
 //       every set folder under the DIRs (and with --generated the generated Hungarian sets), each
 //       ranked with weights estimated without it; a last line compares recall@1 with the reference.
+//       The weights are estimated from the generated sets too, printed or not, as the defaults
+//       are; --no-generated leaves them out.
 //       --both-ways adds every set the other way round ("<name>~ba": side b's names are the
 //       queries), as the suggestions are asked from both sides: measured with the weights
 //       estimated from the other sets as given, never estimated from.
@@ -62,7 +64,7 @@ int usage()
         stderr,
         "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
         "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
-        "       velta_match_eval [--generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
+        "       velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
         "       velta_match_eval [--generated] --estimate DIR...\n"
         "       velta_match_eval [--budget B] --likely-time N\n"
         "       velta_match_eval --write-sets DIR\n");
@@ -112,6 +114,8 @@ std::vector<EvalSet> setsUnder(const QStringList& dirs, bool generated, bool bot
 
 struct Prepared {
     EvalSet set;
+    // Printed and counted in the mean; a set that is not is only estimated from.
+    bool shown{true};
     EvalFigures figures;
     std::vector<QueryExamples> queries;
     // Records of side a without a counterpart (complete sets only): all their candidates are wrong.
@@ -227,18 +231,37 @@ void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights&
     }
 }
 
-int runAll(const QStringList& dirs, bool generated, bool bothWays, bool learn, const LikelyPairRule& rule, bool sweep,
-           bool misses)
+// generated: the generated sets are printed too; estimateFromGenerated: the weights are estimated
+// from them even when they are not printed.
+int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, bool bothWays, bool learn,
+           const LikelyPairRule& rule, bool sweep, bool misses)
 {
     std::vector<Prepared> all;
-    for (EvalSet& s : setsUnder(dirs, generated, bothWays))
-        all.push_back(prepare(std::move(s), RankingWeights::defaults(), misses));
+    if (!dirs.isEmpty()) {
+        for (EvalSet& s : setsUnder(dirs, false, bothWays))
+            all.push_back(prepare(std::move(s), RankingWeights::defaults(), misses));
+    }
+    if (generated || estimateFromGenerated) {
+        for (EvalSet& s : generatedSets()) {
+            std::vector<EvalSet> both;
+            if (bothWays) both.push_back(s.reversed());
+            both.insert(both.begin(), std::move(s));
+            for (EvalSet& one : both) {
+                Prepared p = prepare(std::move(one), RankingWeights::defaults(), misses && generated);
+                p.shown = generated;
+                all.push_back(std::move(p));
+            }
+        }
+    }
+    std::size_t shown = 0;
     double sum = 0.0;
     double baseSum = 0.0;
     double worst = 1e9;
     QString worstSet;
     for (std::size_t s = 0; s < all.size(); ++s) {
         Prepared& p = all[s];
+        if (!p.shown) continue;
+        ++shown;
         const RankingWeights w = estimateWithout(all, s);
         const Recall r = MatchEvaluation::recall(p.queries, w);
         p.figures.recallAt1 = r.at1;
@@ -259,9 +282,9 @@ int runAll(const QStringList& dirs, bool generated, bool bothWays, bool learn, c
             worstSet = p.set.name;
         }
     }
-    const double n = static_cast<double>(all.size());
+    const double n = static_cast<double>(shown);
     print(QStringLiteral("mean sets=%1 recall@1=%2 base@1=%3 diff=%4 worst=%5 (%6)")
-              .arg(all.size())
+              .arg(shown)
               .arg(sum / n, 0, 'f', 3)
               .arg(baseSum / n, 0, 'f', 3)
               .arg((sum - baseSum) / n, 0, 'f', 3)
@@ -349,6 +372,7 @@ int main(int argc, char** argv)
     bool kindGiven = false;
     bool misses = false;
     bool generated = false;
+    bool noGenerated = false;
     bool bothWays = false;
     bool sweep = false;
     bool all = false;
@@ -376,6 +400,8 @@ int main(int argc, char** argv)
             misses = true;
         } else if (arg == "--generated") {
             generated = true;
+        } else if (arg == "--no-generated") {
+            noGenerated = true;
         } else if (arg == "--both-ways") {
             bothWays = true;
         } else if (arg == "--sweep") {
@@ -420,9 +446,10 @@ int main(int argc, char** argv)
             return 0;
         }
         if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
-        if (all)
-            return files.isEmpty() && !generated ? usage()
-                                                 : runAll(files, generated, bothWays, learn >= 0, rule, sweep, misses);
+        if (all) {
+            if ((files.isEmpty() && !generated) || (generated && noGenerated)) return usage();
+            return runAll(files, generated, !noGenerated, bothWays, learn >= 0, rule, sweep, misses);
+        }
         if (estimate) return files.isEmpty() && !generated ? usage() : runEstimate(files, generated);
         EvalFigures figures;
         if (synthetic > 0 && files.isEmpty()) {
