@@ -145,9 +145,9 @@ RankingWeights estimateWithout(const std::vector<Prepared>& all, std::size_t lef
     WeightEstimator estimator;
     estimator.setPrior(RankingWeights{}, kDefaultStrength);
     for (std::size_t s = 0; s < all.size(); ++s) {
-        // A set's reverse holds the same names: it is left out with it.
         // Weights are estimated from the sets as given; a set the other way round is only measured.
         if (all[s].queries.empty() || all[s].set.turnedRound) continue;
+        // The set left out, and its reverse, which holds the same names.
         if (left < all.size() && all[s].set.source() == all[left].set.source()) continue;
         const double weight = kSetWeight / static_cast<double>(all[s].queries.size());
         MatchEvaluation::addExamples(estimator, all[s].queries, weight);

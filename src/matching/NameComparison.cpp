@@ -302,18 +302,16 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
                 return editDistance(c, d, 1) <= 1 || (shorter.size() >= 5 && longer.startsWith(shorter));
             });
         };
-        for (const QString& c : q.codes) {
-            if (o.joined.contains(c))
-                ++found;
-            else if (nearCode(c, o.codes))
-                ++near;
-        }
-        for (const QString& c : o.codes) {
-            if (q.joined.contains(c))
-                ++found;
-            else if (nearCode(c, q.codes))
-                ++near;
-        }
+        const auto tally = [&](const QStringList& codes, const NameProfile& other) {
+            for (const QString& c : codes) {
+                if (other.joined.contains(c))
+                    ++found;
+                else if (nearCode(c, other.codes))
+                    ++near;
+            }
+        };
+        tally(q.codes, o);
+        tally(o.codes, q);
         f[PairFeatures::CodesNear] = static_cast<double>(near) / static_cast<double>(q.codes.size() + o.codes.size());
         f[PairFeatures::CodesFound] = static_cast<double>(found) / static_cast<double>(q.codes.size() + o.codes.size());
         if (found == 0 && !q.codes.isEmpty() && !o.codes.isEmpty()) f[PairFeatures::CodesClash] = 1.0;
