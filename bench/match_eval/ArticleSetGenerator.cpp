@@ -109,6 +109,21 @@ ArticleSetGenerator::Family ArticleSetGenerator::powerTools()
         suffixes.insert(s);
         return s;
     };
+    // The members of a family sold as kits: the model (and the pack's suffix) with the pack's battery
+    // and box, each with an order number of its own, codeBase and a fresh suffix.
+    const auto kits = [&](const QString& maker, const QString& model, const QList<Pack>& packs, int most,
+                          const QString& codeBase, const QString& suffixPattern, const QString& colour) {
+        for (const int m : members(static_cast<int>(packs.size()), most)) {
+            const Pack& p = packs.at(m);
+            family.push_back({{{Piece::Brand, maker},
+                               {Piece::Model, model + p.suffix},
+                               type,
+                               {Piece::Amount, p.amount},
+                               {Piece::Word, p.word},
+                               {Piece::Code, codeBase + freshSuffix(suffixPattern)}},
+                              colour});
+        }
+    };
     switch (brand) {
     case 0: { // Bosch: model by voltage, ten-digit order number by pack
         static const QList<Pack> packs = {{"", "", ""},
@@ -122,16 +137,7 @@ ArticleSetGenerator::Family ArticleSetGenerator::powerTools()
                                   .arg(s_.chance(40) ? 12 : 18)
                                   .arg(s_.pick(QList<int>{15, 20, 28, 35, 45, 50, 55, 60, 63, 90, 110, 125, 150}));
         const QString base = "0601" + code(s_.chance(30) ? "9A9" : "999");
-        for (const int m : members(static_cast<int>(packs.size()), 4)) {
-            const Pack& p = packs.at(m);
-            family.push_back({{{Piece::Brand, "Bosch"},
-                               {Piece::Model, model},
-                               type,
-                               {Piece::Amount, p.amount},
-                               {Piece::Word, p.word},
-                               {Piece::Code, base + freshSuffix("199")}},
-                              "kék"});
-        }
+        kits("Bosch", model, packs, 4, base, "199", "kék");
         break;
     }
     case 1: { // Makita: the model is the code, its letters after the number say the pack
@@ -181,16 +187,7 @@ ArticleSetGenerator::Family ArticleSetGenerator::powerTools()
                                           {"-402C", "2 x 4,0 Ah", "koffer"},
                                           {"-202C", "2 x 2,0 Ah", "koffer"}};
         const QString model = (s_.chance(30) ? "M12 " : "M18 ") + prefix + (s_.chance(50) ? "2" : "");
-        for (const int m : members(static_cast<int>(packs.size()), 4)) {
-            const Pack& p = packs.at(m);
-            family.push_back({{{Piece::Brand, "Milwaukee"},
-                               {Piece::Model, model + p.suffix},
-                               type,
-                               {Piece::Amount, p.amount},
-                               {Piece::Word, p.word},
-                               {Piece::Code, "4933" + freshSuffix("999999")}},
-                              "piros"});
-        }
+        kits("Milwaukee", model, packs, 4, "4933", "999999", "piros");
         break;
     }
     case 4: { // Metabo: model letters, a nine-digit order number whose last three say the pack
@@ -202,16 +199,7 @@ ArticleSetGenerator::Family ArticleSetGenerator::powerTools()
         QString model = prefix + " 18 " + s_.pick(QStringList{"L", "LT", "LTX", "LT BL", "LTX BL"});
         if (s_.chance(40)) model += u' ' + s_.pick(QStringList{"57", "66", "100", "125", "200", "300"});
         const QString base = code("699999");
-        for (const int m : members(static_cast<int>(packs.size()), 4)) {
-            const Pack& p = packs.at(m);
-            family.push_back({{{Piece::Brand, "Metabo"},
-                               {Piece::Model, model},
-                               type,
-                               {Piece::Amount, p.amount},
-                               {Piece::Word, p.word},
-                               {Piece::Code, base + freshSuffix("999")}},
-                              "zöld"});
-        }
+        kits("Metabo", model, packs, 4, base, "999", "zöld");
         break;
     }
     default: { // Einhell: model with voltage and size, a seven-digit code whose last digit says the kit
@@ -220,16 +208,7 @@ ArticleSetGenerator::Family ArticleSetGenerator::powerTools()
         QString model = prefix + " 18/" + s_.pick(QStringList{"40", "45", "48", "115", "125", "165", "190"}) + " Li";
         if (s_.chance(40)) model += s_.pick(QStringList{" BL", "-i", " BL-i"});
         const QString base = code("459999");
-        for (const int m : members(static_cast<int>(packs.size()), 3)) {
-            const Pack& p = packs.at(m);
-            family.push_back({{{Piece::Brand, "Einhell"},
-                               {Piece::Model, model},
-                               type,
-                               {Piece::Amount, p.amount},
-                               {Piece::Word, p.word},
-                               {Piece::Code, base + freshSuffix("9")}},
-                              "piros"});
-        }
+        kits("Einhell", model, packs, 3, base, "9", "piros");
         break;
     }
     }
