@@ -1149,16 +1149,7 @@ EvalSet ArticleSetGenerator::make(std::size_t articles)
     std::shuffle(all.begin(), all.end(), s_.random());
     all.resize(articles);
     for (const Article& article : all) {
-        const int roll = s_.below(100);
-        if (roll < 75) {
-            set.pairs.emplace_back(set.a.size(), set.b.size());
-            set.a.push_back(variant(article));
-            set.b.push_back(text(article));
-        } else if (roll < 85) {
-            set.a.push_back(variant(article));
-        } else {
-            set.b.push_back(text(article));
-        }
+        set.addGenerated(s_.below(100), text(article), [&] { return variant(article); });
     }
     return set;
 }

@@ -32,6 +32,22 @@ struct EvalSet {
     EvalSet reversed() const;
     // The name of the set this one was turned round from, or its own.
     QString source() const { return name.section(u'~', 0, 0); }
+    // Adds a record of a generated set by roll (0 to 99): below 75 to both sides as a true pair,
+    // side a holding copy(), the record as another system wrote it; below 85 only that copy, on
+    // side a; otherwise only the original, on side b. copy is called only where it is used.
+    template <typename Copy>
+    void addGenerated(int roll, const QString& original, Copy copy)
+    {
+        if (roll < 75) {
+            pairs.emplace_back(a.size(), b.size());
+            a.push_back(copy());
+            b.push_back(original);
+        } else if (roll < 85) {
+            a.push_back(copy());
+        } else {
+            b.push_back(original);
+        }
+    }
     // Writes the same files (ids a1.., b1..). Throws std::runtime_error.
     void writeFolder(const QString& dir) const;
 };

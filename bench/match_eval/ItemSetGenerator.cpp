@@ -180,16 +180,7 @@ EvalSet ItemSetGenerator::make(std::size_t items)
         all.push_back(item);
     }
     for (const Item& item : all) {
-        const int roll = s_.below(100);
-        if (roll < 75) {
-            set.pairs.emplace_back(set.a.size(), set.b.size());
-            set.a.push_back(variant(item));
-            set.b.push_back(text(item));
-        } else if (roll < 85) {
-            set.a.push_back(variant(item));
-        } else {
-            set.b.push_back(text(item));
-        }
+        set.addGenerated(s_.below(100), text(item), [&] { return variant(item); });
     }
     return set;
 }

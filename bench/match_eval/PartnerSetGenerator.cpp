@@ -235,16 +235,7 @@ EvalSet PartnerSetGenerator::make(std::size_t firms)
         }
     }
     for (const Firm& f : all) {
-        const int roll = s_.below(100);
-        if (roll < 75) {
-            set.pairs.emplace_back(set.a.size(), set.b.size());
-            set.a.push_back(variant(f));
-            set.b.push_back(f.text());
-        } else if (roll < 85) {
-            set.a.push_back(variant(f)); // only in the other system
-        } else {
-            set.b.push_back(f.text());
-        }
+        set.addGenerated(s_.below(100), f.text(), [&] { return variant(f); });
     }
     return set;
 }
