@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake
+  clang-format             # CI checks that the sources are formatted as .clang-format says
   ninja-build
   ccache                   # compiles cached between builds and build folders
   lld                      # the linker (much faster than the default on the test executables)
