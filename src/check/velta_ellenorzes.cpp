@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStringList>
 #include <QTextStream>
 
@@ -25,8 +24,8 @@ const char* const kHelp = "Használat: velta_ellenorzes [--local] [--settings F�
                           "Ellenőrzi a partner_kodok és tetel_kodok táblát az egyesítés előtt, egyetlen, csak\n"
                           "olvasó pillanatképben, és kiírja az összesítést és a megállapításokat.\n"
                           "\n"
-                          "  --settings FÁJL  a beállítások fájlja (alapértelmezés: ~/.config/Velta/egyesito.conf):\n"
-                          "                   server/centralHost, server/port, server/passFile\n"
+                          "  --settings FÁJL  a beállítások fájlja: server/centralHost, server/port, server/passFile\n"
+                          "                   (alapértelmezés: az ablak beállításai, %1)\n"
                           "  --local          a \"localhost\" szerver a központi helyett\n"
                           "  --database NÉV   másik adatbázis (alapértelmezés: Veltaplexum_egyesit_Data)\n"
                           "  --export MAPPA   a CSV fájlok kiírása ebbe a mappába (ugyanabból a pillanatképből)\n"
@@ -63,7 +62,7 @@ int main(int argc, char** argv)
             return true;
         };
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << QString::fromUtf8(kHelp);
+            out << QString::fromUtf8(kHelp).arg(ConnectionSettings::userFile());
             return kNothingBlocks;
         }
         bool ok = true;
@@ -79,16 +78,13 @@ int main(int argc, char** argv)
             ok = false;
         if (!ok) {
             err << QStringLiteral("velta_ellenorzes: ismeretlen vagy hiányos argumentum: %1\n\n").arg(a)
-                << QString::fromUtf8(kHelp);
+                << QString::fromUtf8(kHelp).arg(ConnectionSettings::userFile());
             return kCouldNotCheck;
         }
     }
 
-    QString settingsPath = o.settingsFile;
-    if (settingsPath.isEmpty())
-        settingsPath =
-            QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velta"), QStringLiteral("egyesito"))
-                .fileName();
+    // The window's own settings file unless another is named.
+    const QString settingsPath = o.settingsFile.isEmpty() ? ConnectionSettings::userFile() : o.settingsFile;
     if (!o.settingsFile.isEmpty() && !QFileInfo(o.settingsFile).isReadable()) {
         err << QStringLiteral("velta_ellenorzes: a beállítások fájlja nem olvasható: %1\n").arg(o.settingsFile);
         return kCouldNotCheck;

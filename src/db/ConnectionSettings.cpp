@@ -13,10 +13,15 @@ ConnectionSettings readFrom(QSettings& s)
 }
 } // namespace
 
+QString ConnectionSettings::userFile()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velta"), QStringLiteral("egyesito"))
+        .fileName();
+}
+
 ConnectionSettings ConnectionSettings::load()
 {
-    QSettings s(QStringLiteral("Velta"), QStringLiteral("egyesito"));
-    return readFrom(s);
+    return loadFile(userFile());
 }
 
 ConnectionSettings ConnectionSettings::loadFile(const QString& path)

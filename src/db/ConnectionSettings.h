@@ -10,8 +10,11 @@ struct ConnectionSettings {
     QString passFile;    // libpq password file; empty: libpq's own default (~/.pgpass)
     QString database = QStringLiteral("Veltaplexum_egyesit_Data");
 
-    // Reads the per-user settings file (QSettings, organisation "Velta", application "egyesito"):
-    //   server/centralHost, server/port, server/passFile
+    // The per-user settings file that the window and velta_ellenorzes read: QSettings' own file
+    // of organisation "Velta", application "egyesito", on Linux
+    // $XDG_CONFIG_HOME/Velta/egyesito.conf (~/.config/Velta/egyesito.conf).
+    static QString userFile();
+    // Reads userFile(): server/centralHost, server/port, server/passFile
     static ConnectionSettings load();
     // The same keys from a settings file of that format at another path.
     static ConnectionSettings loadFile(const QString& path);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 using namespace testsupport;
@@ -21,27 +23,67 @@ struct ProgramRun {
     QString out, err;
 };
 
-ProgramRun ellenorzes(const QStringList& args)
+// Runs the program as the merge script does; with home, on a desktop whose home folder that is
+// (HOME set, XDG_CONFIG_HOME unset). Nothing of libpq's environment reaches it.
+ProgramRun ellenorzes(const QStringList& args, const QString& home = {})
 {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env.keys())
+        if (key.startsWith(QLatin1String("PG"))) env.remove(key);
+    if (!home.isEmpty()) {
+        env.insert("HOME", home);
+        env.remove("XDG_CONFIG_HOME");
+    }
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELTA_ELLENORZES_PATH), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-// The tool's settings file pointing at the test server.
-QString settingsFile(const QTemporaryDir& dir, int port)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
-    const QString path = QDir(dir.path()).filePath("egyesito.conf");
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("[server]\ncentralHost=%1\nport=%2\npassFile=%3\n")
-                .arg(server().host)
-                .arg(port)
-                .arg(server().passfile)
-                .toUtf8());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // libpq reads a password file only so
+}
+
+// The tool's settings file pointing at the test server, with its password file or another.
+QString settingsFile(const QTemporaryDir& dir, int port, const QString& passFile = server().passfile,
+                     const QString& name = "egyesito.conf")
+{
+    const QString path = QDir(dir.path()).filePath(name);
+    writeFile(path, QStringLiteral("[server]\ncentralHost=%1\nport=%2\npassFile=%3\n")
+                        .arg(server().host)
+                        .arg(port)
+                        .arg(passFile)
+                        .toUtf8());
     return path;
+}
+
+// A desktop set up as the README says: only the window's settings file, without passFile, and
+// the password in ~/.pgpass. Without --settings the program reads that same file.
+TEST(Ellenorzes, ReadsTheWindowsSettingsFileWhenNoneIsNamed)
+{
+    TestDatabase db;
+    QTemporaryDir home;
+    writeFile(home.path() + "/.config/Velta/egyesito.conf",
+              QStringLiteral("[server]\ncentralHost=%1\nport=%2\n").arg(server().host).arg(server().port).toUtf8());
+    QFile pgpass(server().passfile);
+    ASSERT_TRUE(pgpass.open(QIODevice::ReadOnly));
+    writeFile(home.path() + "/.pgpass", pgpass.readAll());
+
+    const ProgramRun run = ellenorzes({"--database", db.name()}, home.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("az egyesítésnek nincs akadálya"))) << run.out.toStdString();
+    EXPECT_EQ(run.err, "");
+
+    const ProgramRun help = ellenorzes({"--help"}, home.path());
+    EXPECT_TRUE(help.out.contains(home.path() + "/.config/Velta/egyesito.conf")) << help.out.toStdString();
 }
 
 TEST(Ellenorzes, ExitsZeroThenOneForABlockingFaultAndZeroOnceItIsMended)
