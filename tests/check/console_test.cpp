@@ -65,6 +65,16 @@ QString settingsFile(const QTemporaryDir& dir, int port, const QString& passFile
     return path;
 }
 
+// The test server's password file with another password in it.
+QString passFileWith(const QTemporaryDir& dir, const QString& password)
+{
+    QFile right(server().passfile);
+    EXPECT_TRUE(right.open(QIODevice::ReadOnly));
+    const QString path = QDir(dir.path()).filePath("pgpass_masik");
+    writeFile(path, QString::fromUtf8(right.readAll()).replace(server().password, password).toUtf8());
+    return path;
+}
+
 // A desktop set up as the README says: only the window's settings file, without passFile, and
 // the password in ~/.pgpass. Without --settings the program reads that same file.
 TEST(Ellenorzes, ReadsTheWindowsSettingsFileWhenNoneIsNamed)
@@ -145,6 +155,72 @@ TEST(Ellenorzes, ExitsTwoWhenItCannotCheck)
 
     ProgramRun badArgument = ellenorzes({"--nincs"});
     EXPECT_EQ(badArgument.exitCode, 2);
+}
+
+// Every failure is one line on standard error, in Hungarian: what could not be done, what to do
+// next, and the server's first line where there is one; libpq's further lines, the password and
+// the password file's lines never show. Nothing goes to standard output, the exit status is 2.
+TEST(Ellenorzes, EachFailureIsOneLineOnStandardErrorWithoutThePassword)
+{
+    TestDatabase db;
+    TestDatabase noTable;
+    noTable.exec("DROP TABLE tetel_kodok");
+    QTemporaryDir dir;
+    const QString good = settingsFile(dir, server().port);
+    const QString wrongPassword =
+        settingsFile(dir, server().port, passFileWith(dir, "rossz_jelszo"), "rossz_jelszo.conf");
+    const QString noServer = settingsFile(dir, portWithoutServer(), server().passfile, "nincs_szerver.conf");
+    const QString aFile = QDir(dir.path()).filePath("fajl.txt");
+    writeFile(aFile, "nem mappa");
+    writeFile(QDir(dir.path()).filePath("ures.conf"), "");
+
+    struct Case {
+        const char* kind;
+        QStringList args;
+        const char* says;   // what could not be done, what to do next
+        const char* reason; // the server's (or the file system's) first line
+    };
+    const Case cases[] = {
+        {"wrong password",
+         {"--settings", wrongPassword, "--database", db.name()},
+         "nem engedte be a(z) Veltaplexum_egyesit_User felhasználót",
+         "password authentication failed"},
+        {"no server",
+         {"--settings", noServer, "--database", db.name()},
+         "szerver nem érhető el; nézze meg, hogy fut-e",
+         "Connection refused"},
+        {"missing table",
+         {"--settings", good, "--database", noTable.name()},
+         "hiányzik a párosítás egy táblája",
+         "relation \"tetel_kodok\" does not exist"},
+        {"no database",
+         {"--settings", good, "--database", "nincs_ilyen_adatbazis"},
+         "az adatbázis nevét",
+         "database \"nincs_ilyen_adatbazis\" does not exist"},
+        {"unwritable export folder",
+         {"--settings", good, "--database", db.name(), "--export", aFile + "/ki"},
+         "adjon meg egy írható mappát a --export kapcsolóval",
+         "nem hozható létre"},
+        {"unknown argument", {"--nincs"}, "a kapcsolókat a velta_ellenorzes --help sorolja fel", "--nincs"},
+        {"unreadable settings", {"--settings", QDir(dir.path()).filePath("nincs.conf")}, "nem olvasható", "nincs.conf"},
+        {"no host",
+         {"--settings", QDir(dir.path()).filePath("ures.conf")},
+         "nincs megadva a szerver",
+         "server/centralHost"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = ellenorzes(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.kind;
+        EXPECT_EQ(run.out, "") << c.kind;
+        EXPECT_EQ(run.err.count('\n'), 1) << c.kind << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("velta_ellenorzes: ") && run.err.endsWith('\n')) << c.kind;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << c.kind << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << c.kind << ": " << run.err.toStdString();
+        for (const QString& never :
+             {server().password, QStringLiteral("rossz_jelszo"), QStringLiteral("password retrieved from file"),
+              QStringLiteral("Is the server running"), QStringLiteral("LINE 1"), QStringLiteral("SQL Error")})
+            EXPECT_FALSE(run.err.contains(never)) << c.kind << ": " << run.err.toStdString();
+    }
 }
 
 TEST(Ellenorzes, HelpNamesTheExitCodes)
