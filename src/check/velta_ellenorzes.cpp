@@ -160,7 +160,8 @@ int main(int argc, char** argv)
             QStringLiteral("a(z) %1 beállításfájl nem olvasható; adja meg egy olvasható fájl útját a --settings "
                            "kapcsolóval")
                 .arg(settingsPath));
-    const ConnectionSettings settings = ConnectionSettings::loadFile(settingsPath);
+    const ConnectionSettings settings =
+        o.settingsFile.isEmpty() ? ConnectionSettings::load() : ConnectionSettings::loadFile(settingsPath);
     Where where;
     where.target.host = o.local ? QStringLiteral("localhost") : settings.centralHost;
     where.target.port = settings.port;

@@ -21,7 +21,10 @@ QString ConnectionSettings::userFile()
 
 ConnectionSettings ConnectionSettings::load()
 {
-    return loadFile(userFile());
+    // QSettings' own lookup: userFile() first, then the system-wide file an administrator may
+    // have put in place for every desktop.
+    QSettings s(QStringLiteral("Velta"), QStringLiteral("egyesito"));
+    return readFrom(s);
 }
 
 ConnectionSettings ConnectionSettings::loadFile(const QString& path)

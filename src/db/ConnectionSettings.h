@@ -14,7 +14,8 @@ struct ConnectionSettings {
     // of organisation "Velta", application "egyesito", on Linux
     // $XDG_CONFIG_HOME/Velta/egyesito.conf (~/.config/Velta/egyesito.conf).
     static QString userFile();
-    // Reads userFile(): server/centralHost, server/port, server/passFile
+    // Reads userFile() (and, for keys it lacks, the system-wide file of the same name):
+    //   server/centralHost, server/port, server/passFile
     static ConnectionSettings load();
     // The same keys from a settings file of that format at another path.
     static ConnectionSettings loadFile(const QString& path);
