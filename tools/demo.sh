@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Opens the tool on a demo database.
 #
-# Installs what is missing (tools/setup-debian.sh), builds the release configuration, starts a
-# private PostgreSQL server (tools/pg-server.sh) in a temporary folder, loads the demo data
-# (tools/demo-data.sql), writes the tool's settings for that server into a demo-only settings
-# folder and opens the window. The server runs while the window is open and is removed when it
-# closes or when the script is interrupted. The user's own settings are never read or written.
+# Installs what is missing (tools/setup-debian.sh), builds the release configuration (the window
+# and the console check velta_ellenorzes), starts a private PostgreSQL server (tools/pg-server.sh)
+# in a temporary folder, loads the demo data (tools/demo-data.sql), writes the tool's settings for
+# that server into a demo-only settings folder, prepares the database as an installation does
+# (tools/prepare-database.sh: the pairing journal and the search indexes) and opens the window.
+# The server runs while the window is open and is removed when it closes or when the script is
+# interrupted. The user's own settings are never read or written.
 #
 # Without a display ($DISPLAY empty) the window runs under Xvfb instead: once its grids are
 # filled, a screenshot is saved to /tmp/velta-demo-<time>.png, the window is closed and the
@@ -47,8 +49,9 @@ bash tools/setup-debian.sh
 
 say "building the release configuration"
 cmake --preset release
-cmake --build --preset release --target velta_egyesito velta_screenshot
+cmake --build --preset release --target velta_egyesito velta_ellenorzes velta_screenshot
 readonly APP="$ROOT/build/release/velta_egyesito"
+readonly CHECK="$ROOT/build/release/velta_ellenorzes"
 readonly SHOT="$ROOT/build/release/velta_screenshot"
 
 DEMO_DIR=$(mktemp -d /tmp/velta-demo.XXXXXX)
@@ -115,6 +118,13 @@ port=$PORT
 passFile=$DEMO_DIR/pgpass
 EOF
 say "demo settings: $CONFIG_HOME/Velta/egyesito.conf (server 127.0.0.1:$PORT)"
+
+# As an installation's administrator would: the journal (the "haladás" page of the check window
+# draws its charts from it) and the search indexes.
+say "preparing the demo database (tools/prepare-database.sh)"
+XDG_CONFIG_HOME="$CONFIG_HOME" bash tools/prepare-database.sh >/dev/null
+say "the console check: $CHECK --help; on the demo server, while the window is open:"
+say "  XDG_CONFIG_HOME=$CONFIG_HOME $CHECK"
 
 # True once the window's first refresh cycle has opened every list: the window then writes its
 # labels to the file VELTA_WINDOW_REPORT names.

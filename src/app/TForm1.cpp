@@ -35,7 +35,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
@@ -329,7 +328,7 @@ void TForm1::ZConnection1BeforeConnect()
             throw EDatabaseError(
                 QStringLiteral(
                     "The central server's host is not set: write it as server/centralHost in %1, or choose \"localhost\"")
-                    .arg(QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito")).fileName()));
+                    .arg(ConnectionSettings::userFile()));
         ZConnection1->HostName = settings_.centralHost;
     }
     if (control<QRadioButton>(QStringLiteral("RadioButton_data_local"))->isChecked())

@@ -7,8 +7,8 @@
 #include "db/TZConnection.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStringList>
 #include <QTextStream>
 
@@ -25,8 +25,8 @@ const char* const kHelp = "Használat: velta_ellenorzes [--local] [--settings F�
                           "Ellenőrzi a partner_kodok és tetel_kodok táblát az egyesítés előtt, egyetlen, csak\n"
                           "olvasó pillanatképben, és kiírja az összesítést és a megállapításokat.\n"
                           "\n"
-                          "  --settings FÁJL  a beállítások fájlja (alapértelmezés: ~/.config/Velta/egyesito.conf):\n"
-                          "                   server/centralHost, server/port, server/passFile\n"
+                          "  --settings FÁJL  a beállítások fájlja: server/centralHost, server/port, server/passFile\n"
+                          "                   (alapértelmezés: az ablak beállításai, %1)\n"
                           "  --local          a \"localhost\" szerver a központi helyett\n"
                           "  --database NÉV   másik adatbázis (alapértelmezés: Veltaplexum_egyesit_Data)\n"
                           "  --export MAPPA   a CSV fájlok kiírása ebbe a mappába (ugyanabból a pillanatképből)\n"
@@ -37,7 +37,8 @@ const char* const kHelp = "Használat: velta_ellenorzes [--local] [--settings F�
                           "Kilépési kód:\n"
                           "  0  semmi nem akadálya az egyesítésnek\n"
                           "  1  van akadály: egy kód több teljes párban, vagy egy pár hiányzó rekordra mutat\n"
-                          "  2  az ellenőrzés nem futott le (szerver, beállítások, fájl)\n";
+                          "  2  az ellenőrzés nem futott le (szerver, beállítások, fájl); az ok egy sorban a\n"
+                          "     hibakimeneten\n";
 
 struct Options {
     QString settingsFile;
@@ -46,13 +47,80 @@ struct Options {
     QString exportDir;
 };
 
+// What a failure message names besides the failure itself.
+struct Where {
+    SnapshotTarget target;
+    QString settingsPath;
+    bool local = false;
+};
+
+// The first line of a failure's text, without the "SQL Error: " the window shows before it: libpq
+// adds lines of its own (the password file it read, whether the server runs, the statement with a
+// caret under the fault) that say nothing the line before them and the advice do not.
+QString firstLine(const Exception& e)
+{
+    QString text = e.message();
+    const QString prefix = QStringLiteral("SQL Error: ");
+    if (text.startsWith(prefix)) text = text.mid(prefix.size());
+    return text.section(QLatin1Char('\n'), 0, 0).simplified();
+}
+
+// One line for a failure of the server or its session: what could not be done; what to do next:
+// the server's first line. Never the password or anything of the password file but its name.
+QString serverFailure(const EZSQLException& e, const Where& w)
+{
+    const QString server = QStringLiteral("%1:%2").arg(w.target.host).arg(w.target.port ? w.target.port : 5432);
+    const QString state = e.sqlState();
+    QString what, next;
+    if (state == SnapshotReader::kUnreachableState) {
+        what = QStringLiteral("a(z) %1 szerver nem érhető el").arg(server);
+        next = w.local
+                   ? QStringLiteral("nézze meg, hogy fut-e a szerver ezen a gépen, és jó-e a server/port értéke "
+                                    "a(z) %1 fájlban")
+                         .arg(w.settingsPath)
+                   : QStringLiteral("nézze meg, hogy fut-e a szerver, és jó-e a server/centralHost és a server/port "
+                                    "értéke a(z) %1 fájlban")
+                         .arg(w.settingsPath);
+    } else if (state == SnapshotReader::kRefusedState) {
+        what = QStringLiteral("a(z) %1 szerver nem engedte be a(z) %2 felhasználót a(z) %3 adatbázisba")
+                   .arg(server, w.target.user, w.target.database);
+        next = QStringLiteral("nézze meg a jelszófájl (%1) sorát ehhez a szerverhez "
+                              "(gép:port:adatbázis:felhasználó:jelszó, chmod 600) és az adatbázis nevét")
+                   .arg(w.target.passFile.isEmpty() ? QStringLiteral("~/.pgpass") : w.target.passFile);
+    } else if (state == QLatin1String("42P01") || state == QLatin1String("42703")) {
+        what =
+            QStringLiteral("a(z) %1 adatbázisból hiányzik a párosítás egy táblája vagy oszlopa").arg(w.target.database);
+        next = QStringLiteral("nézze meg, hogy a párosítás adatbázisát adta-e meg (--database)");
+    } else if (state == QLatin1String("42501")) {
+        what = QStringLiteral("a(z) %1 felhasználó nem olvashatja a párosítás egy tábláját").arg(w.target.user);
+        next = QStringLiteral("kérjen olvasási jogot (GRANT SELECT) az adatbázis gazdájától");
+    } else if (state == QLatin1String("55P03")) {
+        what = QStringLiteral("egy másik munkamenet %1 s-nál tovább zárolt egy táblát")
+                   .arg(TZConnection::kLockTimeoutMs / 1000);
+        next = QStringLiteral("futtassa újra később");
+    } else if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) {
+        what = QStringLiteral("megszakadt a kapcsolat a(z) %1 szerverrel").arg(server);
+        next = QStringLiteral("futtassa újra, amikor a szerver ismét elérhető");
+    } else {
+        what = QStringLiteral("a szerver hibát jelzett");
+        next = QStringLiteral("futtassa újra, és ha ismét így jár, adja át ezt a sort az adatbázis gazdájának");
+    }
+    return QStringLiteral("az ellenőrzés nem futott le, mert %1; %2: %3").arg(what, next, firstLine(e));
+}
+
+// One line on standard error for a failure; the exit status that goes with it.
+int fail(const QString& line)
+{
+    QTextStream(stderr) << QStringLiteral("velta_ellenorzes: ") << line << '\n';
+    return kCouldNotCheck;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
     Options o;
     for (int i = 0; i < args.size(); ++i) {
@@ -63,7 +131,7 @@ int main(int argc, char** argv)
             return true;
         };
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << QString::fromUtf8(kHelp);
+            out << QString::fromUtf8(kHelp).arg(ConnectionSettings::userFile());
             return kNothingBlocks;
         }
         bool ok = true;
@@ -77,37 +145,43 @@ int main(int argc, char** argv)
             ok = value(o.exportDir);
         else
             ok = false;
-        if (!ok) {
-            err << QStringLiteral("velta_ellenorzes: ismeretlen vagy hiányos argumentum: %1\n\n").arg(a)
-                << QString::fromUtf8(kHelp);
-            return kCouldNotCheck;
-        }
+        if (!ok)
+            return fail(
+                QStringLiteral("ismeretlen vagy hiányos argumentum: %1; a kapcsolókat a velta_ellenorzes --help "
+                               "sorolja fel")
+                    .arg(a));
     }
 
-    QString settingsPath = o.settingsFile;
-    if (settingsPath.isEmpty())
-        settingsPath =
-            QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velta"), QStringLiteral("egyesito"))
-                .fileName();
-    if (!o.settingsFile.isEmpty() && !QFileInfo(o.settingsFile).isReadable()) {
-        err << QStringLiteral("velta_ellenorzes: a beállítások fájlja nem olvasható: %1\n").arg(o.settingsFile);
-        return kCouldNotCheck;
-    }
-    const ConnectionSettings settings = ConnectionSettings::loadFile(settingsPath);
-    SnapshotTarget target;
-    target.host = o.local ? QStringLiteral("localhost") : settings.centralHost;
-    target.port = settings.port;
-    target.database = o.database.isEmpty() ? settings.database : o.database;
-    target.passFile = settings.passFile;
-    if (target.host.isEmpty()) {
-        err << QStringLiteral("velta_ellenorzes: nincs megadva a szerver: írja be a server/centralHost értéket a(z) %1 "
-                              "fájlba, vagy használja a --local kapcsolót\n")
-                   .arg(settingsPath);
-        return kCouldNotCheck;
+    // The window's own settings file unless another is named.
+    const QString settingsPath = o.settingsFile.isEmpty() ? ConnectionSettings::userFile() : o.settingsFile;
+    const QFileInfo settingsInfo(settingsPath);
+    if ((!o.settingsFile.isEmpty() || settingsInfo.exists()) && !settingsInfo.isReadable())
+        return fail(
+            QStringLiteral("a(z) %1 beállításfájl nem olvasható; adja meg egy olvasható fájl útját a --settings "
+                           "kapcsolóval")
+                .arg(settingsPath));
+    const ConnectionSettings settings =
+        o.settingsFile.isEmpty() ? ConnectionSettings::load() : ConnectionSettings::loadFile(settingsPath);
+    Where where;
+    where.target.host = o.local ? QStringLiteral("localhost") : settings.centralHost;
+    where.target.port = settings.port;
+    where.target.database = o.database.isEmpty() ? settings.database : o.database;
+    where.target.passFile = settings.passFile;
+    where.settingsPath = settingsPath;
+    where.local = o.local;
+    if (where.target.host.isEmpty()) {
+        if (!settingsInfo.exists())
+            return fail(QStringLiteral("nincs megadva a szerver, mert a(z) %1 fájl nem létezik; írja meg a [server] "
+                                       "csoport centralHost értékével, mint az ablaknak, adjon meg másik fájlt a "
+                                       "--settings kapcsolóval, vagy használja a --local kapcsolót")
+                            .arg(settingsPath));
+        return fail(QStringLiteral("nincs megadva a szerver; írja be a server/centralHost értéket a(z) %1 fájlba, vagy "
+                                   "használja a --local kapcsolót")
+                        .arg(settingsPath));
     }
 
     try {
-        SnapshotReader reader(target, TZConnection::kLockTimeoutMs);
+        SnapshotReader reader(where.target, TZConnection::kLockTimeoutMs);
         reader.open();
         const CheckResult result = MappingCheck::run(reader, o.exportDir);
         for (const WorkspaceSummary& s : result.summaries) out << s.text() << '\n';
@@ -128,8 +202,12 @@ int main(int argc, char** argv)
                        : QStringLiteral("az egyesítésnek nincs akadálya"))
             << '\n';
         return blocks ? kSomethingBlocks : kNothingBlocks;
+    } catch (const EZSQLException& e) {
+        return fail(serverFailure(e, where));
     } catch (const Exception& e) {
-        err << QStringLiteral("velta_ellenorzes: az ellenőrzés nem futott le: %1\n").arg(e.message());
-        return kCouldNotCheck;
+        // MappingCheck raises the plain kind only when a file of the export cannot be written.
+        return fail(QStringLiteral("a fájlok nem íródtak ki a(z) %1 mappába; adjon meg egy írható mappát a --export "
+                                   "kapcsolóval: %2")
+                        .arg(QDir::toNativeSeparators(o.exportDir), firstLine(e)));
     }
 }

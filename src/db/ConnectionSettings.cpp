@@ -13,8 +13,16 @@ ConnectionSettings readFrom(QSettings& s)
 }
 } // namespace
 
+QString ConnectionSettings::userFile()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velta"), QStringLiteral("egyesito"))
+        .fileName();
+}
+
 ConnectionSettings ConnectionSettings::load()
 {
+    // QSettings' own lookup: userFile() first, then the system-wide file an administrator may
+    // have put in place for every desktop.
     QSettings s(QStringLiteral("Velta"), QStringLiteral("egyesito"));
     return readFrom(s);
 }

@@ -10,7 +10,11 @@ struct ConnectionSettings {
     QString passFile;    // libpq password file; empty: libpq's own default (~/.pgpass)
     QString database = QStringLiteral("Veltaplexum_egyesit_Data");
 
-    // Reads the per-user settings file (QSettings, organisation "Velta", application "egyesito"):
+    // The per-user settings file that the window and velta_ellenorzes read: QSettings' own file
+    // of organisation "Velta", application "egyesito", on Linux
+    // $XDG_CONFIG_HOME/Velta/egyesito.conf (~/.config/Velta/egyesito.conf).
+    static QString userFile();
+    // Reads userFile() (and, for keys it lacks, the system-wide file of the same name):
     //   server/centralHost, server/port, server/passFile
     static ConnectionSettings load();
     // The same keys from a settings file of that format at another path.

@@ -52,8 +52,14 @@ void SnapshotReader::open()
     params.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
     params.emplace_back(QStringLiteral("application_name"), QStringLiteral("velta-ellenorzes"));
     PgConnPtr conn = connectWithParameters(params);
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
-        throw EZSQLException(QStringLiteral("SQL Error: %1").arg(conn ? serverText(nullptr, conn.get()) : QString()));
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK) {
+        // libpq gives no SQLSTATE for a failed connect; the standard's two classes tell a server
+        // that could not be reached from one that refused the session at or after the password.
+        const bool refused =
+            conn && (PQconnectionUsedPassword(conn.get()) != 0 || PQconnectionNeedsPassword(conn.get()) != 0);
+        throw EZSQLException(QStringLiteral("SQL Error: %1").arg(conn ? serverText(nullptr, conn.get()) : QString()),
+                             refused ? SnapshotReader::kRefusedState : SnapshotReader::kUnreachableState);
+    }
     {
         std::lock_guard lock(cancelMutex_);
         conn_ = conn.release();

@@ -42,13 +42,19 @@ private:
 class SnapshotReader {
 public:
     static constexpr int kBlockRows = 20000;
+    // The SQLSTATE of a failed connect: 08001, the server could not be reached (no server, wrong
+    // host or port, or refused before any password); 08004, it refused the session at or after
+    // the password (wrong or missing password, no such database or user).
+    static inline const QString kUnreachableState = QStringLiteral("08001");
+    static inline const QString kRefusedState = QStringLiteral("08004");
 
     SnapshotReader(const SnapshotTarget& target, int lockTimeoutMs);
     ~SnapshotReader();
     SnapshotReader(const SnapshotReader&) = delete;
     SnapshotReader& operator=(const SnapshotReader&) = delete;
 
-    // Connects and begins the snapshot. Raises EZSQLException on failure.
+    // Connects and begins the snapshot. Raises EZSQLException on failure (a failed connect with
+    // kUnreachableState or kRefusedState).
     void open();
     // The database stores bytes without an encoding (SQL_ASCII): texts are read as Windows-1250.
     bool legacyBytes() const { return legacyBytes_; }

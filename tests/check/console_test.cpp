@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 using namespace testsupport;
@@ -21,27 +23,77 @@ struct ProgramRun {
     QString out, err;
 };
 
-ProgramRun ellenorzes(const QStringList& args)
+// Runs the program as the merge script does; with home, on a desktop whose home folder that is
+// (HOME set, XDG_CONFIG_HOME unset). Nothing of libpq's environment reaches it.
+ProgramRun ellenorzes(const QStringList& args, const QString& home = {})
 {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env.keys())
+        if (key.startsWith(QLatin1String("PG"))) env.remove(key);
+    if (!home.isEmpty()) {
+        env.insert("HOME", home);
+        env.remove("XDG_CONFIG_HOME");
+    }
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELTA_ELLENORZES_PATH), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-// The tool's settings file pointing at the test server.
-QString settingsFile(const QTemporaryDir& dir, int port)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
-    const QString path = QDir(dir.path()).filePath("egyesito.conf");
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("[server]\ncentralHost=%1\nport=%2\npassFile=%3\n")
-                .arg(server().host)
-                .arg(port)
-                .arg(server().passfile)
-                .toUtf8());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // libpq reads a password file only so
+}
+
+// The tool's settings file pointing at the test server, with its password file or another.
+QString settingsFile(const QTemporaryDir& dir, int port, const QString& passFile = server().passfile,
+                     const QString& name = "egyesito.conf")
+{
+    const QString path = QDir(dir.path()).filePath(name);
+    writeFile(path, QStringLiteral("[server]\ncentralHost=%1\nport=%2\npassFile=%3\n")
+                        .arg(server().host)
+                        .arg(port)
+                        .arg(passFile)
+                        .toUtf8());
     return path;
+}
+
+// The test server's password file with another password in it.
+QString passFileWith(const QTemporaryDir& dir, const QString& password)
+{
+    QFile right(server().passfile);
+    EXPECT_TRUE(right.open(QIODevice::ReadOnly));
+    const QString path = QDir(dir.path()).filePath("pgpass_masik");
+    writeFile(path, QString::fromUtf8(right.readAll()).replace(server().password, password).toUtf8());
+    return path;
+}
+
+// A desktop set up as the README says: only the window's settings file, without passFile, and
+// the password in ~/.pgpass. Without --settings the program reads that same file.
+TEST(Ellenorzes, ReadsTheWindowsSettingsFileWhenNoneIsNamed)
+{
+    TestDatabase db;
+    QTemporaryDir home;
+    writeFile(home.path() + "/.config/Velta/egyesito.conf",
+              QStringLiteral("[server]\ncentralHost=%1\nport=%2\n").arg(server().host).arg(server().port).toUtf8());
+    QFile pgpass(server().passfile);
+    ASSERT_TRUE(pgpass.open(QIODevice::ReadOnly));
+    writeFile(home.path() + "/.pgpass", pgpass.readAll());
+
+    const ProgramRun run = ellenorzes({"--database", db.name()}, home.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("az egyesítésnek nincs akadálya"))) << run.out.toStdString();
+    EXPECT_EQ(run.err, "");
+
+    const ProgramRun help = ellenorzes({"--help"}, home.path());
+    EXPECT_TRUE(help.out.contains(home.path() + "/.config/Velta/egyesito.conf")) << help.out.toStdString();
 }
 
 TEST(Ellenorzes, ExitsZeroThenOneForABlockingFaultAndZeroOnceItIsMended)
@@ -103,6 +155,72 @@ TEST(Ellenorzes, ExitsTwoWhenItCannotCheck)
 
     ProgramRun badArgument = ellenorzes({"--nincs"});
     EXPECT_EQ(badArgument.exitCode, 2);
+}
+
+// Every failure is one line on standard error, in Hungarian: what could not be done, what to do
+// next, and the server's first line where there is one; libpq's further lines, the password and
+// the password file's lines never show. Nothing goes to standard output, the exit status is 2.
+TEST(Ellenorzes, EachFailureIsOneLineOnStandardErrorWithoutThePassword)
+{
+    TestDatabase db;
+    TestDatabase noTable;
+    noTable.exec("DROP TABLE tetel_kodok");
+    QTemporaryDir dir;
+    const QString good = settingsFile(dir, server().port);
+    const QString wrongPassword =
+        settingsFile(dir, server().port, passFileWith(dir, "rossz_jelszo"), "rossz_jelszo.conf");
+    const QString noServer = settingsFile(dir, portWithoutServer(), server().passfile, "nincs_szerver.conf");
+    const QString aFile = QDir(dir.path()).filePath("fajl.txt");
+    writeFile(aFile, "nem mappa");
+    writeFile(QDir(dir.path()).filePath("ures.conf"), "");
+
+    struct Case {
+        const char* kind;
+        QStringList args;
+        const char* says;   // what could not be done, what to do next
+        const char* reason; // the server's (or the file system's) first line
+    };
+    const Case cases[] = {
+        {"wrong password",
+         {"--settings", wrongPassword, "--database", db.name()},
+         "nem engedte be a(z) Veltaplexum_egyesit_User felhasználót",
+         "password authentication failed"},
+        {"no server",
+         {"--settings", noServer, "--database", db.name()},
+         "szerver nem érhető el; nézze meg, hogy fut-e",
+         "Connection refused"},
+        {"missing table",
+         {"--settings", good, "--database", noTable.name()},
+         "hiányzik a párosítás egy táblája",
+         "relation \"tetel_kodok\" does not exist"},
+        {"no database",
+         {"--settings", good, "--database", "nincs_ilyen_adatbazis"},
+         "az adatbázis nevét",
+         "database \"nincs_ilyen_adatbazis\" does not exist"},
+        {"unwritable export folder",
+         {"--settings", good, "--database", db.name(), "--export", aFile + "/ki"},
+         "adjon meg egy írható mappát a --export kapcsolóval",
+         "nem hozható létre"},
+        {"unknown argument", {"--nincs"}, "a kapcsolókat a velta_ellenorzes --help sorolja fel", "--nincs"},
+        {"unreadable settings", {"--settings", QDir(dir.path()).filePath("nincs.conf")}, "nem olvasható", "nincs.conf"},
+        {"no host",
+         {"--settings", QDir(dir.path()).filePath("ures.conf")},
+         "nincs megadva a szerver",
+         "server/centralHost"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = ellenorzes(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.kind;
+        EXPECT_EQ(run.out, "") << c.kind;
+        EXPECT_EQ(run.err.count('\n'), 1) << c.kind << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("velta_ellenorzes: ") && run.err.endsWith('\n')) << c.kind;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << c.kind << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << c.kind << ": " << run.err.toStdString();
+        for (const QString& never :
+             {server().password, QStringLiteral("rossz_jelszo"), QStringLiteral("password retrieved from file"),
+              QStringLiteral("Is the server running"), QStringLiteral("LINE 1"), QStringLiteral("SQL Error")})
+            EXPECT_FALSE(run.err.contains(never)) << c.kind << ": " << run.err.toStdString();
+    }
 }
 
 TEST(Ellenorzes, HelpNamesTheExitCodes)

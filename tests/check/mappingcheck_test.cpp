@@ -10,11 +10,13 @@
 #include "check/ProgressSeries.h"
 #include "support/QStringPrint.h"
 #include "support/RawSession.h"
+#include "support/TestServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 #include <thread>
 
 using namespace testsupport;
@@ -131,6 +133,49 @@ TEST(MappingCheck, SnapshotIsReadOnlyAndWaitsNoLongerThanItsLockLimit)
         EXPECT_EQ(e.sqlState(), "55P03") << e.what();
     }
     locker.exec("ROLLBACK");
+}
+
+// A failed connect says which it was: the server could not be reached, or it refused the session
+// at or after the password. The message stays libpq's whole reason after "SQL Error: ".
+TEST(MappingCheck, FailedConnectTellsAnUnreachableServerFromARefusal)
+{
+    TestDatabase db;
+    QTemporaryDir dir;
+    QFile wrong(QDir(dir.path()).filePath("pgpass"));
+    QFile right(server().passfile);
+    ASSERT_TRUE(right.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));
+    wrong.write(QString::fromUtf8(right.readAll()).replace(server().password, "rossz_jelszo").toUtf8());
+    wrong.close();
+    wrong.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile empty(QDir(dir.path()).filePath("ures_pgpass"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    empty.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    struct Case {
+        const char* what;
+        std::function<void(SnapshotTarget&)> change;
+        QString state;
+    };
+    const Case cases[] = {
+        {"no server", [](SnapshotTarget& t) { t.port = portWithoutServer(); }, SnapshotReader::kUnreachableState},
+        {"wrong password", [&](SnapshotTarget& t) { t.passFile = wrong.fileName(); }, SnapshotReader::kRefusedState},
+        {"no password", [&](SnapshotTarget& t) { t.passFile = empty.fileName(); }, SnapshotReader::kRefusedState},
+        {"no database", [](SnapshotTarget& t) { t.database = "nincs_ilyen_adatbazis"; }, SnapshotReader::kRefusedState},
+    };
+    for (const Case& c : cases) {
+        SnapshotTarget target = targetOf(db);
+        c.change(target);
+        SnapshotReader reader(target, 300);
+        try {
+            reader.open();
+            ADD_FAILURE() << c.what << ": connected";
+        } catch (const EZSQLException& e) {
+            EXPECT_EQ(e.sqlState(), c.state) << c.what << ": " << e.what();
+            EXPECT_TRUE(e.message().startsWith("SQL Error: connection to server")) << c.what << ": " << e.what();
+        }
+    }
 }
 
 TEST(MappingCheck, CancelFromAnotherThreadEndsTheStatementInHand)

@@ -1,3 +1,4 @@
+#include "db/ConnectionSettings.h"
 #include "db/DbTestFixture.h"
 #include "db/Errors.h"
 #include "pairing/QueryTemplates.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -44,6 +47,29 @@ int closedPort()
         ADD_FAILURE() << "cannot find a free port";
     ::close(fd);
     return ntohs(addr.sin_port);
+}
+
+// The one settings file of the window and of velta_ellenorzes is the file the window's QSettings
+// writes: on Linux <config folder>/Velta/egyesito.conf, and load() reads what is written there.
+TEST(ConnectionSettings, UserFileIsWhereTheWindowsSettingsAreWrittenAndLoadReadsIt)
+{
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    EXPECT_EQ(ConnectionSettings::userFile(), config.path() + "/Velta/egyesito.conf");
+    {
+        QSettings window(QStringLiteral("Velta"), QStringLiteral("egyesito"));
+        EXPECT_EQ(window.fileName(), ConnectionSettings::userFile());
+        window.setValue("server/centralHost", " tolmazin.example ");
+        window.setValue("server/port", 6543);
+        window.setValue("server/passFile", "/home/anna/.pgpass_velta");
+    }
+
+    const ConnectionSettings c = ConnectionSettings::load();
+    EXPECT_EQ(c.centralHost, "tolmazin.example");
+    EXPECT_EQ(c.port, 6543);
+    EXPECT_EQ(c.passFile, "/home/anna/.pgpass_velta");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 TEST(ConnectParameters, DottedAddressGoesToHostaddrAndThePortIsAlwaysPassed)
