@@ -62,8 +62,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# qt6-translations-l10n holds Qt's Hungarian catalogue, which the program loads at start.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6widgets6 (>= ${velta_qt_minor}), libqt6gui6 (>= ${velta_qt_minor}), libqt6core6 (>= ${velta_qt_minor}), libpq5, libstdc++6, libgcc-s1, libc6")
+  "libqt6widgets6 (>= ${velta_qt_minor}), libqt6gui6 (>= ${velta_qt_minor}), libqt6core6 (>= ${velta_qt_minor}), qt6-translations-l10n, libpq5, libstdc++6, libgcc-s1, libc6")
 # Tahoma's metrics for the window's font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
 include(CPack)

@@ -11,6 +11,7 @@ PACKAGES=(
   lld                      # the linker (much faster than the default on the test executables)
   g++
   qt6-base-dev
+  qt6-translations-l10n    # Qt's Hungarian texts (qtbase_hu.qm), loaded by the program at start
   libpq-dev
   postgresql-15            # the tests' and the demo's throwaway server (tools/pg-server.sh)
   postgresql-client-15     # psql for the server script, the demo and the benchmarks

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +19,19 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+namespace {
+// The kind column of the folder dialog: Qt's catalogue leaves the kinds of folders and drives English.
+class FolderKinds : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isRoot()) return QStringLiteral("Meghajtó");
+        if (info.isDir()) return QStringLiteral("Mappa");
+        return QFileIconProvider::type(info);
+    }
+};
+} // namespace
 
 CheckWindow::CheckWindow(const SnapshotTarget& target, Locate locate, QWidget* parent)
     : QDialog(parent), target_(target), locate_(std::move(locate))
@@ -167,7 +182,20 @@ void CheckWindow::showFailure(const QString& message, bool cancelled)
 
 void CheckWindow::chooseExportFolder()
 {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("exportálás ide"));
+    // Qt's own dialog rather than the desktop's, so that it speaks Hungarian like the tool; its
+    // main labels are set here, the rest (tool tips, columns, menus) come from Qt's catalogue.
+    FolderKinds kinds;
+    QFileDialog dialog(this, QStringLiteral("exportálás ide"));
+    dialog.setIconProvider(&kinds);
+    dialog.setObjectName(QStringLiteral("FileDialog_exportalas"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Keresés itt:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Mappa:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Kiválasztás"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Mégse"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString dir = dialog.selectedFiles().constFirst();
     if (!dir.isEmpty()) runCheck(dir);
 }
 

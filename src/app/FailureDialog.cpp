@@ -3,6 +3,7 @@
 #include "app/InteractionGate.h"
 #include "db/FailureReport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -36,6 +37,8 @@ void install()
         const InteractionGate::Hold hold;
         QMessageBox box(QMessageBox::Critical, applicationTitle(), displayText(message), QMessageBox::Ok,
                         QApplication::activeWindow());
+        // The framework's one OK button, whatever Qt's catalogue calls it.
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
         box.exec();
     });
 }

@@ -8,7 +8,8 @@ enum Column { Workspace, Kind, Code3, Code4, Name3, Name4, Description, ColumnCo
 
 QString codeText(const std::optional<long long>& c)
 {
-    return c ? QString::number(*c) : QStringLiteral("NULL");
+    // A missing code is an empty cell, as the mapping grid shows it.
+    return c ? QString::number(*c) : QString();
 }
 } // namespace
 

@@ -25,13 +25,13 @@ void FormBuilder::build(QWidget* client, const QVector<ControlSpec>& controls)
     if (!anchors_) anchors_ = new AnchorLayout(client);
     for (const ControlSpec& entry : controls) {
         QWidget* parent = entry.parent.isEmpty() ? client : widget(entry.parent);
-        if (!parent) throw EListError(QStringLiteral("Component %1 not found").arg(entry.parent));
+        if (!parent) throw EListError(QStringLiteral("A(z) %1 komponens nem található").arg(entry.parent));
         QWidget* w = create(entry, parent);
         w->setObjectName(entry.name);
         widgets_.insert(entry.name, w);
         if (entry.kind == ControlKind::TabSheet) {
             auto* pages = qobject_cast<QTabWidget*>(parent);
-            if (!pages) throw EListError(QStringLiteral("Component %1 is no page control").arg(entry.parent));
+            if (!pages) throw EListError(QStringLiteral("A(z) %1 komponens nem lapvezérlő").arg(entry.parent));
             pages->addTab(w, entry.text);
             pages->setCurrentIndex(0);
             // The page control places its pages; the page starts at its
@@ -108,7 +108,7 @@ QWidget* FormBuilder::create(const ControlSpec& entry, QWidget* parent) const
         return button;
     }
     }
-    throw EListError(QStringLiteral("Component %1 has an unknown kind").arg(entry.name));
+    throw EListError(QStringLiteral("A(z) %1 komponens fajtája ismeretlen").arg(entry.name));
 }
 
 // Within each parent the controls follow their tab order numbers (the pages

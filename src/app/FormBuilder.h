@@ -26,11 +26,11 @@ public:
     T* get(const QString& name) const
     {
         QWidget* w = widget(name);
-        if (!w) throw EListError(QStringLiteral("Component %1 not found").arg(name));
+        if (!w) throw EListError(QStringLiteral("A(z) %1 komponens nem található").arg(name));
         T* typed = qobject_cast<T*>(w);
         if (!typed)
-            throw EListError(
-                QStringLiteral("Component %1 is a %2").arg(name, QString::fromLatin1(w->metaObject()->className())));
+            throw EListError(QStringLiteral("A(z) %1 komponens %2 típusú")
+                                 .arg(name, QString::fromLatin1(w->metaObject()->className())));
         return typed;
     }
 

@@ -7,6 +7,7 @@
 #include "db/QueryModel.h"
 #include "db/TZQuery.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QWheelEvent>
@@ -34,6 +35,10 @@ bool GridBinding::confirmDelete(QWidget* parent)
     const InteractionGate::Hold hold;
     QMessageBox box(QMessageBox::Question, FailureDialog::applicationTitle(), QStringLiteral("Delete record?"),
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
+    // The question and its buttons stay in the words of the grid's own confirmation, whatever
+    // Qt's Hungarian catalogue calls them.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }

@@ -7,6 +7,7 @@
 #include "pairing/UndoRefused.h"
 #include "pairing/Workspace.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 LastPairingUndo::LastPairingUndo(QWidget& window, PairingHistory& history, WorkspaceOf workspaceOf,
@@ -30,11 +31,13 @@ void LastPairingUndo::run()
     if (pairs > 1) {
         // No refresh and no timer handler runs while the question is open.
         const InteractionGate::Hold hold;
-        const auto answer =
-            QMessageBox::question(&window_, FailureDialog::applicationTitle(),
-                                  QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
+        QMessageBox box(QMessageBox::Question, FailureDialog::applicationTitle(),
+                        QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs),
+                        QMessageBox::Yes | QMessageBox::No, &window_);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Igen"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("&Nem"));
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) return;
     }
     progress_.recountAfter(workspace, [&] {
         for (const PairingStep& step : steps) {

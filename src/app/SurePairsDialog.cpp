@@ -13,6 +13,7 @@
 #include "pairing/Workspace.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +25,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <tuple>
+#include <utility>
 
 SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, QWidget* parent)
     : QDialog(parent), workspace_(workspace), history_(history)
@@ -78,7 +82,17 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     likelyCancel_ = new QPushButton(QStringLiteral("keresés megszakítása"), this);
     likelyCancel_->setObjectName(QStringLiteral("Button_valoszinu_megszakitas"));
     likelyCancel_->hide();
-    for (QTableView* view : {grid_, likelyGrid_}) view->installEventFilter(this);
+    for (QTableView* view : {grid_, likelyGrid_}) {
+        // Tab leaves the list for the other group instead of walking its cells.
+        view->setTabKeyNavigation(false);
+        view->installEventFilter(this);
+    }
+    // The mouse presses the buttons; the keyboard has Ctrl+Return and Escape for them. A
+    // button holding the keyboard would take Space, the tick key, for a press.
+    for (QPushButton* button : {writeButton_, cancelButton_, likelyCancel_}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+    }
 
     auto* likelyBar = new QHBoxLayout;
     likelyBar->addWidget(likelyTitle);
@@ -86,17 +100,37 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     likelyBar->addWidget(likelyProgress_, 1);
     likelyBar->addWidget(likelyCancel_);
 
+    // Each group in a frame of its own, drawn in the highlight colour while its list has the keyboard.
+    auto groupFrame = [this](const QString& name) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(name);
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frame->setLineWidth(2);
+        auto* inside = new QVBoxLayout(frame);
+        inside->setContentsMargins(1, 1, 1, 1);
+        return std::pair(frame, inside);
+    };
+    QVBoxLayout* inside = nullptr;
+    std::tie(sureFrame_, inside) = groupFrame(QStringLiteral("Panel_biztos_csoport"));
+    inside->addWidget(grid_);
+    std::tie(likelyFrame_, inside) = groupFrame(QStringLiteral("Panel_valoszinu_csoport"));
+    inside->addLayout(likelyBar);
+    inside->addWidget(likelyGrid_);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(counts_, 1);
     buttons->addWidget(progress_, 1);
     buttons->addWidget(cancelButton_);
     buttons->addWidget(writeButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(likelyBar);
-    layout->addWidget(likelyGrid_, 1);
+    layout->addWidget(sureFrame_, 1);
+    layout->addWidget(likelyFrame_, 1);
     layout->addWidget(report_);
     layout->addLayout(buttons);
+
+    keyboardGroup_ = grid_;
+    grid_->setFocus();
+    markKeyboardGroup();
 
     connect(model_, &SurePairsModel::checkedCountChanged, this, [this] { showCounts(); });
     connect(likelyModel_, &LikelyPairsModel::checkedCountChanged, this, [this] { showCounts(); });
@@ -146,9 +180,21 @@ bool SurePairsDialog::eventFilter(QObject* watched, QEvent* e)
 {
     // Space ticks or unticks the current row in any column; Ctrl+A ticks the whole group.
     auto* view = qobject_cast<QTableView*>(watched);
+    if (view && e->type() == QEvent::FocusIn) {
+        keyboardGroup_ = view;
+        markKeyboardGroup();
+    }
     if (view && e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
         QAbstractItemModel* m = view->model();
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool tab = key->key() == Qt::Key_Tab && (mods & ~Qt::ControlModifier) == Qt::NoModifier;
+        const bool backtab = (key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Tab) &&
+                             (mods & ~Qt::ControlModifier) == Qt::ShiftModifier;
+        if (tab || backtab) {
+            moveToGroup(view, tab);
+            return true;
+        }
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             const QModelIndex current = view->currentIndex();
             if (current.isValid()) {
@@ -164,6 +210,26 @@ bool SurePairsDialog::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QDialog::eventFilter(watched, e);
+}
+
+void SurePairsDialog::moveToGroup(QTableView* from, bool forward)
+{
+    const std::array<QTableView*, 2> groups{grid_, likelyGrid_};
+    const auto at = std::find(groups.begin(), groups.end(), from) - groups.begin();
+    const qsizetype n = qsizetype(groups.size());
+    QTableView* to = groups[size_t((at + (forward ? 1 : n - 1)) % n)];
+    // A list entered for the first time starts on its first row, shown selected.
+    if (!to->currentIndex().isValid() && to->model()->rowCount() > 0) to->setCurrentIndex(to->model()->index(0, 0));
+    to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void SurePairsDialog::markKeyboardGroup()
+{
+    for (auto [frame, view] : {std::pair(sureFrame_, grid_), std::pair(likelyFrame_, likelyGrid_)}) {
+        // The unmarked frame has the window's own colour: the layout stays, the line is not seen.
+        frame->setForegroundRole(view == keyboardGroup_ ? QPalette::Highlight : QPalette::Window);
+        frame->update();
+    }
 }
 
 void SurePairsDialog::findLikelyPairs(SurePairFinder::Found found, const LikelyPairRule& rule)

@@ -7,6 +7,7 @@
 #include <vector>
 
 class PairingHistory;
+class QFrame;
 class LikelyPairsModel;
 class QLabel;
 class QProgressBar;
@@ -19,7 +20,9 @@ class Workspace;
 // "valószínű párok" (found in the background, unchecked, most doubtful first), and the
 // writing of the checked ones of both groups in batches with a progress bar and a cancel
 // button that stops after the batch in hand. Space ticks or unticks the current row,
-// Ctrl+A ticks every row of its group.
+// Ctrl+A ticks every row of its group; Tab and Shift+Tab (also with Ctrl) move between the
+// groups' lists, and the group that has the keyboard is framed. The buttons are for the
+// mouse only: they never take the keyboard, so Space always ticks.
 class SurePairsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -52,6 +55,9 @@ protected:
     void reject() override;
 
 private:
+    // Tab, Shift+Tab, Ctrl+Tab or Ctrl+Shift+Tab in a group's list: the next or previous group.
+    void moveToGroup(QTableView* from, bool forward);
+    void markKeyboardGroup();
     void showCounts();
     void searchEnded();
 
@@ -59,11 +65,13 @@ private:
     PairingHistory& history_;
     SurePairsModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
+    QFrame* sureFrame_ = nullptr;
     QLabel* counts_ = nullptr;
     QLabel* report_ = nullptr;
     QProgressBar* progress_ = nullptr;
     LikelyPairsModel* likelyModel_ = nullptr;
     QTableView* likelyGrid_ = nullptr;
+    QFrame* likelyFrame_ = nullptr;
     QLabel* likelyCounts_ = nullptr;
     QProgressBar* likelyProgress_ = nullptr;
     QPushButton* likelyCancel_ = nullptr;
@@ -71,6 +79,8 @@ private:
     QString likelyState_; // why the group is empty: searching, cancelled
     QPushButton* writeButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    // The list of the group that has (or, while the window is inactive, last had) the keyboard.
+    QTableView* keyboardGroup_ = nullptr;
     bool writing_ = false;
     bool cancelled_ = false;
 };

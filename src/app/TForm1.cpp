@@ -326,8 +326,8 @@ void TForm1::ZConnection1BeforeConnect()
     if (control<QRadioButton>(QStringLiteral("RadioButton_data_tolmazin"))->isChecked()) {
         if (settings_.centralHost.isEmpty())
             throw EDatabaseError(
-                QStringLiteral(
-                    "The central server's host is not set: write it as server/centralHost in %1, or choose \"localhost\"")
+                QStringLiteral("Nincs megadva a központi szerver: írja be a server/centralHost értéket a(z) %1 fájlba, "
+                               "vagy válassza a \u201Elocalhost\u201D helyet")
                     .arg(ConnectionSettings::userFile()));
         ZConnection1->HostName = settings_.centralHost;
     }

@@ -1,4 +1,5 @@
 #include "app/FailureDialog.h"
+#include "app/QtCatalogue.h"
 #include "app/TForm1.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Qt's own dialogs and buttons speak Hungarian like the rest of the tool.
+    QtCatalogue::install();
     // Ties the window to its menu entry (velta_egyesito.desktop) on desktops that match them.
     QGuiApplication::setDesktopFileName(QStringLiteral("velta_egyesito"));
     FailureDialog::install();

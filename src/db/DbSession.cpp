@@ -19,7 +19,7 @@ bool isErrorResult(PGresult* r)
 
 QString reasonOf(PGconn* c)
 {
-    return c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("out of memory");
+    return c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QStringLiteral("nincs elég memória");
 }
 
 // Marks a command in flight on the session for the life of the object.

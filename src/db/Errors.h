@@ -46,7 +46,7 @@ public:
 // could not be written); nothing is reported.
 class EAbort : public Exception {
 public:
-    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    EAbort() : Exception(QStringLiteral("A művelet megszakítva")) {}
 };
 
 // A line index outside a template, a field that does not exist, and the like.
@@ -63,5 +63,5 @@ public:
 // Checked 32-bit arithmetic overflowed.
 class EIntOverflow : public Exception {
 public:
-    EIntOverflow() : Exception(QStringLiteral("Integer overflow")) {}
+    EIntOverflow() : Exception(QStringLiteral("Egész szám túlcsordulás")) {}
 };

@@ -36,7 +36,7 @@ public:
         } catch (const std::exception& e) {
             report(e);
         } catch (...) {
-            report(QStringLiteral("Unknown failure"));
+            report(QStringLiteral("Ismeretlen hiba"));
         }
         return false;
     }

@@ -12,7 +12,7 @@ bool isIntegerType(unsigned oid)
 
 EDatabaseError notFound(const QString& query, const QString& field)
 {
-    return EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(query, field));
+    return EDatabaseError(QStringLiteral("%1: a(z) '%2' mező nem található").arg(query, field));
 }
 
 } // namespace
@@ -76,7 +76,7 @@ SqlParam QueryFields::fromVariant(const FieldDef& def, const QVariant& value)
     if (def.kind == FieldKind::Integer) {
         bool ok = false;
         const qlonglong n = t.trimmed().toLongLong(&ok);
-        if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+        if (!ok) throw EDatabaseError(QStringLiteral("A(z) '%1' nem érvényes egész szám").arg(t));
         t = QString::number(n);
     }
     // Refused here, before a fixed size cuts the text (one byte is one character).

@@ -10,7 +10,7 @@ RowWriter::Values RowOverlay::Row::toWrite(const std::vector<FieldDef>& fields) 
     const auto isTyped = [this](size_t f) { return f < typed.size() && typed[f]; };
     for (size_t f = 0; f < fields.size(); ++f)
         if (fields[f].required && !isTyped(f) && !values[f])
-            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(fields[f].name));
+            throw EDatabaseError(QStringLiteral("A(z) '%1' mezőnek értéket kell adni").arg(fields[f].name));
     RowWriter::Values out = values;
     for (size_t f = 0; f < typed.size(); ++f)
         if (typed[f]) out[f] = win1250::encode(*typed[f]);

@@ -19,7 +19,7 @@ QString RowWriter::staleRowMessage()
 void RowWriter::resolve()
 {
     const TZConnection::TableShape& shape = connection_.tableShape(table_);
-    if (shape.oid == 0) throw EDatabaseError(QStringLiteral("The table %1 to change does not exist.").arg(table_));
+    if (shape.oid == 0) throw EDatabaseError(QStringLiteral("A módosítandó %1 tábla nem létezik.").arg(table_));
     columnOf_.assign(sources_.size(), QString());
     isKey_.assign(sources_.size(), false);
     std::vector<bool> keySeen(shape.columns.size(), false);
@@ -57,7 +57,8 @@ QString RowWriter::matchAll(const Values& values, Values& params) const
     }
     if (match.isEmpty())
         throw EDatabaseError(
-            QStringLiteral("The row cannot be located: the list reads no column of table %1.").arg(table_));
+            QStringLiteral("A sor nem kereshető meg: a lista a(z) %1 tábla egyetlen oszlopát sem olvassa.")
+                .arg(table_));
     return match.join(QStringLiteral(" AND "));
 }
 
@@ -109,7 +110,7 @@ RowWriter::Values RowWriter::insert(const Values& values)
     }
     if (columns.isEmpty())
         throw EDatabaseError(
-            QStringLiteral("The row cannot be stored: the list reads no column of table %1.").arg(table_));
+            QStringLiteral("A sor nem menthető: a lista a(z) %1 tábla egyetlen oszlopát sem olvassa.").arg(table_));
     ResultSet rs;
     run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
             .arg(table_, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), returningList()),

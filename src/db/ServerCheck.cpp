@@ -67,7 +67,7 @@ int ServerCheck::pingThresholdMs()
 void ServerCheck::run(TZQuery& q)
 {
     if (!q.PingServerBeforeOpen) return;
-    if (!q.Connection()) throw EDatabaseError(q.objectName() + QStringLiteral(": Database connection is not set"));
+    if (!q.Connection()) throw EDatabaseError(q.objectName() + QStringLiteral(": nincs megadva adatbázis-kapcsolat"));
     TZConnection& c = *q.Connection();
     // The window stays alive through the check and Escape can end it.
     TZConnection::BusyScope busy(c);

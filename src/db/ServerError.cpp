@@ -25,9 +25,9 @@ EZSQLException fromResult(PGresult* r, PGconn* c, const QString& context)
     if (message.isEmpty() && c) message = text(PQerrorMessage(c)).trimmed();
     if (state.isEmpty() && c && PQstatus(c) == CONNECTION_BAD) state = QStringLiteral("08006");
     if (state == QLatin1String("22P05")) {
-        return EZSQLException(QStringLiteral("A stored text holds a character that Windows-1250 cannot show, "
-                                             "so the server could not send it. Correct that text in the database. "
-                                             "(Server: %1)")
+        return EZSQLException(QStringLiteral("Egy tárolt szövegben olyan karakter van, amelyet a Windows-1250 kódlap "
+                                             "nem ismer, ezért a szerver nem tudta elküldeni. Javítsa ki ezt a "
+                                             "szöveget az adatbázisban. (A szerver válasza: %1)")
                                   .arg(message),
                               state);
     }

@@ -153,8 +153,8 @@ bool TZConnection::pingOnce(int waitMs, bool& timedOut)
 
 EZSQLException TZConnection::lostSessionError()
 {
-    return EZSQLException(QStringLiteral("The connection to the server was lost in the middle of the change; "
-                                         "nothing of it was saved. Please try again."),
+    return EZSQLException(QStringLiteral("A kapcsolat a szerverrel a módosítás közben megszakadt; "
+                                         "a módosításból semmi sem íródott be. Próbálja újra."),
                           QStringLiteral("08006"));
 }
 
@@ -201,7 +201,7 @@ ResultSet TZConnection::execute(const QString& sql, const std::vector<SqlParam>&
 ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlParam>& params)
 {
     if (!Connected())
-        throw EZSQLException(QStringLiteral("SQL Error: not connected to the database server"),
+        throw EZSQLException(QStringLiteral("SQL Error: nincs kapcsolat az adatbázis-szerverrel"),
                              QStringLiteral("08003"));
     if (!guardSessions_.empty() && guardSessions_.front() != sessionId_) throw lostSessionError();
     requireNoStatementRunning();
@@ -243,7 +243,7 @@ void TZConnection::requireNoStatementRunning() const
 {
     // The session is in use by a statement that waits further up the stack.
     if (session_->inFlight())
-        throw EZSQLException(QStringLiteral("SQL Error: another statement is still running on this connection"),
+        throw EZSQLException(QStringLiteral("SQL Error: ezen a kapcsolaton még fut egy másik utasítás"),
                              QStringLiteral("55000"));
 }
 

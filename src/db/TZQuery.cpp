@@ -40,7 +40,7 @@ void TZQuery::connectionGone(TZConnection* c)
 
 TZConnection& TZQuery::requireConnection() const
 {
-    if (!connection_) throw EDatabaseError(objectName() + QStringLiteral(": Database connection is not set"));
+    if (!connection_) throw EDatabaseError(objectName() + QStringLiteral(": nincs megadva adatbázis-kapcsolat"));
     return *connection_;
 }
 
@@ -112,7 +112,7 @@ void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
         throw;
     }
     if (rs.columns() == 0)
-        throw EDatabaseError(objectName() + QStringLiteral(": the statement returned no result set"));
+        throw EDatabaseError(objectName() + QStringLiteral(": az utasítás nem ad vissza eredménytáblát"));
     emit aboutToReset();
     std::vector<int> columnOf;
     try {
@@ -259,7 +259,7 @@ int TZQuery::FieldAsInteger(const QString& name) const
     if (t.isEmpty()) return 0;
     bool ok = false;
     const int v = t.toInt(&ok);
-    if (!ok) throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+    if (!ok) throw EDatabaseError(QStringLiteral("A(z) '%1' nem érvényes egész szám").arg(t));
     return v;
 }
 
@@ -275,7 +275,7 @@ std::optional<QByteArray> TZQuery::FieldAsBytes(const QString& name) const
 void TZQuery::Insert()
 {
     if (!Active())
-        throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+        throw EDatabaseError(objectName() + QStringLiteral(": ez a művelet lezárt lekérdezésen nem végezhető el"));
     if (hasUnsavedRow()) {
         if (rows_.editedRowDiffers())
             Post();
@@ -294,7 +294,7 @@ void TZQuery::Insert()
 
 void TZQuery::Edit()
 {
-    if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to change"));
+    if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": nincs módosítható sor"));
     if (hasUnsavedRow()) return;
     rows_.beginEdit(current_);
 }
@@ -303,7 +303,9 @@ int TZQuery::editableField(const QString& name)
 {
     const int f = fields_.require(name, objectName());
     if (state() == State::Browse) Edit();
-    if (!hasUnsavedRow()) throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    if (!hasUnsavedRow())
+        throw EDatabaseError(objectName() +
+                             QStringLiteral(": a lekérdezésben nincs szerkesztés alatt álló vagy új sor"));
     return f;
 }
 
@@ -360,7 +362,8 @@ RowWriter TZQuery::rowWriter()
 {
     TZConnection& c = requireConnection();
     const QString table = updateTable();
-    if (table.isEmpty()) throw EDatabaseError(objectName() + QStringLiteral(": the table to change is not known"));
+    if (table.isEmpty())
+        throw EDatabaseError(objectName() + QStringLiteral(": nem ismert, melyik táblát kell módosítani"));
     return RowWriter(c, table, columnSources());
 }
 
@@ -531,7 +534,7 @@ void TZQuery::writeHeldRow()
 
 void TZQuery::DeleteCurrent()
 {
-    if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": there is no row to delete"));
+    if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": nincs törölhető sor"));
     if (rows_.mode() == RowOverlay::Mode::Insert) {
         Cancel();
         return;

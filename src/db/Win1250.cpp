@@ -32,7 +32,7 @@ public:
             cd_ = iconv_open("UTF-32LE", name);
             if (cd_ != invalid()) return;
         }
-        throw EEncodingError(QStringLiteral("Windows-1250 conversion is not available on this system (%1).")
+        throw EEncodingError(QStringLiteral("A Windows-1250 átalakítás ezen a gépen nem érhető el (%1).")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     ~IconvHandle() { iconv_close(cd_); }
@@ -95,18 +95,18 @@ QString hexCodePoint(char32_t cp)
     // Invisible characters (controls, format characters, lone surrogates, ...)
     // are named by their code point only.
     if (QChar::isPrint(cp)) {
-        throw EEncodingError(QStringLiteral("The character \"%1\" (U+%2) cannot be stored in the database's "
-                                            "Windows-1250 text.")
+        throw EEncodingError(QStringLiteral("A(z) \u201E%1\u201D (U+%2) karakter nem tárolható az adatbázis "
+                                            "Windows-1250 kódolású szövegében.")
                                  .arg(QString::fromUcs4(&cp, 1), hexCodePoint(cp)));
     }
-    throw EEncodingError(QStringLiteral("The character U+%1 cannot be stored in the database's "
-                                        "Windows-1250 text.")
+    throw EEncodingError(QStringLiteral("Az U+%1 karakter nem tárolható az adatbázis "
+                                        "Windows-1250 kódolású szövegében.")
                              .arg(hexCodePoint(cp)));
 }
 
 [[noreturn]] void refuseByte(unsigned char byte)
 {
-    throw EEncodingError(QStringLiteral("The byte 0x%1 received from the database is not defined in Windows-1250.")
+    throw EEncodingError(QStringLiteral("Az adatbázisból érkezett 0x%1 bájt a Windows-1250 kódlapban nem definiált.")
                              .arg(QString::number(byte, 16).toUpper().rightJustified(2, u'0')));
 }
 

@@ -75,14 +75,14 @@ QString PairWriter::codeColumn(Side side) const
 {
     for (const PairField& f : design_.pairFields)
         if (f.side == side && f.kind == FieldKind::Integer) return f.mappingField;
-    throw EDatabaseError(QStringLiteral("The mapping table has no code column of side %1").arg(sideNumber(side)));
+    throw EDatabaseError(QStringLiteral("A párosító táblában nincs kódoszlop a %1. oldalhoz").arg(sideNumber(side)));
 }
 
 QString PairWriter::nameColumn(Side side) const
 {
     for (const PairField& f : design_.pairFields)
         if (f.side == side && f.sourceField == QLatin1String("nev")) return f.mappingField;
-    throw EDatabaseError(QStringLiteral("The mapping table has no name column of side %1").arg(sideNumber(side)));
+    throw EDatabaseError(QStringLiteral("A párosító táblában nincs névoszlop a %1. oldalhoz").arg(sideNumber(side)));
 }
 
 // ---- one pair -----------------------------------------------------------------
@@ -177,14 +177,16 @@ void PairWriter::readCounterpart(Single& pair) const
         lines.value(0) + u'\n' + lines.value(1) + u'\n' + QStringLiteral("WHERE %1.kod = %2").arg(table).arg(code);
     const ResultSet rows = connection_.execute(sql);
     if (rows.rows() < 1)
-        throw Exception(QStringLiteral("The record %1 is no longer in %2; nothing was paired").arg(code).arg(table));
+        throw Exception(QStringLiteral("A(z) %1 kódú rekord már nincs a(z) %2 táblában; nem történt párosítás")
+                            .arg(code)
+                            .arg(table));
     for (size_t i = 0; i < design_.pairFields.size(); ++i) {
         const PairField& f = design_.pairFields[i];
         if (f.side != side) continue;
         int col = -1;
         for (int c = 0; c < rows.columns(); ++c)
             if (rows.columnName(c).compare(f.sourceField, Qt::CaseInsensitive) == 0) col = c;
-        if (col < 0) throw EDatabaseError(QStringLiteral("%1 has no field %2").arg(table, f.sourceField));
+        if (col < 0) throw EDatabaseError(QStringLiteral("A(z) %1 táblában nincs %2 mező").arg(table, f.sourceField));
         // Copied as stored, like the values taken from the lists; a missing code is 0.
         const SqlParam bytes = rows.bytes(0, col);
         pair.values[i] =

@@ -36,18 +36,18 @@ void PairingAction::requireCurrentRows() const
     const bool b = hasCurrentRow(billing_), l = hasCurrentRow(logistics_);
     if (b && l) return;
     if (!b && !l)
-        throw Exception(QStringLiteral(
-            "No row is selected in the billing (számlázó) list or in the logistics (logisztika) list; nothing was paired"));
-    if (!b) throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
-    throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
+        throw Exception(
+            QStringLiteral("Nincs kiválasztott sor sem a számlázó, sem a logisztika listában; nem történt párosítás"));
+    if (!b) throw Exception(QStringLiteral("Nincs kiválasztott sor a számlázó listában; nem történt párosítás"));
+    throw Exception(QStringLiteral("Nincs kiválasztott sor a logisztika listában; nem történt párosítás"));
 }
 
 void PairingAction::requireCurrentRow(Side side) const
 {
     if (hasCurrentRow(side == Side::Billing ? billing_ : logistics_)) return;
     if (side == Side::Billing)
-        throw Exception(QStringLiteral("No row is selected in the billing (számlázó) list; nothing was paired"));
-    throw Exception(QStringLiteral("No row is selected in the logistics (logisztika) list; nothing was paired"));
+        throw Exception(QStringLiteral("Nincs kiválasztott sor a számlázó listában; nem történt párosítás"));
+    throw Exception(QStringLiteral("Nincs kiválasztott sor a logisztika listában; nem történt párosítás"));
 }
 
 void PairingAction::showStoredRows(const Exception& failure)
@@ -67,7 +67,7 @@ std::vector<PairingEvent> PairingAction::run()
 std::vector<PairingEvent> PairingAction::runWithCounterpart(Side counterpartSide, int counterpartCode)
 {
     if (counterpartSide != Side::Billing && counterpartSide != Side::Logistics)
-        throw Exception(QStringLiteral("Unknown side %1; nothing was paired").arg(sideNumber(counterpartSide)));
+        throw Exception(QStringLiteral("Ismeretlen oldal: %1; nem történt párosítás").arg(sideNumber(counterpartSide)));
     requireCurrentRow(otherSide(counterpartSide));
     return perform(counterpartSide, counterpartCode);
 }

@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -24,6 +28,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace testsupport;
 
@@ -260,6 +266,106 @@ TEST(CheckWindow, ExportWritesTheFilesOfANewSnapshot)
     EXPECT_EQ(c->result().count(FindingKind::DuplicateCode), 0) << "the shown findings are the files' findings";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 7);
     EXPECT_TRUE(c->findChild<QLabel*>("Label_ellenorzes_allapot")->text().startsWith(QString::fromUtf8("kiírva ide:")));
+}
+
+// What the folder dialog of "exportálás" showed; answered by choosing folder (Cancel when empty).
+struct SeenFolderDialog {
+    bool seen = false;
+    QString title, lookIn, fileName, accept, reject, backTip;
+};
+
+std::shared_ptr<SeenFolderDialog> answerNextFolderDialog(const QString& folder)
+{
+    auto seen = std::make_shared<SeenFolderDialog>();
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    const QDeadlineTimer deadline(30000);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, deadline, folder] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+        if (!dialog && !deadline.hasExpired()) return;
+        timer->stop();
+        timer->deleteLater();
+        if (!dialog) return;
+        auto text = [dialog](const char* name) {
+            auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+            return label ? label->text() : QString();
+        };
+        auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        auto* back = dialog->findChild<QToolButton*>(QStringLiteral("backButton"));
+        seen->seen = true;
+        seen->title = dialog->windowTitle();
+        seen->lookIn = text("lookInLabel");
+        seen->fileName = text("fileNameLabel");
+        seen->accept =
+            box && box->button(QDialogButtonBox::Open) ? box->button(QDialogButtonBox::Open)->text() : QString();
+        seen->reject =
+            box && box->button(QDialogButtonBox::Cancel) ? box->button(QDialogButtonBox::Cancel)->text() : QString();
+        seen->backTip = back ? back->toolTip() : QString();
+        if (folder.isEmpty()) {
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            return;
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(folder);
+        QTest::mouseClick(box->button(QDialogButtonBox::Open), Qt::LeftButton);
+    });
+    timer->start();
+    return seen;
+}
+
+// "exportálás" asks for the folder in Qt's own dialog, in Hungarian; Cancel exports nothing,
+// and the folder chosen there receives the export.
+TEST(CheckWindow, ExportAsksForTheFolderInHungarian)
+{
+    TestDatabase db;
+    seed(db);
+    WindowFixture w(db);
+    CheckWindow* c = openWithF4(w);
+    ASSERT_NE(c, nullptr);
+    auto* status = c->findChild<QLabel*>("Label_ellenorzes_allapot");
+    ASSERT_EQ(status->text(), QString::fromUtf8("kész"));
+
+    auto cancelled = answerNextFolderDialog(QString());
+    QTest::mouseClick(c->findChild<QPushButton*>(QStringLiteral("Button_exportalas")), Qt::LeftButton);
+    ASSERT_TRUE(cancelled->seen);
+    EXPECT_EQ(cancelled->title, QString::fromUtf8("exportálás ide"));
+    EXPECT_EQ(cancelled->lookIn, QString::fromUtf8("Keresés itt:"));
+    EXPECT_EQ(cancelled->fileName, QString::fromUtf8("Mappa:"));
+    EXPECT_EQ(cancelled->accept, QString::fromUtf8("&Kiválasztás"));
+    EXPECT_EQ(cancelled->reject, QString::fromUtf8("Mégse"));
+    EXPECT_EQ(cancelled->backTip, QString::fromUtf8("Vissza")) << "the rest comes from Qt's Hungarian catalogue";
+    EXPECT_FALSE(c->isRunning());
+    EXPECT_EQ(status->text(), QString::fromUtf8("kész"));
+
+    QTemporaryDir dir;
+    auto chosen = answerNextFolderDialog(dir.path());
+    QTest::mouseClick(c->findChild<QPushButton*>(QStringLiteral("Button_exportalas")), Qt::LeftButton);
+    ASSERT_TRUE(chosen->seen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
+    EXPECT_EQ(status->text(), QString::fromUtf8("kiírva ide: %1").arg(QDir::toNativeSeparators(dir.path())));
+    EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
+// A code the mapping row lacks is an empty cell, as in the mapping grid; a stored 0 shows as 0.
+TEST(CheckWindow, AMissingCodeIsAnEmptyCell)
+{
+    TestDatabase db;
+    seed(db);
+    db.exec("INSERT INTO partner_kodok VALUES (0, 'nulla', 0, 'nulla')");
+    WindowFixture w(db);
+    CheckWindow* c = openWithF4(w);
+    ASSERT_NE(c, nullptr);
+    auto* grid = c->findChild<QTableView*>(QStringLiteral("Grid_megallapitasok"));
+    QStringList cells;
+    for (int row = 0; row < c->model().rowCount(); ++row) {
+        const Finding& f = c->model().finding(row);
+        if (f.kind != FindingKind::HalfFilled && f.kind != FindingKind::BothCodesMissing) continue;
+        cells << grid->model()->index(row, 2).data().toString() + u'/' + grid->model()->index(row, 3).data().toString();
+    }
+    cells.sort();
+    EXPECT_EQ(cells, QStringList({"/", "0/0", "6/"}));
 }
 
 TEST(CheckWindow, ProgressPageWithoutJournalSaysHowToGetOne)

@@ -86,9 +86,10 @@ TEST(FailureDialog, AFailingClickShowsOneStopBoxAndTheWindowWorksOn)
     ASSERT_TRUE(seen->seen);
     EXPECT_EQ(seen->icon, QMessageBox::Critical);
     EXPECT_EQ(seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(seen->buttonTexts.value(QMessageBox::Ok), QStringLiteral("OK"));
     EXPECT_EQ(seen->title, FailureDialog::applicationTitle());
-    EXPECT_TRUE(seen->text.startsWith(QLatin1String("No row is selected"))) << seen->text.toStdString();
-    EXPECT_TRUE(seen->text.endsWith(QLatin1String("nothing was paired."))) << seen->text.toStdString();
+    EXPECT_EQ(seen->text, QString::fromUtf8("Nincs kiválasztott sor sem a számlázó, sem a logisztika listában; nem "
+                                            "történt párosítás."));
 
     // One box only, and none left open; the window takes the next input.
     auto another = WindowFixture::answerNextMessageBox(QMessageBox::Ok);
@@ -100,5 +101,5 @@ TEST(FailureDialog, AFailingClickShowsOneStopBoxAndTheWindowWorksOn)
     w.click("Button2"); // fails the same way on the item page
     QTest::qWait(300);
     EXPECT_TRUE(another->seen);
-    EXPECT_TRUE(another->text.endsWith(QLatin1String("nothing was paired."))) << another->text.toStdString();
+    EXPECT_TRUE(another->text.endsWith(QString::fromUtf8("nem történt párosítás."))) << another->text.toStdString();
 }

@@ -109,6 +109,10 @@ TEST_P(GridDelete, CancelKeepsTheRowOkDeletesItAtOnce)
     ASSERT_TRUE(question->seen);
     EXPECT_EQ(question->text, QStringLiteral("Delete record?"));
     EXPECT_EQ(question->buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    // The grid's own words, not those of Qt's Hungarian catalogue.
+    EXPECT_EQ(question->buttonTexts.value(QMessageBox::Ok), QStringLiteral("OK"));
+    EXPECT_EQ(question->buttonTexts.value(QMessageBox::Cancel), QStringLiteral("Cancel"));
+    EXPECT_EQ(question->defaultButtonText, QStringLiteral("Cancel"));
     EXPECT_EQ(listing(db, c.listing), c.before);
     EXPECT_EQ(gridRows(w, c.grid), shown);
 

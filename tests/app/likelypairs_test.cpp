@@ -12,6 +12,8 @@
 #include "app/SurePairsOpener.h"
 #include "matching/LikelyPairRule.h"
 
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -135,6 +137,93 @@ TEST_P(LikelyPairs, SpaceAndCtrlATickAndCtrlReturnWritesExactlyTheTickedOnesUndo
 }
 
 INSTANTIATE_TEST_SUITE_P(, LikelyPairs, testing::Values("partner", "tetel"), [](const auto& i) { return i.param; });
+
+// The keyboard alone reaches both groups: Tab and Shift+Tab (with or without Ctrl) go from
+// one group's list to the other's, never onto a button; the group that has the keyboard is
+// framed in the highlight colour and Ctrl+A ticks that group. Space never presses a button,
+// not even one the mouse has just pressed.
+TEST(LikelyPairKeys, TabReachesTheLikelyGroupWhereCtrlATicksAndSpaceNeverPressesAButton)
+{
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    seed(db, ws);
+    WindowFixture w(db);
+    SurePairsDialog* d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(eventually([&] { return !d->isSearching(); }));
+    ASSERT_EQ(d->likelyModel().rowCount(), 3);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 2000));
+    auto* sureGrid = d->findChild<QTableView*>(QStringLiteral("Grid_biztos_parok"));
+    auto* likelyGrid = d->findChild<QTableView*>(QStringLiteral("Grid_valoszinu_parok"));
+    QStringList pressed;
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        QObject::connect(b, &QPushButton::pressed, [&pressed, b] { pressed << b->text(); });
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    };
+    // The left edge of the group's frame, as drawn: the highlight colour or the window's.
+    auto marked = [d](const char* group) {
+        auto* frame = d->findChild<QFrame*>(QString::fromLatin1(group));
+        if (!frame) {
+            ADD_FAILURE() << "no frame " << group;
+            return false;
+        }
+        const QImage image = frame->grab().toImage();
+        return image.pixelColor(0, image.height() / 2) == frame->palette().color(QPalette::Highlight);
+    };
+
+    EXPECT_EQ(QApplication::focusWidget(), sureGrid) << "the window opens in the sure group";
+    EXPECT_TRUE(marked("Panel_biztos_csoport"));
+    EXPECT_FALSE(marked("Panel_valoszinu_csoport"));
+
+    EXPECT_EQ(key(Qt::Key_Tab), likelyGrid);
+    EXPECT_TRUE(marked("Panel_valoszinu_csoport"));
+    EXPECT_FALSE(marked("Panel_biztos_csoport"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(d->likelyModel().checkedCount(), 3);
+    EXPECT_EQ(d->model().checkedCount(), 2) << "Ctrl+A leaves the other group alone";
+    // The list entered by Tab stands on its first row: Space unticks it.
+    key(Qt::Key_Space);
+    EXPECT_FALSE(d->likelyModel().isChecked(0));
+    EXPECT_EQ(d->likelyModel().checkedCount(), 2);
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QTableView* lands;
+    };
+    const Step steps[] = {{Qt::Key_Tab, Qt::NoModifier, sureGrid},
+                          {Qt::Key_Tab, Qt::NoModifier, likelyGrid},
+                          {Qt::Key_Backtab, Qt::ShiftModifier, sureGrid}, // Shift+Tab as X11 sends it
+                          {Qt::Key_Backtab, Qt::ShiftModifier, likelyGrid},
+                          {Qt::Key_Tab, Qt::ShiftModifier, sureGrid},
+                          {Qt::Key_Tab, Qt::ControlModifier, likelyGrid},
+                          {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, sureGrid},
+                          {Qt::Key_Backtab, Qt::ShiftModifier, likelyGrid}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(key(steps[i].key, steps[i].mods), steps[i].lands) << "step " << i;
+        EXPECT_TRUE(marked(steps[i].lands == sureGrid ? "Panel_biztos_csoport" : "Panel_valoszinu_csoport"))
+            << "step " << i;
+    }
+    EXPECT_TRUE(pressed.isEmpty()) << pressed.join(", ").toStdString();
+    EXPECT_EQ(d->model().checkedCount(), 2);
+    EXPECT_EQ(d->likelyModel().checkedCount(), 2);
+
+    // The mouse writes; the button keeps no keyboard, so the next Space ticks in the list.
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Button_biztos_parositas")), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(reportOf(d).startsWith(QString::fromUtf8("4 pár beírva"))) << reportOf(d).toStdString();
+    const QString written = pairsIn(db, ws);
+    EXPECT_EQ(key(Qt::Key_Down), likelyGrid); // the list read anew has no current row
+    EXPECT_EQ(key(Qt::Key_Space), likelyGrid);
+    EXPECT_EQ(pressed, QStringList({QString::fromUtf8("párosítás")}));
+    EXPECT_EQ(pairsIn(db, ws), written);
+    EXPECT_EQ(d->likelyModel().checkedCount(), 1) << "Space ticked the row left in the list";
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
 
 // Closing the window while the likely pairs are being found stops the search; a cancelled
 // search leaves the group empty and says so, and the sure pairs can still be written.

@@ -90,6 +90,10 @@ TEST_P(SurePairs, WriteUndoAndWriteAgain)
     auto seen = ctrlZInMainWindow(w, ws);
     ASSERT_TRUE(seen->seen);
     EXPECT_TRUE(seen->text.contains("3")) << seen->text.toStdString();
+    // Yes and No in Hungarian; No is the default.
+    EXPECT_EQ(seen->buttonTexts.value(QMessageBox::Yes), QStringLiteral("&Igen"));
+    EXPECT_EQ(seen->buttonTexts.value(QMessageBox::No), QStringLiteral("&Nem"));
+    EXPECT_EQ(seen->defaultButtonText, QStringLiteral("&Nem"));
     EXPECT_EQ(mappingDump(db, ws), start);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM parositas_naplo WHERE muvelet = 'undo'"), "1");
     EXPECT_EQ(w.label("Label_parositva"), "párosítva: 1 / 7 (14%)");

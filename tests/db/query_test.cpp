@@ -247,9 +247,9 @@ TEST_F(Query, TextWithoutAWindows1250FormIsNeverSent)
         QString named; // how the error names the character
     };
     const Case cases[] = {
-        {"Cyrillic", QStringLiteral("Иван"), QStringLiteral("\"И\"")},
-        {"emoji", QStringLiteral("Kovács 😀"), QStringLiteral("\"😀\"")},
-        {"Chinese", QStringLiteral("王"), QStringLiteral("\"王\"")},
+        {"Cyrillic", QStringLiteral("Иван"), QStringLiteral("\u201EИ\u201D")},
+        {"emoji", QStringLiteral("Kovács 😀"), QStringLiteral("\u201E😀\u201D")},
+        {"Chinese", QStringLiteral("王"), QStringLiteral("\u201E王\u201D")},
     };
     TZQuery q;
     attach(q, templates::partnerMap(), "ZQuery_partner");
@@ -316,7 +316,7 @@ TEST_F(Query, RequiredFixedFieldMustHaveAValue)
     q.Open();
     q.Insert();
     q.SetField("nev", "Alma");
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { q.Post(); }), "Field 'kod' must have a value");
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { q.Post(); }), "A(z) 'kod' mezőnek értéket kell adni");
     EXPECT_EQ(q.state(), TZQuery::State::Insert);
     q.SetField("kod", 1);
     q.Post();

@@ -121,20 +121,20 @@ TEST_P(Win1250Refusal, NamesTheFirstCharacterThatDoesNotFit)
 INSTANTIATE_TEST_SUITE_P(
     Characters, Win1250Refusal,
     testing::Values(Refusal{"Cyrillic", QStringLiteral("Kovács Жанна"),
-                            QStringLiteral("The character \"Ж\" (U+0416) cannot be stored in the database's "
-                                           "Windows-1250 text.")},
+                            QStringLiteral("A(z) \u201EЖ\u201D (U+0416) karakter nem tárolható az adatbázis "
+                                           "Windows-1250 kódolású szövegében.")},
                     Refusal{"FirstOfSeveral", QStringLiteral("ab\u00F1\u0416"),
-                            QStringLiteral("The character \"ñ\" (U+00F1) cannot be stored in the database's "
-                                           "Windows-1250 text.")},
+                            QStringLiteral("A(z) \u201Eñ\u201D (U+00F1) karakter nem tárolható az adatbázis "
+                                           "Windows-1250 kódolású szövegében.")},
                     Refusal{"Emoji", QStringLiteral("Szép 😀 nap"),
-                            QStringLiteral("The character \"😀\" (U+1F600) cannot be stored in the "
-                                           "database's Windows-1250 text.")},
+                            QStringLiteral("A(z) \u201E😀\u201D (U+1F600) karakter nem tárolható az adatbázis "
+                                           "Windows-1250 kódolású szövegében.")},
                     Refusal{"Nul", QString::fromUtf16(u"ab\0cd", 5),
-                            QStringLiteral("The character U+0000 cannot be stored in the database's "
-                                           "Windows-1250 text.")},
+                            QStringLiteral("Az U+0000 karakter nem tárolható az adatbázis "
+                                           "Windows-1250 kódolású szövegében.")},
                     Refusal{"LoneSurrogate", QString::fromUtf16(u"x\xD83Dy", 3),
-                            QStringLiteral("The character U+D83D cannot be stored in the database's "
-                                           "Windows-1250 text.")}),
+                            QStringLiteral("Az U+D83D karakter nem tárolható az adatbázis "
+                                           "Windows-1250 kódolású szövegében.")}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(Win1250, CanEncode)
@@ -151,7 +151,8 @@ TEST(Win1250, UndefinedBytesAreRefusedOnDecode)
 {
     for (unsigned char b : kUndefinedBytes) {
         const QString expected =
-            QString::asprintf("The byte 0x%02X received from the database is not defined in Windows-1250.", b);
+            QString::fromUtf8("Az adatbázisból érkezett 0x%1 bájt a Windows-1250 kódlapban nem definiált.")
+                .arg(QString::asprintf("%02X", b));
         // Alone, inside an eight-byte word, and in the tail after the words.
         for (const QByteArray& bytes : {QByteArray(1, char(b)), QByteArray("abc") + char(b) + QByteArray("defghijk"),
                                         QByteArray(16, 'a') + QByteArray("\xE1\xE9") + char(b)}) {

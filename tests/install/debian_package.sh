@@ -104,6 +104,10 @@ check_libraries() {
   done <<<"$needed"
 }
 check_libraries "$BIN" libQt6Widgets libpq
+# Qt's Hungarian catalogue, which the program loads at start, comes from a package Depends names.
+catalogue=/usr/share/qt6/translations/qtbase_hu.qm
+pkg=$(owner_of "$catalogue") || fail "no Debian package owns $catalogue (run tools/setup-debian.sh)"
+declares "$pkg" || fail "$catalogue comes from $pkg, which Depends does not name"
 check_libraries "$ROOT/usr/bin/$CHECK_PROGRAM" libpq
 if readelf -d "$ROOT/usr/bin/$CHECK_PROGRAM" | grep -q 'libQt6Widgets'; then fail "$CHECK_PROGRAM links the widgets"; fi
 # The console check runs from the package and names its exit codes.

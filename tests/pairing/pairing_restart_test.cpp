@@ -87,7 +87,7 @@ TEST_P(PairingRestart, ServerBackWithinTheBudgetNothingIsWrittenOnTheNewSession)
     starter.wait();
 
     ASSERT_EQ(w.failures().size(), 1);
-    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("connection to the server was lost")))
+    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("A kapcsolat a szerverrel a módosítás közben megszakadt")))
         << w.failures().first().toStdString();
     EXPECT_TRUE(w.form().ZConnection1->Connected());
     EXPECT_FALSE(w.form().ZConnection1->inTransaction());

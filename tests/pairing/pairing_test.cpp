@@ -418,7 +418,7 @@ TEST_P(PairingAtomicity, ASessionLostAfterTheDeletionsWritesNothingOnTheNewSessi
     // The second deletion ran just before, with its code as decimal digits.
     EXPECT_EQ(lastStatement.trimmed(), QStringLiteral("DELETE FROM %1 WHERE %2 = 11").arg(ws.mappingTable, ws.code4));
     ASSERT_EQ(w.failures().size(), 1);
-    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("connection to the server was lost")))
+    EXPECT_TRUE(w.failures().first().contains(QStringLiteral("A kapcsolat a szerverrel a módosítás közben megszakadt")))
         << w.failures().first().toStdString();
     EXPECT_EQ(mappingTable(db, ws), before);
     EXPECT_TRUE(connection->Connected());

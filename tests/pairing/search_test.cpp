@@ -210,7 +210,7 @@ TEST_P(SearchTest, ACharacterOutsideTheConnectionsCodePageIsRefusedBeforeSending
 
     typeInto(w, QLatin1String(list.box), QStringLiteral("Бa"), true);
     ASSERT_EQ(w.failures().size(), 1) << w.failures().join('\n').toStdString();
-    EXPECT_TRUE(w.failures()[0].contains(QStringLiteral("\"Б\""))) << w.failures()[0].toStdString();
+    EXPECT_TRUE(w.failures()[0].contains(QStringLiteral("\u201EБ\u201D"))) << w.failures()[0].toStdString();
     EXPECT_TRUE(w.failures()[0].contains(QStringLiteral("U+0411"))) << w.failures()[0].toStdString();
     EXPECT_FALSE(query->Active());
     EXPECT_EQ(w.gridColumn(QLatin1String(list.grid), QStringLiteral("nev")), QStringList());

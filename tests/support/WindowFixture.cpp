@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -186,6 +187,8 @@ std::shared_ptr<WindowFixture::SeenMessageBox> WindowFixture::answerNextMessageB
                 seen->text = box->text();
                 seen->icon = box->icon();
                 seen->buttons = box->standardButtons();
+                for (QAbstractButton* b : box->buttons()) seen->buttonTexts.insert(box->standardButton(b), b->text());
+                if (box->defaultButton()) seen->defaultButtonText = box->defaultButton()->text();
                 QAbstractButton* answer = box->button(button);
                 if (answer)
                     QTest::mouseClick(answer, Qt::LeftButton);

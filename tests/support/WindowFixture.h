@@ -4,6 +4,7 @@
 
 class DBGrid;
 
+#include <QMap>
 #include <QMessageBox>
 #include <QStringList>
 #include <functional>
@@ -69,6 +70,9 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        // Each button's text as shown ("&" marking its Alt key), and the default button's.
+        QMap<QMessageBox::StandardButton, QString> buttonTexts;
+        QString defaultButtonText;
     };
     // Answers the next modal message box (e.g. "Delete record?") with this button, within
     // 30 seconds; the result is filled in when the box has been seen. With a condition the
