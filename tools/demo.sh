@@ -116,8 +116,8 @@ passFile=$DEMO_DIR/pgpass
 EOF
 say "demo settings: $CONFIG_HOME/Velta/egyesito.conf (server 127.0.0.1:$PORT)"
 
-# True once the window's first refresh cycle has opened every list: the window then writes its
-# labels to the file VELTA_WINDOW_REPORT names.
+# True once the window's first refresh cycle has opened every list and both workspaces' progress
+# has been counted: the window then writes its labels to the file VELTA_WINDOW_REPORT names.
 readonly LABELS="$DEMO_DIR/labels.tsv"
 window_filled() { [[ -s "$LABELS" ]]; }
 
