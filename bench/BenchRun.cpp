@@ -124,6 +124,14 @@ void BenchRun::throwOnWindowFailure()
     throw std::runtime_error("the window reported: " + message.toStdString());
 }
 
+// The progress counts that a cycle or a pairing leaves running beside the window's connection
+// end before the next measurement starts, so that they never share the server with it.
+void BenchRun::waitForBackground()
+{
+    while (form_->progressCounting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::processEvents();
+}
+
 // The real main window on the size's database, shown offscreen with the partner
 // page in front, after its first refresh cycle.
 void BenchRun::openWindow()
@@ -141,7 +149,7 @@ void BenchRun::openWindow()
     form_->show();
     QCoreApplication::processEvents();
     form_->Timer1Timer();
-    QCoreApplication::processEvents();
+    waitForBackground();
     throwOnWindowFailure();
 }
 
@@ -239,6 +247,7 @@ void BenchRun::run()
             indexed_ = true;
             // A new session: the planner sees the new indexes at once either way.
             form_->Timer1Timer();
+            waitForBackground();
             throwOnWindowFailure();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench: the search indexes could not be made: %s\n", e.what());
@@ -357,6 +366,7 @@ Figure BenchRun::refresh()
         const auto t0 = Clock::now();
         form_->Timer1Timer();
         const double ms = msSince(t0);
+        waitForBackground();
         throwOnWindowFailure();
         if (keep) app.push_back(ms);
     };
@@ -413,6 +423,7 @@ Figure BenchRun::pairing()
         const auto t0 = Clock::now();
         form_->Button1Click();
         const double ms = msSince(t0);
+        waitForBackground();
         throwOnWindowFailure();
         lastPairing.clear();
         std::optional<Clock::time_point> begun;
@@ -606,8 +617,8 @@ Figure BenchRun::stall(bool pairingAction)
             form_->Timer1Timer();
         stalls.push_back(meter.stop());
         totals.push_back(msSince(t0));
+        waitForBackground();
         throwOnWindowFailure();
-        QCoreApplication::processEvents();
     }
     f.appRuns = stalls;
     f.libpqRuns = whole.libpqRuns;

@@ -44,6 +44,7 @@ private:
     std::function<void(bool keep)> timedPartnerList(std::function<void()> action, std::vector<double>& app,
                                                     std::vector<double>& paint);
     void throwOnWindowFailure();
+    void waitForBackground();
 
     const BenchServer& server_;
     const BenchData& data_;

@@ -126,8 +126,8 @@ XDG_CONFIG_HOME="$CONFIG_HOME" bash tools/prepare-database.sh >/dev/null
 say "the console check: $CHECK --help; on the demo server, while the window is open:"
 say "  XDG_CONFIG_HOME=$CONFIG_HOME $CHECK"
 
-# True once the window's first refresh cycle has opened every list: the window then writes its
-# labels to the file VELTA_WINDOW_REPORT names.
+# True once the window's first refresh cycle has opened every list and both workspaces' progress
+# has been counted: the window then writes its labels to the file VELTA_WINDOW_REPORT names.
 readonly LABELS="$DEMO_DIR/labels.tsv"
 window_filled() { [[ -s "$LABELS" ]]; }
 

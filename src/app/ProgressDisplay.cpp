@@ -1,43 +1,42 @@
 #include "app/ProgressDisplay.h"
 
-#include "db/Errors.h"
-#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "pairing/Workspace.h"
-#include "pairing/WorkspaceTables.h"
 
 #include <QLabel>
-#include <QPointer>
 
 ProgressDisplay::ProgressDisplay(TZConnection& connection, QLabel& label, const Workspace& partner,
                                  VisibleWorkspace visible)
     : connection_(connection), label_(label), partner_(partner), visible_(std::move(visible))
 {
+    QObject::connect(
+        &counter_, &ProgressCounter::counted, &label_,
+        [this](WorkspaceKind workspace, const PairingProgress& progress) { counted(workspace, progress); });
 }
+
+ProgressDisplay::~ProgressDisplay() = default;
 
 const PairingProgress& ProgressDisplay::of(const Workspace& workspace) const
 {
     return &workspace == &partner_ ? partnerProgress_ : itemProgress_;
 }
 
-PairingProgress& ProgressDisplay::progressOf(const Workspace& workspace)
+PairingProgress& ProgressDisplay::progressOf(WorkspaceKind workspace)
 {
-    return &workspace == &partner_ ? partnerProgress_ : itemProgress_;
+    return workspace == partner_.design().kind ? partnerProgress_ : itemProgress_;
 }
 
 void ProgressDisplay::update(const Workspace& workspace)
 {
-    PairingProgress& progress = progressOf(workspace);
-    // The figure is a help, not a step of any operation: when it cannot be
-    // counted it shows as unknown and nothing else stops.
-    try {
-        progress = connection_.Connected() && !connection_.inTransaction()
-                       ? PairingProgress::count(connection_, tablesOf(workspace.design()))
-                       : PairingProgress{};
-    } catch (const Exception&) {
-        progress = PairingProgress{};
+    // The figure is a help, not a step of any operation: when it cannot be counted it shows
+    // as unknown and nothing else stops. Inside a transaction of the window's it would miss
+    // what the transaction holds.
+    if (connection_.Connected() && !connection_.inTransaction()) {
+        counter_.count(workspace.design(), connection_.address());
+        return;
     }
-    show();
+    counter_.drop(workspace.design().kind);
+    counted(workspace.design().kind, PairingProgress{});
 }
 
 void ProgressDisplay::recountAfter(const Workspace& workspace, const std::function<void()>& work)
@@ -45,15 +44,37 @@ void ProgressDisplay::recountAfter(const Workspace& workspace, const std::functi
     try {
         work();
     } catch (...) {
-        FailureReport::afterReport([this, &workspace, label = QPointer<QLabel>(&label_)] {
-            if (label) update(workspace); // the window is still there
-        });
+        update(workspace);
         throw;
     }
     update(workspace);
 }
 
+void ProgressDisplay::counted(WorkspaceKind workspace, const PairingProgress& progress)
+{
+    progressOf(workspace) = progress;
+    show();
+    if (counter_.counting()) return;
+    const auto then = std::move(whenCounted_);
+    whenCounted_.clear();
+    for (const auto& f : then) f();
+}
+
 void ProgressDisplay::show()
 {
     label_.setText(of(visible_()).caption());
+}
+
+bool ProgressDisplay::counting() const
+{
+    return counter_.counting();
+}
+
+void ProgressDisplay::whenCounted(std::function<void()> then)
+{
+    if (!counting()) {
+        then();
+        return;
+    }
+    whenCounted_.push_back(std::move(then));
 }

@@ -277,9 +277,10 @@ void TForm1::Timer1Timer()
     ZConnection1->Connect();
     CycleLoader::reloadAll(
         {ZQuery_tetel_kodok, ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_partner, ZQuery_partner_3, ZQuery_partner_4});
+    // The progress is counted beside the window's connection, which sends the six opens alone.
     updateProgress(*item_);
     updateProgress(*partner_);
-    WindowReport::writeIfAsked(*this);
+    progress_->whenCounted([this] { WindowReport::writeIfAsked(*this); });
 }
 
 // ---- undo, sure pairs, progress ------------------------------------------------------
@@ -319,6 +320,10 @@ const PairingProgress& TForm1::progressOf(const Workspace& workspace) const
 void TForm1::updateProgress(const Workspace& workspace)
 {
     progress_->update(workspace);
+}
+bool TForm1::progressCounting() const
+{
+    return progress_->counting();
 }
 
 void TForm1::ZConnection1BeforeConnect()

@@ -64,9 +64,11 @@ public:
 
     // The workspace whose page is in front.
     Workspace& visibleWorkspace() const;
-    // Counts one workspace's progress again and shows it when its page is in front.
+    // Counts one workspace's progress again (in the background) and shows it when its page is in front.
     void updateProgress(const Workspace& workspace);
     const PairingProgress& progressOf(const Workspace& workspace) const;
+    // A progress count asked for has not come back yet.
+    bool progressCounting() const;
 
     // Ctrl+Z: takes this window's last pairing back (a batch after a question).
     void undoLastPairing();

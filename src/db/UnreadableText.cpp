@@ -1,10 +1,11 @@
 #include "db/UnreadableText.h"
 
-#include "db/PgHandles.h"
+#include "db/BackgroundSession.h"
 #include "db/SessionSetup.h"
 #include "db/Win1250.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -44,40 +45,30 @@ QString firstOutside(const QString& text)
 QStringList UnreadableText::find(const TZConnection& settings, const QString& table, const QByteArray& statement,
                                  const std::vector<SqlParam>& params)
 {
-    auto keywords = SessionSetup::connectParameters(settings.address());
-    keywords.emplace_back(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
-    keywords.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
-    const PgConnPtr conn = connectWithParameters(keywords);
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK) return {};
-
-    // The statement and its values as text of this session's encoding; the pattern comes last.
-    std::vector<QByteArray> text;
+    // The statement and its values as text of a UTF-8 session; the pattern comes last.
+    std::vector<std::optional<QByteArray>> values;
     for (const SqlParam& p : params)
-        text.push_back(p ? win1250::decodeLossy(p->constData(), p->size()).toUtf8() : QByteArray());
-    text.push_back(outsideCodePage().toUtf8());
-    std::vector<const char*> bound;
-    for (size_t i = 0; i < params.size(); ++i) bound.push_back(params[i] ? text[i].constData() : nullptr);
-    bound.push_back(text.back().constData());
-    const QByteArray sql = QStringLiteral("SELECT * FROM (%1) AS unreadable WHERE unreadable::text ~ $%2 LIMIT %3")
-                               .arg(win1250::decodeLossy(statement.constData(), statement.size()))
-                               .arg(bound.size())
-                               .arg(kMostNamed)
-                               .toUtf8();
-    const PgResultPtr r(
-        PQexecParams(conn.get(), sql.constData(), int(bound.size()), nullptr, bound.data(), nullptr, nullptr, 0));
-    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return {};
-
-    int codeColumn = PQfnumber(r.get(), "kod");
-    if (codeColumn < 0) codeColumn = 0;
+        values.push_back(p ? std::optional(win1250::decodeLossy(p->constData(), p->size()).toUtf8()) : std::nullopt);
+    values.push_back(outsideCodePage().toUtf8());
+    const QString sql = QStringLiteral("SELECT * FROM (%1) AS unreadable WHERE unreadable::text ~ $%2 LIMIT %3")
+                            .arg(win1250::decodeLossy(statement.constData(), statement.size()))
+                            .arg(values.size())
+                            .arg(kMostNamed);
     QStringList found;
-    for (int row = 0; row < PQntuples(r.get()); ++row) {
-        QString character;
-        for (int col = 0; col < PQnfields(r.get()) && character.isEmpty(); ++col)
-            if (!PQgetisnull(r.get(), row, col))
-                character = firstOutside(QString::fromUtf8(PQgetvalue(r.get(), row, col)));
-        found << QStringLiteral("%1, %2 %3: %4")
-                     .arg(table, QString::fromUtf8(PQfname(r.get(), codeColumn)),
-                          QString::fromUtf8(PQgetvalue(r.get(), row, codeColumn)), character);
+    try {
+        BackgroundSession session(settings.address(), {QStringLiteral("velta-olvashatatlan"),
+                                                       BackgroundSession::Texts::Utf8, SessionSetup::kLockTimeoutMs});
+        session.open();
+        session.each(sql, values, [&](const BackgroundRow& r) {
+            const int codeColumn = std::max(r.column("kod"), 0);
+            QString character;
+            for (int col = 0; col < r.columns() && character.isEmpty(); ++col)
+                if (!r.isNull(col)) character = firstOutside(r.text(col));
+            found
+                << QStringLiteral("%1, %2 %3: %4").arg(table, r.columnName(codeColumn), r.text(codeColumn), character);
+        });
+    } catch (const Exception&) {
+        return {}; // the search itself failed: the server's own words stay
     }
     return found;
 }

@@ -10,8 +10,9 @@
 
 // When the server cannot send a list because a stored text holds a character that
 // Windows-1250 has no byte for, this finds the records that hold such characters: it runs
-// the list's statement once more, on a short-lived session of its own that receives UTF-8,
-// keeping only rows with a character outside the code page.
+// the list's statement once more, on a background session of its own that receives UTF-8,
+// keeping only rows with a character outside the code page. The window waits for it: the
+// search is part of the failure it reports.
 class UnreadableText {
 public:
     static constexpr int kMostNamed = 10;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
-class TZConnection;
+class BackgroundSession;
 struct WorkspaceTables;
 
 // How far one workspace is: of the billing records with a present code, how
@@ -15,6 +16,7 @@ struct PairingProgress {
     int percent() const { return total > 0 ? int(paired * 100 / total) : 0; } // rounded down
     QString caption() const;
 
-    // One statement on the connection; raises on failure.
-    static PairingProgress count(TZConnection& connection, const WorkspaceTables& tables);
+    // One statement on the session; raises on failure.
+    static PairingProgress count(BackgroundSession& session, const WorkspaceTables& tables);
 };
+Q_DECLARE_METATYPE(PairingProgress)

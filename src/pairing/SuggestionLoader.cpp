@@ -1,14 +1,14 @@
 #include "pairing/SuggestionLoader.h"
 
 #include "db/Errors.h"
-#include "db/ResultSet.h"
-#include "db/TZConnection.h"
-#include "pairing/StrictText.h"
+#include "db/SessionSetup.h"
 
 #include <vector>
 
 SuggestionLoader::SuggestionLoader(SuggestionSource source, QObject* parent)
-    : QObject(parent), source_(std::move(source))
+    : QObject(parent), source_(std::move(source)),
+      session_(worker_.session(source_, {QStringLiteral("velta-javaslatok"), BackgroundSession::Texts::WindowCodePage,
+                                         SessionSetup::kLockTimeoutMs}))
 {
     qRegisterMetaType<std::shared_ptr<MatchIndex>>();
 }
@@ -28,26 +28,18 @@ bool SuggestionLoader::running() const
     return worker_.running();
 }
 
-void SuggestionSource::connect(TZConnection& connection, const QString& name) const
-{
-    connection.setObjectName(name);
-    connection.setAddress(*this);
-    connection.Connect();
-}
-
 void SuggestionLoader::work()
 {
     try {
-        TZConnection connection;
-        source_.connect(connection, QStringLiteral("SuggestionConnection"));
+        session_.open();
         emit progress(5);
-        const ResultSet rows = connection.execute(source_.statement);
-        connection.Disconnect();
-        if (worker_.stopAsked()) return;
-        auto text = [&](int row, int col) { return col < rows.columns() ? strictText(rows, row, col) : QString(); };
         std::vector<MatchRecord> records;
-        records.reserve(static_cast<std::size_t>(rows.rows()));
-        for (int r = 0; r < rows.rows(); ++r) records.push_back({text(r, 0).toInt(), text(r, 1), text(r, 2)});
+        session_.each(source_.statement, [&](const BackgroundRow& row) {
+            const auto text = [&](int col) { return col < row.columns() ? row.strictText(col) : QString(); };
+            records.push_back({int(row.integer(0)), text(1), text(2)});
+        });
+        session_.close();
+        if (worker_.stopAsked()) return;
         emit progress(20);
         auto index = std::make_shared<MatchIndex>(source_.kind);
         int last = 20;

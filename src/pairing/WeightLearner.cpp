@@ -1,14 +1,12 @@
 #include "pairing/WeightLearner.h"
 
 #include "db/Errors.h"
-#include "db/ResultSet.h"
-#include "db/TZConnection.h"
+#include "db/SessionSetup.h"
 #include "db/Win1250.h"
 #include "matching/MatchIndex.h"
 #include "matching/StoredPairExample.h"
 #include "matching/SurePairMatcher.h"
 #include "matching/WeightEstimator.h"
-#include "pairing/MappingRows.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
 
@@ -18,42 +16,41 @@
 namespace {
 
 // Every record of a side with a code and a name, the first name of a code repeated.
-std::vector<MatchRecord> readSide(TZConnection& connection, const WorkspaceTables& t, Side side, bool utf8)
+std::vector<MatchRecord> readSide(BackgroundSession& session, const WorkspaceTables& t, Side side, bool utf8)
 {
     const QString type = t.hasTypes() ? QStringLiteral("convert_to(s.%1, getdatabaseencoding())").arg(t.typeColumn)
                                       : QStringLiteral("NULL::bytea");
-    const ResultSet r =
-        connection.execute(QStringLiteral("SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s "
-                                          "WHERE s.kod <> 0 AND s.%2 IS NOT NULL ORDER BY s.kod")
-                               .arg(side == Side::Billing ? t.billing : t.logistics, t.nameColumn, type));
     const auto text = [utf8](const QByteArray& bytes) {
         return utf8 ? QString::fromUtf8(bytes) : win1250::decodeLossy(bytes.constData(), bytes.size());
     };
     std::vector<MatchRecord> out;
-    out.reserve(size_t(r.rows()));
-    for (int i = 0; i < r.rows(); ++i) {
-        const int code = mappingrows::intAt(r, i, 0);
-        if (!out.empty() && out.back().code == code) continue;
-        const std::optional<QByteArray> type = mappingrows::byteaAt(r, i, 2);
-        out.push_back({code, text(mappingrows::bytesAt(r, i, 1)), type ? text(*type) : QString()});
-    }
+    session.each(QStringLiteral("SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s "
+                                "WHERE s.kod <> 0 AND s.%2 IS NOT NULL ORDER BY s.kod")
+                     .arg(side == Side::Billing ? t.billing : t.logistics, t.nameColumn, type),
+                 [&](const BackgroundRow& r) {
+                     const int code = int(r.integer(0));
+                     if (!out.empty() && out.back().code == code) return;
+                     const std::optional<QByteArray> type = r.bytea(2);
+                     out.push_back({code, text(r.bytea(1).value_or(QByteArray())), type ? text(*type) : QString()});
+                 });
     return out;
 }
 
 using CodePairs = std::vector<std::pair<int, int>>;
 
-CodePairs codePairs(const ResultSet& r)
+CodePairs codePairs(BackgroundSession& session, const QString& sql,
+                    const std::vector<std::optional<QByteArray>>& params = {})
 {
     CodePairs out;
-    out.reserve(size_t(r.rows()));
-    for (int i = 0; i < r.rows(); ++i) out.emplace_back(mappingrows::intAt(r, i, 0), mappingrows::intAt(r, i, 1));
+    session.each(sql, params, [&](const BackgroundRow& r) { out.emplace_back(int(r.integer(0)), int(r.integer(1))); });
     return out;
 }
 
 // The pairs the journal shows written in batches of more than one pair.
-QSet<QPair<int, int>> batchPairs(TZConnection& connection, const WorkspaceTables& t, WorkspaceKind workspace)
+QSet<QPair<int, int>> batchPairs(BackgroundSession& session, const WorkspaceTables& t, WorkspaceKind workspace)
 {
-    const ResultSet r = connection.execute(
+    const CodePairs pairs = codePairs(
+        session,
         QStringLiteral("SELECT (e->>'%1')::int, (e->>'%2')::int FROM parositas_naplo n, "
                        "jsonb_array_elements(CASE jsonb_typeof(n.beszurt::jsonb) WHEN 'array' THEN n.beszurt::jsonb "
                        "ELSE jsonb_build_array(n.beszurt::jsonb) END) AS e "
@@ -63,7 +60,7 @@ QSet<QPair<int, int>> batchPairs(TZConnection& connection, const WorkspaceTables
             .arg(t.code3, t.code4),
         {storedKey(workspace).toLatin1()});
     QSet<QPair<int, int>> out;
-    for (const auto& [a, b] : codePairs(r)) out.insert({a, b});
+    for (const auto& [a, b] : pairs) out.insert({a, b});
     return out;
 }
 
@@ -71,7 +68,9 @@ QSet<QPair<int, int>> batchPairs(TZConnection& connection, const WorkspaceTables
 
 WeightLearner::WeightLearner(SuggestionSource source, const WorkspaceSpec& design,
                              std::vector<RejectedCandidate> rejected, QObject* parent)
-    : QObject(parent), source_(std::move(source)), design_(design), rejected_(std::move(rejected))
+    : QObject(parent), source_(std::move(source)), design_(design), rejected_(std::move(rejected)),
+      session_(worker_.session(source_, {QStringLiteral("velta-tanulas"), BackgroundSession::Texts::WindowCodePage,
+                                         SessionSetup::kLockTimeoutMs}))
 {
     qRegisterMetaType<RankingWeights>();
 }
@@ -91,19 +90,16 @@ void WeightLearner::work()
     try {
         const WorkspaceTables& t = tablesOf(design_);
         const NameKind kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
-        TZConnection connection;
-        source_.connect(connection, QStringLiteral("LearningConnection"));
-        const bool utf8 = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'")).boolean(0, 0);
-        const std::vector<MatchRecord> billing = readSide(connection, t, Side::Billing, utf8);
-        const std::vector<MatchRecord> logistics = readSide(connection, t, Side::Logistics, utf8);
-        const CodePairs stored = codePairs(
-            connection.execute(QStringLiteral("SELECT DISTINCT %2, %3 FROM %1 WHERE %2 <> 0 AND %3 <> 0 ORDER BY 1, 2")
-                                   .arg(t.mapping, t.code3, t.code4)));
-        const bool journal =
-            connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")).boolean(0, 0);
-        const QSet<QPair<int, int>> batches =
-            journal ? batchPairs(connection, t, design_.kind) : QSet<QPair<int, int>>{};
-        connection.Disconnect();
+        session_.open();
+        const bool utf8 = session_.scalar(QStringLiteral("SELECT (getdatabaseencoding() = 'UTF8')::int")) == 1;
+        const std::vector<MatchRecord> billing = readSide(session_, t, Side::Billing, utf8);
+        const std::vector<MatchRecord> logistics = readSide(session_, t, Side::Logistics, utf8);
+        const CodePairs stored =
+            codePairs(session_, QStringLiteral("SELECT DISTINCT %2, %3 FROM %1 WHERE %2 <> 0 AND %3 <> 0 ORDER BY 1, 2")
+                                    .arg(t.mapping, t.code3, t.code4));
+        const bool journal = session_.relationExists(QStringLiteral("parositas_naplo"));
+        const QSet<QPair<int, int>> batches = journal ? batchPairs(session_, t, design_.kind) : QSet<QPair<int, int>>{};
+        session_.close();
         if (worker_.stopAsked()) return;
 
         // The indexes as the suggestions see them now: paired records hidden.

@@ -22,10 +22,10 @@ struct RejectedCandidate {
 Q_DECLARE_METATYPE(RankingWeights)
 
 // One estimate of a workspace's ranking weights from the operator's pairs, in a background
-// thread on a short-lived connection of its own. Every complete pair stored in the mapping
-// table is an example against the candidates an index over the other side (paired records
-// hidden) ranks for the billing record's name now, except the pairs that teach only equality:
-// those of batches (the journal's batches of more than one row) when the database keeps the
+// thread, read on a background session of its own that closes once the pairs and names are
+// read. Every complete pair stored in the mapping table is an example against the candidates
+// an index over the other side (paired records hidden) ranks for the billing record's name now,
+// except the pairs that teach only equality: those of batches (the journal's batches of more than one row) when the database keeps the
 // journal, those whose sure-pair keys are equal when it does not. The "nem pár" candidates are
 // negative examples. With fewer than kMinimumPairs examples the defaults stay.
 class WeightLearner : public QObject {
@@ -36,7 +36,7 @@ public:
     // source: the connection settings (its statement and kind are not used).
     WeightLearner(SuggestionSource source, const WorkspaceSpec& design, std::vector<RejectedCandidate> rejected,
                   QObject* parent = nullptr);
-    ~WeightLearner() override; // stops an estimate under way and waits for its thread
+    ~WeightLearner() override; // stops an estimate under way (its statement cancelled) and waits for its thread
 
     void start();
 
@@ -52,4 +52,5 @@ private:
     const WorkspaceSpec& design_;
     std::vector<RejectedCandidate> rejected_;
     WorkerThread worker_;
+    BackgroundSession& session_; // the worker's
 };

@@ -1,6 +1,20 @@
 #include "pairing/WorkerThread.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
+
+WorkerThread::WorkerThread() = default;
+
+WorkerThread::~WorkerThread()
+{
+    stop();
+}
+
+BackgroundSession& WorkerThread::session(const ServerAddress& at, const BackgroundSession::Options& options)
+{
+    session_ = std::make_unique<BackgroundSession>(at, options);
+    return *session_;
+}
 
 void WorkerThread::start(std::function<void()> work)
 {
@@ -12,11 +26,14 @@ void WorkerThread::start(std::function<void()> work)
 void WorkerThread::stop()
 {
     stop_ = true;
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
-        thread_ = nullptr;
+    if (!thread_) return;
+    if (session_) {
+        session_->cancel();
+        while (!thread_->wait(QDeadlineTimer(kCancelRepeatMs))) session_->cancel();
     }
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
 }
 
 bool WorkerThread::running() const

@@ -2,6 +2,7 @@
 // driven through the real window on a test database.
 
 #include "support/RawSession.h"
+#include "support/ServerLog.h"
 #include "support/TestDatabase.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
@@ -9,6 +10,7 @@
 #include "app/DBGrid.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "db/Win1250.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -393,4 +395,38 @@ TEST(Shell, AFailingHandlerIsReportedOnceAndTheWindowWorksOn)
     w.click("RadioButton_csp");
     EXPECT_TRUE(w.form().Timer1->isActive());
     EXPECT_EQ(w.failures().size(), 1) << w.failures().join('\n').toStdString();
+}
+
+// On the window's session a refresh cycle sends what its connect sets up and then the six
+// opens, each its server check's ping and its statement, and nothing else; the progress of both
+// workspaces is counted beside it, each on a session of its own, and shows right once counted.
+TEST(Shell, TheCycleSendsItsSixOpensAndNothingElse)
+{
+    TestDatabase db;
+    seed(db);
+    db.execAsSuperuser(QStringLiteral("ALTER DATABASE %1 SET log_statement = 'all'").arg(db.name()));
+    WindowFixture w(db);
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    w.progressLabel(); // the first cycle's counts are done
+
+    const ServerLog log;
+    w.refresh();
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    TZConnection& connection = *w.form().ZConnection1;
+    QStringList opens;
+    for (TZQuery* q : w.queriesInCycleOrder())
+        opens << QString() << win1250::decode(q->lastStatement().constData(), q->lastStatement().size());
+    const QStringList sent = log.statementsOf(connection.backendPid());
+    ASSERT_EQ(sent.size(), 3 + opens.size()) << sent.join(u'\n').toStdString();
+    // The connect's own settings: the code page, the session's limits, the pairing notices.
+    EXPECT_TRUE(sent[0].startsWith(QLatin1String("SET CLIENT_ENCODING"))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[1].startsWith(QLatin1String("SET tcp_keepalives_idle"))) << sent[1].toStdString();
+    EXPECT_TRUE(sent[2].startsWith(QLatin1String("LISTEN "))) << sent[2].toStdString();
+    EXPECT_EQ(sent.mid(3), opens);
+
+    // The item page is in front: 1 of its 2 billing records is in a complete pair.
+    EXPECT_EQ(w.progressLabel(), QStringLiteral("párosítva: 1 / 2 (50%)"));
+    const QList<int> counters = log.sendersOf(QStringLiteral("count(*) FILTER (WHERE EXISTS"));
+    EXPECT_EQ(counters.size(), 2);
+    EXPECT_FALSE(counters.contains(connection.backendPid()));
 }

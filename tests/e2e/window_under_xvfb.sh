@@ -82,7 +82,8 @@ REPORT="$WORK/labels.tsv"
 XDG_CONFIG_HOME="$WORK/config" VELTA_WINDOW_REPORT="$REPORT" "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
-# The window reports its labels when a refresh cycle has opened all six queries.
+# The window reports its labels when a refresh cycle has opened all six queries and both
+# workspaces' progress has been counted.
 filled=0
 for ((i = 0; i < FILL_TIMEOUT * 4; i++)); do
   if ! kill -0 "$APP_PID" 2>/dev/null; then

@@ -198,7 +198,7 @@ class PairingStatements : public testing::TestWithParam<std::string> {};
 
 // The server's log of one pairing, statement by statement: one ping before BEGIN and none
 // inside the transaction; the INSERT of the pair fields with bound values; the mapping view
-// read after COMMIT, then the two lists with their pings and the progress count.
+// read after COMMIT, then the two lists with their pings. The progress count runs on another session.
 TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReadsTheViewAfterCommit)
 {
     const Ws& ws = wsOf(GetParam());
@@ -211,6 +211,7 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
     clickName(w, ws.logisticsGrid, QStringLiteral("Alfa L"));
     TZConnection& connection = *w.form().ZConnection1;
     const int pid = connection.backendPid();
+    w.progressLabel(); // the first cycle's counts are done
     const ServerLog log;
     w.click(ws.pairButton);
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
@@ -259,12 +260,18 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
         sentBy(w.form().*ws.billingQuery),
         QString(),
         sentBy(w.form().*ws.logisticsQuery),
-        QStringLiteral("SELECT count(*) FILTER (WHERE EXISTS (SELECT 1 FROM %1 m WHERE m.%2 = s.kod AND m.%3 <> 0)), "
-                       "count(*) FROM %4 s WHERE s.kod <> 0")
-            .arg(ws.mappingTable, ws.code3, ws.code4, ws.billingTable),
     };
     const QStringList sent = log.statementsOf(pid);
     EXPECT_EQ(sent, expected);
+
+    // The progress is counted afterwards on a session of its own.
+    EXPECT_EQ(w.progressLabel(), QStringLiteral("párosítva: 1 / 3 (33%)"));
+    const QList<int> counters =
+        log.sendersOf(QStringLiteral("SELECT count(*) FILTER (WHERE EXISTS (SELECT 1 FROM %1 m WHERE m.%2 = s.kod AND "
+                                     "m.%3 <> 0)), count(*) FROM %4 s WHERE s.kod <> 0")
+                          .arg(ws.mappingTable, ws.code3, ws.code4, ws.billingTable));
+    EXPECT_EQ(counters.size(), 1);
+    EXPECT_FALSE(counters.contains(pid));
 
     // The values of the insert travel bound, as the lists sent them.
     const qsizetype insert = sent.indexOf(expected[11]);

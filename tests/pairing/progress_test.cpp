@@ -13,7 +13,7 @@ namespace {
 
 QString progressText(WindowFixture& w)
 {
-    return w.label(QStringLiteral("Label_parositva"));
+    return w.progressLabel();
 }
 
 // A click on a page's tab, as the operator switches pages.

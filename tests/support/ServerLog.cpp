@@ -18,7 +18,7 @@ QStringList ServerLog::statementsOf(int pid) const
 {
     QStringList out;
     for (const Logged& l : read())
-        if (l.pid == pid) out << l.text;
+        if (l.pid == pid && !l.error) out << l.text;
     return out;
 }
 
@@ -26,7 +26,23 @@ QStringList ServerLog::parametersOf(int pid) const
 {
     QStringList out;
     for (const Logged& l : read())
-        if (l.pid == pid) out << l.parameters;
+        if (l.pid == pid && !l.error) out << l.parameters;
+    return out;
+}
+
+QList<int> ServerLog::sendersOf(const QString& fragment) const
+{
+    QList<int> out;
+    for (const Logged& l : read())
+        if (!l.error && l.text.contains(fragment) && !out.contains(l.pid)) out << l.pid;
+    return out;
+}
+
+QStringList ServerLog::errorsOf(int pid) const
+{
+    QStringList out;
+    for (const Logged& l : read())
+        if (l.pid == pid && l.error) out << l.text;
     return out;
 }
 
@@ -62,15 +78,19 @@ std::vector<ServerLog::Logged> ServerLog::read() const
         // The values bound to the statement logged just before.
         if (parts.first().startsWith(QLatin1String("DETAIL parameters: "))) {
             for (auto it = out.rbegin(); it != out.rend(); ++it)
-                if (it->pid == pid) {
+                if (it->pid == pid && !it->error) {
                     it->parameters = parts.join(u'\n').mid(19);
                     break;
                 }
             continue;
         }
+        if (parts.first().startsWith(QLatin1String("ERROR "))) {
+            out.push_back({pid, parts.first().mid(6), QString(), true});
+            continue;
+        }
         if (!parts.first().startsWith(QLatin1String("LOG "))) continue;
         const auto m = statement.match(parts.join(u'\n').mid(4));
-        if (m.hasMatch()) out.push_back({pid, m.captured(1), QString()});
+        if (m.hasMatch()) out.push_back({pid, m.captured(1), QString(), false});
     }
     return out;
 }

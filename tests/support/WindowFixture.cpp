@@ -168,6 +168,17 @@ QString WindowFixture::label(const QString& name) const
     return control<QLabel>(name)->text();
 }
 
+QString WindowFixture::progressLabel()
+{
+    // The counts run beside the window; a minute without their answer is a fault, not slowness.
+    const QDeadlineTimer deadline(60000);
+    while (form_->progressCounting() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QApplication::processEvents();
+    EXPECT_FALSE(form_->progressCounting()) << "the progress counts did not come back";
+    return label(QStringLiteral("Label_parositva"));
+}
+
 std::shared_ptr<WindowFixture::SeenMessageBox> WindowFixture::answerNextMessageBox(QMessageBox::StandardButton button,
                                                                                    std::function<bool()> when)
 {

@@ -63,6 +63,8 @@ public:
     // The texts of one column of a grid, top to bottom, as the grid shows them.
     QStringList gridColumn(const QString& grid, const QString& field) const;
     QString label(const QString& name) const;
+    // The progress label once the counts the window asked for have come back.
+    QString progressLabel();
     // What a message box showed before it was answered.
     struct SeenMessageBox {
         bool seen = false;

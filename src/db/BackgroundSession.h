@@ -1,0 +1,121 @@
+#pragma once
+
+#include "db/Errors.h"
+#include "db/ServerAddress.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+struct pg_cancel;
+
+// One row of a statement read on a background session. Texts come decoded as the session
+// receives them: UTF-8, or Windows-1250 bytes (a session in the window's code page, or an
+// SQL_ASCII database, which sends its bytes as stored).
+class BackgroundRow {
+public:
+    BackgroundRow(const pg_result* result, int row, bool win1250Bytes) : r_(result), row_(row), win1250_(win1250Bytes)
+    {
+    }
+    int columns() const;
+    QString columnName(int col) const;
+    int column(const char* name) const; // -1 when there is none of that name
+    bool isNull(int col) const;
+    // NULL reads as ""; a byte Windows-1250 leaves undefined reads as U+FFFD.
+    QString text(int col) const;
+    // As text, but such a byte raises EEncodingError.
+    QString strictText(int col) const;
+    long long integer(int col) const;               // NULL reads as 0
+    std::optional<QByteArray> bytea(int col) const; // a bytea value's bytes; NULL as nullopt
+
+private:
+    const pg_result* r_;
+    int row_;
+    bool win1250_;
+};
+
+// A read-only session of its own beside the window's connection, for work that reads off the
+// window's thread (and for the window's own reads that must not touch its connection): a
+// REPEATABLE READ READ ONLY snapshot, begun by open() and ended with the session by close()
+// or the destructor, nothing written. Rows are fetched through a cursor in blocks. No
+// statement waits longer than the lock limit for a lock another session holds.
+//
+// cancel() may be called from any thread: it ends the connect or the statement in hand (the
+// server cancels it) and makes every later call raise cancelledError(). A request that
+// reaches the server between two statements ends nothing; WorkerThread repeats it until the
+// work has returned.
+class BackgroundSession {
+public:
+    // How the session receives text. Utf8: no stored character has to fit a code page (an
+    // SQL_ASCII database, which converts nothing, sends its bytes as stored). WindowCodePage:
+    // Windows-1250 bytes, exactly as the window's lists receive them.
+    enum class Texts { Utf8, WindowCodePage };
+    struct Options {
+        QString applicationName; // how the server lists the session
+        Texts texts = Texts::Utf8;
+        int lockTimeoutMs = 10000;
+    };
+
+    static constexpr int kBlockRows = 20000;
+    static constexpr int kConnectTimeoutSeconds = 10;
+    // The SQLSTATE of a failed connect: 08001, the server could not be reached (no server, wrong
+    // host or port, or refused before any password); 08004, it refused the session at or after
+    // the password (wrong or missing password, no such database or user).
+    static inline const QString kUnreachableState = QStringLiteral("08001");
+    static inline const QString kRefusedState = QStringLiteral("08004");
+
+    BackgroundSession(const ServerAddress& at, Options options);
+    ~BackgroundSession();
+    BackgroundSession(const BackgroundSession&) = delete;
+    BackgroundSession& operator=(const BackgroundSession&) = delete;
+
+    // Connects and begins the snapshot. Raises EZSQLException on failure (a failed connect with
+    // kUnreachableState or kRefusedState).
+    void open();
+    // Ends the snapshot and the session; nothing was written. Later statements raise.
+    void close();
+    bool isOpen() const;
+    // The database stores bytes without an encoding (SQL_ASCII).
+    bool legacyBytes() const { return legacyBytes_; }
+    // The server process serving the session; 0 when it is not open.
+    int backendPid() const;
+
+    // Runs a statement; every row goes to onRow. Raises EZSQLException (cancelled: isCancelled()).
+    void each(const QString& sql, const std::function<void(const BackgroundRow&)>& onRow);
+    // The same with values bound to $1, $2, ... (text in the session's encoding; nullopt is NULL).
+    void each(const QString& sql, const std::vector<std::optional<QByteArray>>& params,
+              const std::function<void(const BackgroundRow&)>& onRow);
+    // The first column of the first row as an integer.
+    long long scalar(const QString& sql);
+    // Whether a table (or another relation) of this name exists in the snapshot.
+    bool relationExists(const QString& name);
+
+    // Every statement each() and scalar() ran, in order (for measuring them elsewhere).
+    const std::vector<QString>& statements() const { return statements_; }
+
+    // Thread-safe: ends the connect or the statement in hand and every later one.
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    void connect();
+    // One statement; the caller owns the result.
+    pg_result* run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>* params = nullptr);
+    [[noreturn]] void raise(const pg_result* r);
+
+    ServerAddress at_;
+    Options options_;
+    pg_conn* conn_ = nullptr;
+    pg_cancel* cancel_ = nullptr; // made on the session's thread, used by cancel() from any
+    bool legacyBytes_ = false;
+    int cursors_ = 0;
+    std::vector<QString> statements_;
+    mutable std::mutex mutex_; // guards conn_ and cancel_ against cancel(), and the flags
+    bool cancelled_ = false;
+    bool inStatement_ = false;
+};
