@@ -270,7 +270,8 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
         log.sendersOf(QStringLiteral("SELECT count(*) FILTER (WHERE EXISTS (SELECT 1 FROM %1 m WHERE m.%2 = s.kod AND "
                                      "m.%3 <> 0)), count(*) FROM %4 s WHERE s.kod <> 0")
                           .arg(ws.mappingTable, ws.code3, ws.code4, ws.billingTable));
-    EXPECT_EQ(counters.size(), 1);
+    // (The cycle before the pairing may have had its own count still under way when the log began.)
+    EXPECT_GE(counters.size(), 1);
     EXPECT_FALSE(counters.contains(pid));
 
     // The values of the insert travel bound, as the lists sent them.
