@@ -7,6 +7,7 @@
 #include "db/Errors.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/CommitCheck.h"
 #include "pairing/PairWriter.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingHistory.h"
@@ -323,14 +324,57 @@ void SurePairsDialog::writeChecked()
         mapping.CheckBrowseMode();
         mapping.Close();
         mapping.PingServerAndReconnect();
+        if (unsettled_) {
+            // Found stored, its pairs count with this write and are not written again; found
+            // not stored, it leaves the history and its pairs are written now.
+            const PairWriter::Outcome earlier = *unsettled_;
+            const commitcheck::Verdict verdict =
+                commitcheck::check(*mapping.Connection(), workspace_.design(), earlier.step,
+                                   commitcheck::Direction::Pair, &history_.journal());
+            if (verdict != commitcheck::Verdict::Unknown) unsettled_.reset();
+            if (verdict == commitcheck::Verdict::NotStored) history_.drop(earlier.step.batch);
+            if (verdict == commitcheck::Verdict::Stored) {
+                const auto& in = earlier.step.pairsInserted;
+                std::erase_if(pairs, [&in](const SurePair& p) {
+                    return std::find(in.begin(), in.end(), std::pair(p.code3, p.code4)) != in.end();
+                });
+                for (const auto& [code3, code4] : in) done3.push_back(code3);
+                stored += earlier.step.pairs;
+                ++batches;
+                workspace_.publish(earlier.events);
+                progress_->setRange(0, int(pairs.size()));
+            }
+        }
         PairWriter writer(*mapping.Connection(), workspace_.design(), &history_.journal());
         while (next < pairs.size() && !cancelled_) {
             const size_t end = std::min(pairs.size(), next + size_t(PairWriter::kBatchSize));
             const std::vector<SurePair> batch(pairs.begin() + qsizetype(next), pairs.begin() + qsizetype(end));
-            PairWriter::Outcome outcome = writer.write(batch);
+            PairWriter::Outcome outcome;
+            std::optional<commitcheck::Verdict> unanswered;
+            try {
+                outcome = writer.write(batch);
+            } catch (const EUnansweredCommit<PairWriter::Outcome>& lost) {
+                // The session went away while the COMMIT waited for its answer: the new session
+                // tells whether the batch was stored. The write ends with this batch either way.
+                unanswered = commitcheck::afterLoss(mapping, workspace_.design(), lost.work.step,
+                                                    commitcheck::Direction::Pair, &history_.journal());
+                if (*unanswered == commitcheck::Verdict::NotStored) throw;
+                outcome = lost.work;
+            }
+            if (unanswered == commitcheck::Verdict::Unknown) {
+                // Kept for Ctrl+Z (an undo takes back only rows exactly as the batch left them)
+                // and looked up again before the next write; its pairs stay listed.
+                history_.record(outcome.step);
+                failure = QStringLiteral("a kapcsolat a szerverrel a köteg véglegesítése közben megszakadt, és nem "
+                                         "derült ki, hogy a köteg %1 párja beíródott-e")
+                              .arg(outcome.step.pairs);
+                unsettled_ = std::move(outcome);
+                break;
+            }
             for (const SurePair& p : batch) done3.push_back(p.code3);
             stored += outcome.step.pairs;
             skipped.insert(skipped.end(), outcome.skipped.begin(), outcome.skipped.end());
+            const int inBatch = outcome.step.pairs;
             if (outcome.step.pairs > 0) {
                 history_.record(std::move(outcome.step));
                 ++batches;
@@ -339,6 +383,12 @@ void SurePairsDialog::writeChecked()
             workspace_.publish(outcome.events);
             next = end;
             progress_->setValue(int(next));
+            if (unanswered) {
+                failure = QStringLiteral("a kapcsolat a szerverrel a köteg véglegesítése közben megszakadt, de az új "
+                                         "kapcsolaton ellenőrizve a köteg %1 párja beíródott")
+                              .arg(inBatch);
+                break;
+            }
             // The window repaints and the cancel button answers between batches.
             QApplication::processEvents();
         }

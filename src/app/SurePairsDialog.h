@@ -1,9 +1,11 @@
 #pragma once
 
 #include "pairing/LikelyPairSearch.h"
+#include "pairing/PairWriter.h"
 #include "pairing/SurePair.h"
 
 #include <QDialog>
+#include <optional>
 #include <vector>
 
 class PairingHistory;
@@ -83,4 +85,7 @@ private:
     QTableView* keyboardGroup_ = nullptr;
     bool writing_ = false;
     bool cancelled_ = false;
+    // A batch whose COMMIT went unanswered and that no session could look up since: looked
+    // up again before the next write. It is in the history meanwhile.
+    std::optional<PairWriter::Outcome> unsettled_;
 };

@@ -1,6 +1,7 @@
 #include "db/TransactionGuard.h"
 
 #include "db/Errors.h"
+#include "db/HeldRow.h"
 #include "db/TZConnection.h"
 
 namespace {
@@ -40,7 +41,20 @@ void TransactionGuard::requireSameSession() const
 void TransactionGuard::Commit()
 {
     requireSameSession();
-    connection_.execute(savepoint_ ? QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint : QStringLiteral("COMMIT"));
+    if (savepoint_) {
+        // The work commits with the transaction around it; a loss here takes all of it.
+        connection_.execute(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+    } else {
+        try {
+            connection_.execute(QStringLiteral("COMMIT"));
+        } catch (const EZSQLException& e) {
+            // No answer, only the end of the session: whether the server carried the COMMIT
+            // out is not known here.
+            if (isSessionLoss(e) || e.sqlState().startsWith(QLatin1String("57P")) || !connection_.Connected())
+                throw ECommitUnanswered(e);
+            throw;
+        }
+    }
     done_ = true;
     connection_.popGuardSession();
     popped_ = true;

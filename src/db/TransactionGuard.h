@@ -1,13 +1,23 @@
 #pragma once
 
+#include "db/Errors.h"
+
 #include <QtGlobal>
 
 class TZConnection;
 
+// The COMMIT went out and the session was gone before its answer came: the transaction may
+// have been carried out on the server or not. The SQLSTATE and the message are the loss's own.
+class ECommitUnanswered : public EZSQLException {
+public:
+    explicit ECommitUnanswered(const EZSQLException& loss) : EZSQLException(loss) {}
+};
+
 // Rolls back unless committed. Begins a transaction when the session has none,
 // otherwise works on a savepoint inside the one that is open. When the session
 // it began on is gone (a reconnect in between), Commit refuses: the work done
-// before the reconnect was lost with the old session.
+// before the reconnect was lost with the old session. When the session goes away
+// while the COMMIT waits for its answer, Commit raises ECommitUnanswered.
 class TransactionGuard {
 public:
     explicit TransactionGuard(TZConnection& connection);

@@ -4,6 +4,7 @@
 #include "db/SqlText.h"
 #include "db/TransactionGuard.h"
 #include "db/Win1250.h"
+#include "pairing/CommitCheck.h"
 #include "pairing/MappingRows.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingEvents.h"
@@ -55,6 +56,17 @@ struct PairColumns {
                 byteaArrayParam(types4)};
     }
 };
+
+// Commits; a COMMIT left without an answer raises with what the transaction wrote.
+template <class Work>
+void commitOrRaise(TransactionGuard& transaction, Work& work)
+{
+    try {
+        transaction.Commit();
+    } catch (const ECommitUnanswered& lost) {
+        throw EUnansweredCommit<Work>(lost, std::move(work));
+    }
+}
 
 } // namespace
 
@@ -258,14 +270,14 @@ PairWriter::Written PairWriter::write(Single pair)
     // operator's fresh pair is not deleted unseen.
     requireStillListed(pair);
     out.stored = replaceOne(pair.code3, pair.code4, pair.values);
-    if (journal_) recordOne(step, old, pair.code3, pair.code4);
+    recordOne(step, old, pair.code3, pair.code4);
     // The other windows hear of the pairs removed and of the new one when this commits.
     for (const auto& [old3, old4] : old.pairs)
         if (old3 != pair.code3 || old4 != pair.code4)
             out.events.push_back({PairingEvent::Action::Unpair, design_.kind, old3, old4, true});
     out.events.push_back({PairingEvent::Action::Pair, design_.kind, pair.code3, pair.code4, true});
     for (const PairingEvent& e : out.events) PairingEvents::notify(connection_, e);
-    transaction.Commit();
+    commitOrRaise(transaction, out);
     return out;
 }
 
@@ -376,11 +388,11 @@ PairWriter::Outcome PairWriter::write(const std::vector<SurePair>& pairs)
         for (qsizetype i = 0; i < step.inserted.size(); ++i)
             outcome.events.push_back({PairingEvent::Action::Pair, design_.kind, p.code3, p.code4, true});
         for (const PairingEvent& e : outcome.events) PairingEvents::notify(connection_, e);
-        transaction.Commit();
+        commitOrRaise(transaction, outcome);
         return outcome;
     }
     outcome = writeMany(pairs, good, std::move(outcome));
-    transaction.Commit();
+    commitOrRaise(transaction, outcome);
     return outcome;
 }
 

@@ -43,7 +43,7 @@ public:
         QString name3, name4; // as the lists show them, for a refusal's message
     };
     struct Written {
-        PairingStep step;                 // the undo record; set when the writer has a journal
+        PairingStep step;                 // the undo record
         std::vector<PairingEvent> events; // the pairs removed and the pair stored; `own` is set
         std::vector<SqlParam> stored;     // the new row as stored, in the pair fields' order
     };
@@ -58,7 +58,7 @@ public:
         std::vector<PairingEvent> events; // announced in the transaction; `own` is set
     };
 
-    // Without a journal a single pairing keeps no undo record and writes no journal row.
+    // Without a journal no write writes a journal row; the undo record is filled in all the same.
     PairWriter(TZConnection& connection, const WorkspaceSpec& design, PairingJournal* journal)
         : connection_(connection), design_(design), journal_(journal)
     {
@@ -66,10 +66,13 @@ public:
 
     // A single pairing. A record that has left its source list since the list was loaded
     // (another operator paired it) is not paired: nothing changes and EPairingConflict says why.
+    // When the session goes before the COMMIT is answered: EUnansweredCommit<Written>.
     Written write(Single pair);
     // A batch of sure or likely pairs; raises (and writes nothing of this batch) on failure.
     // A pair whose record was renamed, removed or paired since is skipped with its reason.
     // The batches of one writer are one write: a single Ctrl+Z takes them all back.
+    // When the session goes before the COMMIT of a batch that wrote pairs is answered:
+    // EUnansweredCommit<Outcome>.
     Outcome write(const std::vector<SurePair>& pairs);
 
 private:

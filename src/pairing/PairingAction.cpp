@@ -1,9 +1,11 @@
 #include "pairing/PairingAction.h"
 
 #include "db/Errors.h"
+#include "db/FailureReport.h"
 #include "db/HeldRow.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/CommitCheck.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/WorkspaceSpec.h"
@@ -128,13 +130,31 @@ std::vector<PairingEvent> PairingAction::perform(std::optional<Side> counterpart
     // The one server check of the pairing, before its transaction begins.
     mapping_.PingServerAndReconnect();
     TZConnection& connection = *mapping_.Connection();
+    PairingJournal* journal = history_ ? &history_->journal() : nullptr;
     PairWriter::Written written;
+    bool storedUnanswered = false;
     try {
-        PairWriter writer(connection, design_, history_ ? &history_->journal() : nullptr);
+        PairWriter writer(connection, design_, journal);
         written = writer.write(std::move(pair));
     } catch (const EPairingConflict&) {
         // Refused before anything changed: the view stays as the operator sees it.
         throw;
+    } catch (const EUnansweredCommit<PairWriter::Written>& lost) {
+        // The session went away while the COMMIT waited for its answer: the new session tells
+        // whether the pair was stored. The view stays closed until then.
+        mapping_.Close();
+        switch (commitcheck::afterLoss(mapping_, design_, lost.work.step, commitcheck::Direction::Pair, journal)) {
+        case commitcheck::Verdict::Stored:
+            written = lost.work;
+            storedUnanswered = true;
+            break;
+        case commitcheck::Verdict::NotStored: throw TZConnection::lostSessionError();
+        case commitcheck::Verdict::Unknown:
+            // Kept for Ctrl+Z all the same: an undo takes back only rows exactly as the pairing
+            // left them, and changes nothing otherwise.
+            if (history_) history_->record(lost.work.step);
+            throw EZSQLException(commitcheck::unknownMessage(QStringLiteral("párosítás")), lost.sqlState());
+        }
     } catch (const Exception& e) {
         if (sessionEnded(e, connection)) {
             // The session went away inside the transaction and took the work with it. The
@@ -156,5 +176,6 @@ std::vector<PairingEvent> PairingAction::perform(std::optional<Side> counterpart
     logistics_.Close();
     billing_.Open();
     logistics_.Open();
+    if (storedUnanswered) FailureReport::report(commitcheck::storedMessage(QStringLiteral("párosítás")));
     return written.events;
 }

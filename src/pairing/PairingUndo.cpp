@@ -2,6 +2,7 @@
 
 #include "db/TZConnection.h"
 #include "db/TransactionGuard.h"
+#include "pairing/CommitCheck.h"
 #include "pairing/MappingRows.h"
 #include "pairing/PairWriter.h"
 #include "pairing/PairingEvents.h"
@@ -90,6 +91,10 @@ std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const Works
     for (const auto& [code3, code4] : step.pairsDeleted)
         events.push_back({PairingEvent::Action::Pair, step.workspace, code3, code4, true});
     PairingEvents::notifyAll(connection, events);
-    transaction.Commit();
+    try {
+        transaction.Commit();
+    } catch (const ECommitUnanswered& lost) {
+        throw EUnansweredCommit<std::vector<PairingEvent>>(lost, std::move(events));
+    }
     return events;
 }

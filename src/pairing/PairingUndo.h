@@ -18,7 +18,8 @@ struct WorkspaceSpec;
 // row of its codes changed since, nothing is undone (EUndoRefused, naming the change).
 namespace PairingUndo {
 // The pairs taken away and the pairs put back, announced to the other sessions in the
-// undo's transaction; `own` is set.
+// undo's transaction; `own` is set. When the session goes before the COMMIT is answered:
+// EUnansweredCommit<std::vector<PairingEvent>> with those events.
 std::vector<PairingEvent> run(TZConnection& connection, const WorkspaceSpec& design, const PairingStep& step,
                               PairingJournal& journal);
 // The operator's reading of what changed: rows gone and rows new since the step, each

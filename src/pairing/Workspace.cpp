@@ -1,8 +1,10 @@
 #include "pairing/Workspace.h"
 
 #include "db/Errors.h"
+#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/CommitCheck.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingUndo.h"
@@ -216,8 +218,23 @@ void Workspace::undo(const PairingStep& step, PairingJournal& journal)
     mapping.PingServerAndReconnect();
     TZConnection& connection = *mapping.Connection();
     std::vector<PairingEvent> events;
+    bool storedUnanswered = false;
     try {
-        events = PairingUndo::run(connection, design_, step, journal);
+        try {
+            events = PairingUndo::run(connection, design_, step, journal);
+        } catch (const EUnansweredCommit<std::vector<PairingEvent>>& lost) {
+            // The session went away while the COMMIT waited for its answer: the new session
+            // tells whether the undo was carried out. The step stays in the history unless it was.
+            switch (commitcheck::afterLoss(mapping, design_, step, commitcheck::Direction::Undo, &journal)) {
+            case commitcheck::Verdict::Stored:
+                events = lost.work;
+                storedUnanswered = true;
+                break;
+            case commitcheck::Verdict::NotStored: throw;
+            case commitcheck::Verdict::Unknown:
+                throw EZSQLException(commitcheck::unknownMessage(QStringLiteral("visszavonás")), lost.sqlState());
+            }
+        }
     } catch (const Exception& e) {
         // Rolled back: the view shows the rows as stored, when the session still works.
         reopenAfterFailure(mapping);
@@ -225,6 +242,7 @@ void Workspace::undo(const PairingStep& step, PairingJournal& journal)
     }
     publish(events);
     reloadAll();
+    if (storedUnanswered) FailureReport::report(commitcheck::storedMessage(QStringLiteral("visszavonás")));
 }
 
 void Workspace::reloadAll()
