@@ -39,9 +39,19 @@ SnapshotReader::SnapshotReader(const SnapshotTarget& target, int lockTimeoutMs)
 
 SnapshotReader::~SnapshotReader()
 {
+    close();
+}
+
+void SnapshotReader::close()
+{
+    if (!conn_) return;
+    // The answer is awaited, so that the server no longer counts the session as in a transaction
+    // when this returns; a broken or cancelled session is closed all the same.
+    PQclear(PQexec(conn_, "ROLLBACK"));
     std::lock_guard lock(cancelMutex_);
     if (cancel_) PQfreeCancel(cancel_);
-    if (conn_) PQfinish(conn_); // the transaction ends with the session: nothing was written
+    cancel_ = nullptr;
+    PQfinish(conn_);
     conn_ = nullptr;
 }
 
@@ -70,11 +80,14 @@ void SnapshotReader::open()
                           .arg(lockTimeoutMs_)
                           .toUtf8());
     PQclear(r);
+    const PgResultPtr began(run("SELECT (extract(epoch FROM transaction_timestamp()) * 1000)::bigint"));
+    startedAt_ = QDateTime::fromMSecsSinceEpoch(QByteArray(PQgetvalue(began.get(), 0, 0)).toLongLong());
 }
 
 PGresult* SnapshotReader::run(const QByteArray& sql)
 {
     if (isCancelled()) throw TZConnection::cancelledError();
+    if (!conn_) throw EZSQLException(QStringLiteral("SQL Error: a pillanatkép már lezárult"));
     PGresult* r = PQexec(conn_, sql.constData());
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/ServerAddress.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -38,7 +39,9 @@ private:
 // database, which converts nothing, sends its bytes as stored). No statement waits
 // longer than the lock limit for a lock another session holds. Rows are fetched through a
 // cursor in blocks; cancel() may be called from any thread and ends the statement in hand.
-// The transaction is rolled back and the session closed by the destructor.
+// close() ends the transaction and the session as soon as everything is read, so that nothing
+// holds the snapshot (and keeps vacuum or an index build waiting) while its findings are shown;
+// the destructor closes a reader that is still open.
 class SnapshotReader {
 public:
     static constexpr int kBlockRows = 20000;
@@ -50,6 +53,13 @@ public:
 
     // Connects and begins the snapshot. Raises EZSQLException on failure.
     void open();
+    // Rolls the transaction back (nothing was written) and closes the session; no error is
+    // raised, and a closed reader runs no statement. Thread-safe against cancel().
+    void close();
+    bool isOpen() const { return conn_ != nullptr; }
+    // When the snapshot's transaction began, by the server's clock.
+    const QDateTime& startedAt() const { return startedAt_; }
+    const SnapshotTarget& target() const { return target_; }
     // The database stores bytes without an encoding (SQL_ASCII): texts are read as Windows-1250.
     bool legacyBytes() const { return legacyBytes_; }
     // Runs a statement; every row goes to onRow. Raises EZSQLException (cancelled: isCancelled()).
@@ -75,6 +85,7 @@ private:
     pg_conn* conn_ = nullptr;
     pg_cancel* cancel_ = nullptr; // made on the reader's thread, used by cancel() from any
     bool legacyBytes_ = false;
+    QDateTime startedAt_;
     int cursors_ = 0;
     std::vector<QString> statements_;
     mutable std::mutex cancelMutex_;

@@ -2,7 +2,8 @@
 // open it and it checks at once; Enter and a double click on a finding select its mapping row
 // in the main window when the chosen view mode shows it, and otherwise say which mode would,
 // or that none does, leaving the mode alone; Escape cancels a check waiting on a lock while
-// the main window goes on working; the export button's files.
+// the main window goes on working; the export button's files; nothing of the tool stays in a
+// transaction while the window is open.
 
 #include "app/CheckWindow.h"
 #include "app/FindingsModel.h"
@@ -260,6 +261,63 @@ TEST(CheckWindow, ExportWritesTheFilesOfANewSnapshot)
     EXPECT_EQ(c->result().count(FindingKind::DuplicateCode), 0) << "the shown findings are the files' findings";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 7);
     EXPECT_TRUE(c->findChild<QLabel*>("Label_ellenorzes_allapot")->text().startsWith(QString::fromUtf8("kiírva ide:")));
+}
+
+// What of the tool's sessions the server sees beside this one: "application_name state" each.
+QStringList toolSessions(RawSession& s)
+{
+    QStringList out;
+    for (const QStringList& r :
+         s.rows("SELECT application_name, state FROM pg_stat_activity WHERE datname = current_database() "
+                "AND pid <> pg_backend_pid() ORDER BY 1, 2"))
+        out << r.join(u' ');
+    return out;
+}
+
+bool noneIdleInTransaction(const QStringList& sessions)
+{
+    return std::none_of(sessions.begin(), sessions.end(),
+                        [](const QString& s) { return s.contains(QLatin1String("in transaction")); });
+}
+
+// While the window merely shows its findings nothing of the tool holds a transaction (an index
+// build or vacuum would wait on it), and the snapshot's own session is gone: after F4, after an
+// export and after a cancelled check.
+TEST(CheckWindow, AnOpenWindowHoldsNoTransactionAndNoSnapshotSession)
+{
+    TestDatabase db;
+    seed(db);
+    WindowFixture w(db);
+    RawSession watcher(db);
+    const auto settled = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(noneIdleInTransaction(toolSessions(watcher))) << toolSessions(watcher).join(", ").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !toolSessions(watcher).join(u',').contains(QLatin1String("velta-ellenorzes")); }, 5000))
+            << toolSessions(watcher).join(", ").toStdString();
+    };
+
+    CheckWindow* c = openWithF4(w);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->result().count(FindingKind::DuplicateCode), 4);
+    settled("after F4");
+
+    QTemporaryDir dir;
+    c->runCheck(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
+    settled("after an export");
+
+    // (A snapshot still open would hold this lock back: the limit makes that a failure, not a hang.)
+    RawSession locker(db);
+    locker.exec("SET lock_timeout = '5s'; BEGIN; LOCK TABLE tetel_kodok IN ACCESS EXCLUSIVE MODE");
+    c->runCheck();
+    QTest::qWait(300);
+    ASSERT_TRUE(c->isRunning());
+    QTest::keyClick(c, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 5000));
+    locker.exec("ROLLBACK");
+    settled("after a cancelled check");
+    EXPECT_TRUE(c->isVisible());
 }
 
 TEST(CheckWindow, ProgressPageWithoutJournalSaysHowToGetOne)
