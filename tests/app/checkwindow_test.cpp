@@ -259,7 +259,8 @@ TEST(CheckWindow, ExportWritesTheFilesOfANewSnapshot)
     c->runCheck(dir.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
     EXPECT_EQ(c->result().count(FindingKind::DuplicateCode), 0) << "the shown findings are the files' findings";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 7);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 9)
+        << "seven CSV files, the workbook, the manifest";
     EXPECT_TRUE(c->findChild<QLabel*>("Label_ellenorzes_allapot")->text().startsWith(QString::fromUtf8("kiírva ide:")));
 }
 
@@ -305,6 +306,7 @@ TEST(CheckWindow, AnOpenWindowHoldsNoTransactionAndNoSnapshotSession)
     QTemporaryDir dir;
     c->runCheck(dir.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("manifest.json")));
     settled("after an export");
 
     // (A snapshot still open would hold this lock back: the limit makes that a failure, not a hang.)

@@ -103,8 +103,8 @@ check_libraries() {
     note "$(basename "$bin"): $lib from $pkg"
   done <<<"$needed"
 }
-check_libraries "$BIN" libQt6Widgets libpq
-check_libraries "$ROOT/usr/bin/$CHECK_PROGRAM" libpq
+check_libraries "$BIN" libQt6Widgets libpq libxlsxwriter
+check_libraries "$ROOT/usr/bin/$CHECK_PROGRAM" libpq libxlsxwriter
 if readelf -d "$ROOT/usr/bin/$CHECK_PROGRAM" | grep -q 'libQt6Widgets'; then fail "$CHECK_PROGRAM links the widgets"; fi
 # The console check runs from the package and names its exit codes.
 help=$("$ROOT/usr/bin/$CHECK_PROGRAM" --help) || fail "$CHECK_PROGRAM --help failed"
