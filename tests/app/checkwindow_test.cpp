@@ -264,6 +264,34 @@ TEST(CheckWindow, ExportWritesTheFilesOfANewSnapshot)
     EXPECT_TRUE(c->findChild<QLabel*>("Label_ellenorzes_allapot")->text().startsWith(QString::fromUtf8("kiírva ide:")));
 }
 
+// An export that cannot put its files in place says so in full, under the findings, and leaves
+// the folder as it was.
+TEST(CheckWindow, AFailedExportSaysSoWholeAndLeavesTheFolderAsItWas)
+{
+    TestDatabase db;
+    seed(db);
+    WindowFixture w(db);
+    CheckWindow* c = openWithF4(w);
+    ASSERT_NE(c, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("parok_tetel.csv"));
+    c->runCheck(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
+    auto* status = c->findChild<QLabel*>("Label_ellenorzes_allapot");
+    EXPECT_TRUE(status->text().startsWith(QString::fromUtf8("az exportálás nem sikerült: ")))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("parok_tetel.csv")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(QString::fromUtf8("a mappa tartalma nem változott.")))
+        << status->text().toStdString();
+    QTest::qWait(50);
+    const QRect needed =
+        status->fontMetrics().boundingRect(QRect(0, 0, status->width(), 10000), Qt::TextWordWrap, status->text());
+    EXPECT_LE(needed.height(), status->contentsRect().height()) << "the whole message shows";
+    EXPECT_LE(c->width(), 900) << "the window keeps its width";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"parok_tetel.csv"}));
+}
+
 // What of the tool's sessions the server sees beside this one: "application_name state" each.
 QStringList toolSessions(RawSession& s)
 {
