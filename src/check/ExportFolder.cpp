@@ -78,14 +78,14 @@ QString ExportFolder::temporaryPath(const QString& name)
     return entries_.back().temporary;
 }
 
-void ExportFolder::rename(const QString& from, const QString& to)
+void ExportFolder::rename(const QString& from, const QString& to, const QString& file)
 {
     if (beforeRename) beforeRename(from, to);
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
     if (ec)
-        throw Exception(QStringLiteral("A(z) %1 fájl nem tehető a helyére: %2.")
-                            .arg(shown(to), QString::fromLocal8Bit(ec.message().c_str())));
+        throw Exception(QStringLiteral("A(z) %1 fájl nem cserélhető le: %2.")
+                            .arg(shown(file), QString::fromLocal8Bit(ec.message().c_str())));
 }
 
 void ExportFolder::commit()
@@ -108,11 +108,11 @@ void ExportFolder::commit()
             const QString target = finalPath(e->name);
             if (!taken(target)) continue;
             const QString aside = uniquePath(e->name, "old");
-            rename(target, aside);
+            rename(target, aside, target);
             e->setAside = aside;
         }
         for (Entry& e : entries_) {
-            rename(e.temporary, finalPath(e.name));
+            rename(e.temporary, finalPath(e.name), finalPath(e.name));
             e.placed = true;
         }
     } catch (...) {

@@ -42,7 +42,7 @@ private:
         bool placed = false;
     };
     QString uniquePath(const QString& name, const char* suffix) const;
-    void rename(const QString& from, const QString& to);
+    void rename(const QString& from, const QString& to, const QString& file); // file: the one a message names
     void rollBack();
 
     QString dir_;
