@@ -56,7 +56,7 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Prepares the merge of the billing and the logistics database: the operator\n\
 searches both sides by name and pairs the records that denote the same partner or\n\
 item; every pair becomes a row of a mapping table in PostgreSQL. velta_ellenorzes\n\
-checks the mapping tables before the merge and exports them as CSV files.")
+checks the mapping tables before the merge and exports them as CSV files and a workbook.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -64,7 +64,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # qt6-translations-l10n holds Qt's Hungarian catalogue, which the program loads at start.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6widgets6 (>= ${velta_qt_minor}), libqt6gui6 (>= ${velta_qt_minor}), libqt6core6 (>= ${velta_qt_minor}), qt6-translations-l10n, libpq5, libstdc++6, libgcc-s1, libc6")
+  "libqt6widgets6 (>= ${velta_qt_minor}), libqt6gui6 (>= ${velta_qt_minor}), libqt6core6 (>= ${velta_qt_minor}), qt6-translations-l10n, libpq5, libxlsxwriter4, libstdc++6, libgcc-s1, libc6")
 # Tahoma's metrics for the window's font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
 include(CPack)

@@ -13,9 +13,12 @@ PACKAGES=(
   qt6-base-dev
   qt6-translations-l10n    # Qt's Hungarian texts (qtbase_hu.qm), loaded by the program at start
   libpq-dev
+  libxlsxwriter-dev        # the export's workbook (export.xlsx)
+  pkgconf                  # CMake finds libxlsxwriter through pkg-config
   postgresql-15            # the tests' and the demo's throwaway server (tools/pg-server.sh)
   postgresql-client-15     # psql for the server script, the demo and the benchmarks
   libgtest-dev
+  unzip                    # the export test reads the workbook's sheets back
   xvfb                     # the demo without a display and the end-to-end tests
   desktop-file-utils       # the package test validates the menu entry
   fonts-wine               # Tahoma, the window's font

@@ -10,8 +10,9 @@
 //   check   the tool's check (MappingCheck in one snapshot on its own session); raw libpq runs
 //           the statements the check ran, whole results, every value read, in the same kind of
 //           snapshot
-//   export  the check and the seven CSV files; raw libpq runs the same statements and writes
-//           every value of every row to a file, separated by semicolons, without any quoting
+//   export  the check and the whole export (the seven CSV files, the workbook, the manifest);
+//           raw libpq runs the same statements and writes every value of every row to a file,
+//           separated by semicolons, without any quoting
 // Each line: "bench-check <figure> n=<N> app_ms=... libpq_ms=... ratio=... findings=...".
 #include "BenchServer.h"
 #include "PgSession.h"

@@ -31,6 +31,7 @@ void CheckRun::start()
         try {
             reader->open();
             CheckResult result = MappingCheck::run(*reader, exportDir, report);
+            reader->close(); // nothing of the run holds the server while the window shows its findings
             QMetaObject::invokeMethod(
                 run,
                 [run, result] {
@@ -39,6 +40,7 @@ void CheckRun::start()
                 },
                 Qt::QueuedConnection);
         } catch (const Exception& e) {
+            reader->close();
             const bool cancelled = reader->isCancelled();
             const QString message = e.message();
             QMetaObject::invokeMethod(

@@ -10,8 +10,9 @@
 
 // One run of the mapping check (and, with a folder, the export) on a thread of its own, so
 // that the window stays usable meanwhile. Progress and the end come as signals through the
-// event loop. cancel() stops the statement in hand; a run left running is cancelled and
-// waited for when the object goes.
+// event loop. The snapshot's session is closed before the end is signalled, so that nothing
+// of the check stays open on the server while the window shows its findings. cancel() stops the
+// statement in hand; a run left running is cancelled and waited for when the object goes.
 class CheckRun : public QObject {
     Q_OBJECT
 public:

@@ -87,6 +87,10 @@ CheckWindow::CheckWindow(const SnapshotTarget& target, Locate locate, QWidget* p
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Label_ellenorzes_allapot"));
+    // A failure's message (a folder, what stayed as it was) is read whole: it has the window's
+    // width above the buttons, and wraps.
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressBar_ellenorzes"));
     progress_->setValue(0);
@@ -107,13 +111,13 @@ CheckWindow::CheckWindow(const SnapshotTarget& target, Locate locate, QWidget* p
     cancelButton_->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(status_, 2);
     buttons->addWidget(progress_, 1);
     buttons->addWidget(cancelButton_);
     buttons->addWidget(checkButton_);
     buttons->addWidget(exportButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_, 1);
+    layout->addWidget(status_);
     layout->addLayout(buttons);
 }
 
@@ -135,7 +139,9 @@ void CheckWindow::runCheck(const QString& exportDir)
     });
     connect(run_.get(), &CheckRun::finished, this,
             [this, exportDir](const CheckResult& r) { showResult(r, exportDir); });
-    connect(run_.get(), &CheckRun::failed, this, &CheckWindow::showFailure);
+    connect(run_.get(), &CheckRun::failed, this, [this, exportDir](const QString& message, bool cancelled) {
+        showFailure(message, cancelled, !exportDir.isEmpty());
+    });
     setRunning(true);
     status_->setText(exportDir.isEmpty() ? QStringLiteral("ellenőrzés fut …") : QStringLiteral("exportálás fut …"));
     run_->start();
@@ -171,12 +177,13 @@ void CheckWindow::showResult(const CheckResult& result, const QString& exportDir
     emit runEnded();
 }
 
-void CheckWindow::showFailure(const QString& message, bool cancelled)
+void CheckWindow::showFailure(const QString& message, bool cancelled, bool exporting)
 {
     setRunning(false);
     progress_->setValue(0);
-    status_->setText(cancelled ? QStringLiteral("megszakítva")
-                               : QStringLiteral("az ellenőrzés nem sikerült: %1").arg(message));
+    status_->setText(cancelled   ? QStringLiteral("megszakítva")
+                     : exporting ? QStringLiteral("az exportálás nem sikerült: %1").arg(message)
+                                 : QStringLiteral("az ellenőrzés nem sikerült: %1").arg(message));
     emit runEnded();
 }
 

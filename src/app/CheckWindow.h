@@ -51,7 +51,7 @@ private:
     void chooseExportFolder();
     void chooseFinding(const QModelIndex& index);
     void showResult(const CheckResult& result, const QString& exportDir);
-    void showFailure(const QString& message, bool cancelled);
+    void showFailure(const QString& message, bool cancelled, bool exporting);
     void setRunning(bool running);
 
     SnapshotTarget target_;

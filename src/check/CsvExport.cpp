@@ -16,6 +16,18 @@ QString findingsFile()
 {
     return QStringLiteral("megallapitasok.csv");
 }
+QString workbookFile()
+{
+    return QStringLiteral("export.xlsx");
+}
+QString sheetName(const QString& csvFile)
+{
+    return csvFile.endsWith(QLatin1String(".csv")) ? csvFile.chopped(4) : csvFile;
+}
+QString manifestFile()
+{
+    return QStringLiteral("manifest.json");
+}
 
 QStringList pairsHeader(const WorkspaceTables& t)
 {
@@ -36,6 +48,16 @@ QStringList findingsHeader()
             QStringLiteral("oldal"),    QStringLiteral("kod_3"),        QStringLiteral("kod_4"),
             QStringLiteral("nev_3"),    QStringLiteral("nev_4"),        QStringLiteral("rekord_kod"),
             QStringLiteral("leiras")};
+}
+
+std::vector<bool> codeColumns(const QStringList& header, const WorkspaceTables* t)
+{
+    std::vector<bool> codes;
+    for (const QString& column : header)
+        codes.push_back(column == QLatin1String("kod") || column == QLatin1String("kod_3") ||
+                        column == QLatin1String("kod_4") || column == QLatin1String("oldal") ||
+                        column == QLatin1String("rekord_kod") || (t && (column == t->code3 || column == t->code4)));
+    return codes;
 }
 
 } // namespace csvexport

@@ -2,11 +2,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 struct WorkspaceTables;
 
 // The fixed names and header rows of the export's files (see the README).
 namespace csvexport {
+
+// export.xlsx: the workbook for people, a sheet per CSV file (named as the file, without ".csv").
+QString workbookFile();
+QString sheetName(const QString& csvFile);
+// manifest.json: written last, only when every other file is complete; it names the snapshot.
+QString manifestFile();
 
 // parok_partner.csv, parok_tetel.csv: the complete pairs of a workspace, as the mapping table holds them.
 QString pairsFile(const QString& workspace);
@@ -19,5 +26,8 @@ QString findingsFile();
 QStringList pairsHeader(const WorkspaceTables& t);
 QStringList unpairedHeader(const WorkspaceTables& t);
 QStringList findingsHeader();
+
+// Which columns of the header rows above hold codes (numbers in the workbook).
+std::vector<bool> codeColumns(const QStringList& header, const WorkspaceTables* t);
 
 } // namespace csvexport

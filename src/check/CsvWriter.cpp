@@ -6,18 +6,18 @@
 
 namespace {
 constexpr qsizetype kFlushBytes = 1 << 20;
-
-[[noreturn]] void fail(const QSaveFile& f)
-{
-    throw Exception(
-        QStringLiteral("A(z) %1 fájl nem írható: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
-}
 } // namespace
 
-CsvWriter::CsvWriter(const QString& path) : file_(path)
+CsvWriter::CsvWriter(const QString& path, const QString& shownAs) : file_(path), shownAs_(shownAs)
 {
-    if (!file_.open(QIODevice::WriteOnly)) fail(file_);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail();
     buffer_ = QByteArrayLiteral("\xEF\xBB\xBF");
+}
+
+void CsvWriter::fail() const
+{
+    throw Exception(
+        QStringLiteral("A(z) %1 fájl nem írható: %2").arg(QDir::toNativeSeparators(shownAs_), file_.errorString()));
 }
 
 QByteArray CsvWriter::field(const QString& text)
@@ -36,17 +36,19 @@ void CsvWriter::row(const QStringList& fields)
         buffer_ += field(fields[i]);
     }
     buffer_ += "\r\n";
+    ++rows_;
     if (buffer_.size() >= kFlushBytes) flush();
 }
 
 void CsvWriter::flush()
 {
-    if (file_.write(buffer_) != buffer_.size()) fail(file_);
+    if (file_.write(buffer_) != buffer_.size()) fail();
     buffer_.clear();
 }
 
-void CsvWriter::commit()
+void CsvWriter::finish()
 {
     flush();
-    if (!file_.commit()) fail(file_);
+    if (!file_.flush()) fail();
+    file_.close();
 }

@@ -2,11 +2,18 @@
 
 #include "check/CsvExport.h"
 #include "check/CsvWriter.h"
+#include "check/ExportFolder.h"
+#include "check/Workbook.h"
 #include "db/SnapshotReader.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <optional>
 
 namespace {
@@ -92,6 +99,85 @@ QString codeText(const std::optional<long long>& c)
     return c ? QString::number(*c) : QString();
 }
 
+// One table of the export: its CSV file and its sheet of the workbook, written row by row together.
+class ExportTable {
+public:
+    ExportTable(ExportFolder& folder, Workbook& book, const QString& file, const QStringList& header,
+                const WorkspaceTables* t)
+        : file_(file), path_(folder.temporaryPath(file)), csv_(path_, folder.finalPath(file)),
+          sheet_(book.addSheet(csvexport::sheetName(file), header, csvexport::codeColumns(header, t)))
+    {
+        csv_.row(header);
+    }
+    void row(const QStringList& fields)
+    {
+        csv_.row(fields);
+        sheet_.row(fields);
+    }
+    void finish() { csv_.finish(); }
+    const QString& file() const { return file_; }
+    const QString& path() const { return path_; } // where it is written until the export is put in place
+    const Workbook::Sheet& sheet() const { return sheet_; }
+    long long rows() const { return csv_.rows() - 1; } // the header row not counted
+
+private:
+    QString file_;
+    QString path_;
+    CsvWriter csv_;
+    Workbook::Sheet& sheet_;
+};
+
+struct Snapshot {
+    QDateTime startedAt;
+    SnapshotTarget target;
+};
+
+// A file's size and SHA-256 as written, for the manifest.
+QJsonObject fileEntry(const QString& name, const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        throw Exception(QStringLiteral("A(z) %1 fájl nem olvasható vissza: %2")
+                            .arg(QDir::toNativeSeparators(path), f.errorString()));
+    return {{QStringLiteral("nev"), name},
+            {QStringLiteral("bajt"), f.size()},
+            {QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex())}};
+}
+
+// manifest.json: which snapshot the export holds and what every file of it holds. It is put in
+// place last: a folder with it holds a whole export (see the README).
+void writeManifest(ExportFolder& folder, const Snapshot& s, const std::vector<std::unique_ptr<ExportTable>>& tables,
+                   const QString& workbookPath)
+{
+    QJsonArray files, sheets;
+    for (const auto& t : tables) {
+        QJsonObject e = fileEntry(t->file(), t->path());
+        e.insert(QStringLiteral("sorok"), t->rows());
+        files.append(e);
+        sheets.append(
+            QJsonObject{{QStringLiteral("nev"), t->sheet().name()}, {QStringLiteral("sorok"), t->sheet().rows()}});
+    }
+    QJsonObject book = fileEntry(csvexport::workbookFile(), workbookPath);
+    book.insert(QStringLiteral("munkalapok"), sheets);
+    files.append(book);
+    const QJsonObject manifest{
+        // Local time with its offset from UTC ("Z" where there is none).
+        {QStringLiteral("pillanatkep"),
+         s.startedAt.toOffsetFromUtc(s.startedAt.toLocalTime().offsetFromUtc()).toString(Qt::ISODateWithMs)},
+        {QStringLiteral("szerver"), s.target.host},
+        {QStringLiteral("port"), s.target.port},
+        {QStringLiteral("adatbazis"), s.target.database},
+        {QStringLiteral("fajlok"), files},
+    };
+    const QString name = csvexport::manifestFile();
+    QFile out(folder.temporaryPath(name));
+    const QByteArray bytes = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
+        throw Exception(QStringLiteral("A(z) %1 fájl nem írható: %2")
+                            .arg(QDir::toNativeSeparators(folder.finalPath(name)), out.errorString()));
+}
+
 } // namespace
 
 MappingCheck::MappingCheck(SnapshotReader& reader, const Progress& progress, int steps)
@@ -107,9 +193,16 @@ void MappingCheck::step(const QString& what)
 
 CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, const Progress& progress)
 {
+    // The snapshot is held only while it is read: closed as soon as the last row is in, and on
+    // every way out.
+    struct Closer {
+        SnapshotReader& reader;
+        ~Closer() { reader.close(); }
+    } closer{reader};
+
     const bool exporting = !exportDir.isEmpty();
     const int perWorkspace = 10 + (reader.legacyBytes() ? 3 : 0) + (exporting ? 3 : 0);
-    MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 1 : 0));
+    MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 2 : 0));
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
     const std::pair<QString, const WorkspaceTables*> workspaces[] = {
@@ -119,46 +212,64 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     check.readJournal(result);
     if (!exporting) return result;
 
-    // The files of the same snapshot; each appears only when it is written whole.
-    QDir dir(exportDir);
-    if (!dir.exists() && !QDir().mkpath(exportDir))
-        throw Exception(QStringLiteral("A(z) %1 mappa nem hozható létre.").arg(QDir::toNativeSeparators(exportDir)));
-    for (const auto& [key, tables] : workspaces) {
-        const Sql q{*tables};
-        check.step(QStringLiteral("%1: teljes párok kiírása").arg(workspaceCaption(key)));
-        CsvWriter pairs(dir.filePath(csvexport::pairsFile(key)));
-        pairs.row(csvexport::pairsHeader(*tables));
-        reader.each(
-            QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4").arg(q.row(), tables->mapping, q.complete(), q.order()),
-            [&](const SnapshotRow& r) {
-                if (tables->hasTypes())
-                    pairs.row({r.text(0), r.text(2), r.text(4), r.text(1), r.text(3), r.text(5)});
-                else
-                    pairs.row({r.text(0), r.text(2), r.text(1), r.text(3)});
-            });
-        pairs.commit();
-        for (int side : {3, 4}) {
-            check.step(QStringLiteral("%1: pár nélküli rekordok kiírása").arg(workspaceCaption(key)));
-            CsvWriter unpaired(dir.filePath(csvexport::unpairedFile(q.source(side))));
-            unpaired.row(csvexport::unpairedHeader(*tables));
-            reader.each(QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE s.kod <> 0 AND NOT %4 ORDER BY s.kod")
-                            .arg(tables->nameColumn, q.sourceType(), q.source(side), q.inPair(side)),
-                        [&](const SnapshotRow& r) {
-                            QStringList fields{r.text(0), r.text(1)};
-                            if (tables->hasTypes()) fields << r.text(2);
-                            unpaired.row(fields);
-                        });
-            unpaired.commit();
+    // The files of the same snapshot, written under temporary names and put in place together.
+    ExportFolder folder(exportDir);
+    try {
+        const QString bookPath = folder.temporaryPath(csvexport::workbookFile());
+        Workbook book(bookPath, folder.finalPath(csvexport::workbookFile()));
+        std::vector<std::unique_ptr<ExportTable>> tables;
+        auto table = [&](const QString& file, const QStringList& header, const WorkspaceTables* t) -> ExportTable& {
+            tables.push_back(std::make_unique<ExportTable>(folder, book, file, header, t));
+            return *tables.back();
+        };
+        for (const auto& [key, t] : workspaces) {
+            const Sql q{*t};
+            check.step(QStringLiteral("%1: teljes párok kiírása").arg(workspaceCaption(key)));
+            ExportTable& pairs = table(csvexport::pairsFile(key), csvexport::pairsHeader(*t), t);
+            reader.each(
+                QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4").arg(q.row(), t->mapping, q.complete(), q.order()),
+                [&](const SnapshotRow& r) {
+                    if (t->hasTypes())
+                        pairs.row({r.text(0), r.text(2), r.text(4), r.text(1), r.text(3), r.text(5)});
+                    else
+                        pairs.row({r.text(0), r.text(2), r.text(1), r.text(3)});
+                });
+            pairs.finish();
+            for (int side : {3, 4}) {
+                check.step(QStringLiteral("%1: pár nélküli rekordok kiírása").arg(workspaceCaption(key)));
+                ExportTable& unpaired =
+                    table(csvexport::unpairedFile(q.source(side)), csvexport::unpairedHeader(*t), t);
+                reader.each(
+                    QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE s.kod <> 0 AND NOT %4 ORDER BY s.kod")
+                        .arg(t->nameColumn, q.sourceType(), q.source(side), q.inPair(side)),
+                    [&](const SnapshotRow& r) {
+                        QStringList fields{r.text(0), r.text(1)};
+                        if (t->hasTypes()) fields << r.text(2);
+                        unpaired.row(fields);
+                    });
+                unpaired.finish();
+            }
         }
+        const Snapshot snapshot{reader.snapshotTime(), reader.address()};
+        reader.close(); // everything is read
+
+        check.step(QStringLiteral("megállapítások kiírása"));
+        ExportTable& findings = table(csvexport::findingsFile(), csvexport::findingsHeader(), nullptr);
+        for (const Finding& f : result.findings)
+            findings.row({f.workspace, f.kindText(), f.blocksMerge() ? QStringLiteral("igen") : QStringLiteral("nem"),
+                          f.side ? QString::number(f.side) : QString(), codeText(f.code3), codeText(f.code4), f.name3,
+                          f.name4, f.mappingRow ? QString() : QString::number(f.recordCode), f.description()});
+        findings.finish();
+
+        check.step(QStringLiteral("munkafüzet és jegyzék kiírása"));
+        book.close();
+        writeManifest(folder, snapshot, tables, bookPath);
+        folder.commit();
+    } catch (const EZSQLException&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.message() + QStringLiteral(" Az export nem készült el; a mappa tartalma nem változott."));
     }
-    check.step(QStringLiteral("megállapítások kiírása"));
-    CsvWriter findings(dir.filePath(csvexport::findingsFile()));
-    findings.row(csvexport::findingsHeader());
-    for (const Finding& f : result.findings)
-        findings.row({f.workspace, f.kindText(), f.blocksMerge() ? QStringLiteral("igen") : QStringLiteral("nem"),
-                      f.side ? QString::number(f.side) : QString(), codeText(f.code3), codeText(f.code4), f.name3,
-                      f.name4, f.mappingRow ? QString() : QString::number(f.recordCode), f.description()});
-    findings.commit();
     return result;
 }
 

@@ -15,9 +15,11 @@ public:
     // Called before each step: the step's number (from 0), the number of steps, what it reads.
     using Progress = std::function<void(int step, int steps, const QString& what)>;
 
-    // Reads the check from an open snapshot; with exportDir, also writes the CSV files there
-    // (see CsvExport). Raises EZSQLException when the server fails or the reading is cancelled,
-    // and Exception when a file cannot be written.
+    // Reads the check from an open snapshot and closes it (see SnapshotReader::close) as soon as
+    // everything is read, on every way out. With exportDir, also writes the export there (the CSV
+    // files and the workbook of CsvExport, put in place together with the manifest last, or
+    // nothing at all: see ExportFolder). Raises EZSQLException when the server fails or the
+    // reading is cancelled, and Exception when a file cannot be written.
     static CheckResult run(SnapshotReader& reader, const QString& exportDir = {}, const Progress& progress = {});
 
 private:

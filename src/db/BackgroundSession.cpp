@@ -131,10 +131,17 @@ void BackgroundSession::connect()
 void BackgroundSession::close()
 {
     std::lock_guard lock(mutex_);
+    if (conn_ && !inStatement_) PQclear(PQexec(conn_, "ROLLBACK"));
     if (cancel_) PQfreeCancel(cancel_);
     cancel_ = nullptr;
     if (conn_) PQfinish(conn_); // the transaction ends with the session: nothing was written
     conn_ = nullptr;
+}
+
+QDateTime BackgroundSession::snapshotTime()
+{
+    const PgResultPtr r(run("SELECT (extract(epoch FROM transaction_timestamp()) * 1000)::bigint"));
+    return QDateTime::fromMSecsSinceEpoch(QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong());
 }
 
 bool BackgroundSession::isOpen() const

@@ -4,6 +4,7 @@
 #include "db/ServerAddress.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <mutex>
@@ -77,9 +78,15 @@ public:
     // Connects and begins the snapshot. Raises EZSQLException on failure (a failed connect with
     // kUnreachableState or kRefusedState).
     void open();
-    // Ends the snapshot and the session; nothing was written. Later statements raise.
+    // Ends the snapshot and the session; nothing was written. Later statements raise. The
+    // rollback's answer is awaited (unless a statement is in hand on another thread), so that
+    // the server no longer counts the session as in a transaction when this returns: nothing
+    // holds the snapshot, and keeps vacuum or an index build waiting, once its reads are done.
     void close();
     bool isOpen() const;
+    // When the snapshot's transaction began, by the server's clock.
+    QDateTime snapshotTime();
+    const ServerAddress& address() const { return at_; }
     // The database stores bytes without an encoding (SQL_ASCII).
     bool legacyBytes() const { return legacyBytes_; }
     // The server process serving the session; 0 when it is not open.

@@ -2,7 +2,8 @@
 // open it and it checks at once; Enter and a double click on a finding select its mapping row
 // in the main window when the chosen view mode shows it, and otherwise say which mode would,
 // or that none does, leaving the mode alone; Escape cancels a check waiting on a lock while
-// the main window goes on working; the export button's files.
+// the main window goes on working; the export button's files; nothing of the tool stays in a
+// transaction while the window is open.
 
 #include "app/CheckWindow.h"
 #include "app/FindingsModel.h"
@@ -264,7 +265,8 @@ TEST(CheckWindow, ExportWritesTheFilesOfANewSnapshot)
     c->runCheck(dir.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
     EXPECT_EQ(c->result().count(FindingKind::DuplicateCode), 0) << "the shown findings are the files' findings";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 7);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 9)
+        << "seven CSV files, the workbook, the manifest";
     EXPECT_TRUE(c->findChild<QLabel*>("Label_ellenorzes_allapot")->text().startsWith(QString::fromUtf8("kiírva ide:")));
 }
 
@@ -366,6 +368,92 @@ TEST(CheckWindow, AMissingCodeIsAnEmptyCell)
     }
     cells.sort();
     EXPECT_EQ(cells, QStringList({"/", "0/0", "6/"}));
+}
+
+// An export that cannot put its files in place says so in full, under the findings, and leaves
+// the folder as it was.
+TEST(CheckWindow, AFailedExportSaysSoWholeAndLeavesTheFolderAsItWas)
+{
+    TestDatabase db;
+    seed(db);
+    WindowFixture w(db);
+    CheckWindow* c = openWithF4(w);
+    ASSERT_NE(c, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("parok_tetel.csv"));
+    c->runCheck(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
+    auto* status = c->findChild<QLabel*>("Label_ellenorzes_allapot");
+    EXPECT_TRUE(status->text().startsWith(QString::fromUtf8("az exportálás nem sikerült: ")))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("parok_tetel.csv")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(QString::fromUtf8("a mappa tartalma nem változott.")))
+        << status->text().toStdString();
+    QTest::qWait(50);
+    const QRect needed =
+        status->fontMetrics().boundingRect(QRect(0, 0, status->width(), 10000), Qt::TextWordWrap, status->text());
+    EXPECT_LE(needed.height(), status->contentsRect().height()) << "the whole message shows";
+    EXPECT_LE(c->width(), 900) << "the window keeps its width";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"parok_tetel.csv"}));
+}
+
+// What of the tool's sessions the server sees beside this one: "application_name state" each.
+QStringList toolSessions(RawSession& s)
+{
+    QStringList out;
+    for (const QStringList& r :
+         s.rows("SELECT application_name, state FROM pg_stat_activity WHERE datname = current_database() "
+                "AND pid <> pg_backend_pid() ORDER BY 1, 2"))
+        out << r.join(u' ');
+    return out;
+}
+
+bool noneIdleInTransaction(const QStringList& sessions)
+{
+    return std::none_of(sessions.begin(), sessions.end(),
+                        [](const QString& s) { return s.contains(QLatin1String("in transaction")); });
+}
+
+// While the window merely shows its findings nothing of the tool holds a transaction (an index
+// build or vacuum would wait on it), and the snapshot's own session is gone: after F4, after an
+// export and after a cancelled check.
+TEST(CheckWindow, AnOpenWindowHoldsNoTransactionAndNoSnapshotSession)
+{
+    TestDatabase db;
+    seed(db);
+    WindowFixture w(db);
+    RawSession watcher(db);
+    const auto settled = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(noneIdleInTransaction(toolSessions(watcher))) << toolSessions(watcher).join(", ").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !toolSessions(watcher).join(u',').contains(QLatin1String("velta-ellenorzes")); }, 5000))
+            << toolSessions(watcher).join(", ").toStdString();
+    };
+
+    CheckWindow* c = openWithF4(w);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->result().count(FindingKind::DuplicateCode), 4);
+    settled("after F4");
+
+    QTemporaryDir dir;
+    c->runCheck(dir.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("manifest.json")));
+    settled("after an export");
+
+    // (A snapshot still open would hold this lock back: the limit makes that a failure, not a hang.)
+    RawSession locker(db);
+    locker.exec("SET lock_timeout = '5s'; BEGIN; LOCK TABLE tetel_kodok IN ACCESS EXCLUSIVE MODE");
+    c->runCheck();
+    QTest::qWait(300);
+    ASSERT_TRUE(c->isRunning());
+    QTest::keyClick(c, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 5000));
+    locker.exec("ROLLBACK");
+    settled("after a cancelled check");
+    EXPECT_TRUE(c->isVisible());
 }
 
 TEST(CheckWindow, ProgressPageWithoutJournalSaysHowToGetOne)

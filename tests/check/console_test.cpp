@@ -122,6 +122,8 @@ TEST(Ellenorzes, ExitsZeroThenOneForABlockingFaultAndZeroOnceItIsMended)
     EXPECT_TRUE(blocked.out.contains(QString::fromUtf8("akadály: PARTNER hiányzó rekord (7, 11)")))
         << blocked.out.toStdString();
     EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath("megallapitasok.csv")));
+    EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath("export.xlsx")));
+    EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath("manifest.json"))) << "a whole export";
     EXPECT_EQ(checktest::readCsv(QDir(out.path()).filePath("parok_partner.csv")).size(), 4);
 
     db.exec("DELETE FROM partner_kodok WHERE partner_kod_3 = 7 OR partner_kod_4 = 12");

@@ -258,10 +258,10 @@ TEST(MappingCheck, ExportReadBackGivesExactlyTheRowsAndTextsTheTablesHold)
     QTemporaryDir dir;
     const CheckResult r = check(db, dir.path());
     const QDir out(dir.path());
-    EXPECT_EQ(
-        out.entryList(QDir::Files, QDir::Name),
-        QStringList({"megallapitasok.csv", "par_nelkul_partner_3.csv", "par_nelkul_partner_4.csv",
-                     "par_nelkul_tetel_3.csv", "par_nelkul_tetel_4.csv", "parok_partner.csv", "parok_tetel.csv"}));
+    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name),
+              QStringList({"export.xlsx", "manifest.json", "megallapitasok.csv", "par_nelkul_partner_3.csv",
+                           "par_nelkul_partner_4.csv", "par_nelkul_tetel_3.csv", "par_nelkul_tetel_4.csv",
+                           "parok_partner.csv", "parok_tetel.csv"}));
 
     auto expectSame = [&](const QString& file, const QString& sql) {
         QList<QStringList> expected = db.rows(sql);
@@ -286,7 +286,8 @@ TEST(MappingCheck, ExportReadBackGivesExactlyTheRowsAndTextsTheTablesHold)
               QStringList({"kod", "lang_0000040e", "sor2"}));
     expectSame("par_nelkul_tetel_4.csv", "SELECT kod, lang_0000040e, sor2 FROM tetel_4 WHERE kod % 2 = 0 ORDER BY 1");
 
-    // The formula-like names are written as they are and listed among the findings.
+    // The formula-like names are written as they are (the CSV files are for scripts) and listed
+    // among the findings.
     QStringList formulas;
     for (const Finding& f : r.findings)
         if (f.kind == FindingKind::FormulaName) formulas << f.stored;

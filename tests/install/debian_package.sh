@@ -103,12 +103,12 @@ check_libraries() {
     note "$(basename "$bin"): $lib from $pkg"
   done <<<"$needed"
 }
-check_libraries "$BIN" libQt6Widgets libpq
+check_libraries "$BIN" libQt6Widgets libpq libxlsxwriter
 # Qt's Hungarian catalogue, which the program loads at start, comes from a package Depends names.
 catalogue=/usr/share/qt6/translations/qtbase_hu.qm
 pkg=$(owner_of "$catalogue") || fail "no Debian package owns $catalogue (run tools/setup-debian.sh)"
 declares "$pkg" || fail "$catalogue comes from $pkg, which Depends does not name"
-check_libraries "$ROOT/usr/bin/$CHECK_PROGRAM" libpq
+check_libraries "$ROOT/usr/bin/$CHECK_PROGRAM" libpq libxlsxwriter
 if readelf -d "$ROOT/usr/bin/$CHECK_PROGRAM" | grep -q 'libQt6Widgets'; then fail "$CHECK_PROGRAM links the widgets"; fi
 # The console check runs from the package and names its exit codes.
 help=$("$ROOT/usr/bin/$CHECK_PROGRAM" --help) || fail "$CHECK_PROGRAM --help failed"
