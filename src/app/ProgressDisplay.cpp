@@ -1,7 +1,7 @@
 #include "app/ProgressDisplay.h"
 
+#include "app/FailureReport.h"
 #include "db/Errors.h"
-#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "pairing/Workspace.h"
 #include "pairing/WorkspaceTables.h"

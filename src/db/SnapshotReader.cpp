@@ -2,7 +2,6 @@
 
 #include "db/PgHandles.h"
 #include "db/SessionSetup.h"
-#include "db/TZConnection.h"
 #include "db/Win1250.h"
 
 namespace {
@@ -74,7 +73,7 @@ void SnapshotReader::open()
 
 PGresult* SnapshotReader::run(const QByteArray& sql)
 {
-    if (isCancelled()) throw TZConnection::cancelledError();
+    if (isCancelled()) throw dberror::cancelled();
     PGresult* r = PQexec(conn_, sql.constData());
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
@@ -87,7 +86,7 @@ PGresult* SnapshotReader::run(const QByteArray& sql)
 void SnapshotReader::raise(const PGresult* r, const QString& context)
 {
     const QString state = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-    if (state == kCancelledState && isCancelled()) throw TZConnection::cancelledError();
+    if (state == kCancelledState && isCancelled()) throw dberror::cancelled();
     QString text = serverText(r, conn_);
     if (!context.isEmpty()) text = context + QStringLiteral(": ") + text;
     throw EZSQLException(QStringLiteral("SQL Error: %1").arg(text), state);

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-class TZConnection;
+class SqlSession;
 
 // Rolls back unless committed. Begins a transaction when the session has none,
 // otherwise works on a savepoint inside the one that is open. When the session
@@ -10,7 +10,7 @@ class TZConnection;
 // before the reconnect was lost with the old session.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(TZConnection& connection);
+    explicit TransactionGuard(SqlSession& connection);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
@@ -21,7 +21,7 @@ public:
     void requireSameSession() const;
 
 private:
-    TZConnection& connection_;
+    SqlSession& connection_;
     quint64 session_ = 0;
     bool savepoint_ = false;
     bool done_ = false;

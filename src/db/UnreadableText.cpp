@@ -41,10 +41,10 @@ QString firstOutside(const QString& text)
 
 } // namespace
 
-QStringList UnreadableText::find(const TZConnection& settings, const QString& table, const QByteArray& statement,
+QStringList UnreadableText::find(const ServerAddress& address, const QString& table, const QByteArray& statement,
                                  const std::vector<SqlParam>& params)
 {
-    auto keywords = SessionSetup::connectParameters(settings.address());
+    auto keywords = SessionSetup::connectParameters(address);
     keywords.emplace_back(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
     keywords.emplace_back(QStringLiteral("connect_timeout"), QStringLiteral("10"));
     const PgConnPtr conn = connectWithParameters(keywords);
@@ -94,12 +94,12 @@ QString UnreadableText::message(const QString& table, const QStringList& records
     return text;
 }
 
-std::optional<EZSQLException> UnreadableText::explain(const TZConnection& settings, const QString& table,
+std::optional<EZSQLException> UnreadableText::explain(const ServerAddress& address, const QString& table,
                                                       const QByteArray& statement, const std::vector<SqlParam>& params,
                                                       const EZSQLException& error)
 {
     if (error.sqlState() != QLatin1String("22P05")) return std::nullopt;
-    const QStringList records = find(settings, table, statement, params);
+    const QStringList records = find(address, table, statement, params);
     if (records.isEmpty()) return std::nullopt;
     return EZSQLException(message(table, records, error.message()), error.sqlState());
 }
