@@ -4,8 +4,8 @@
 #include "PsqlRunner.h"
 
 #include "app/DBGrid.h"
+#include "app/FailureReport.h"
 #include "app/TForm1.h"
-#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/Workspace.h"

@@ -1,7 +1,7 @@
 #include "app/FailureDialog.h"
 
+#include "app/FailureReport.h"
 #include "app/InteractionGate.h"
-#include "db/FailureReport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "app/DBGrid.h"
 #include "app/FailureDialog.h"
+#include "app/FailureReport.h"
 #include "app/InteractionGate.h"
-#include "db/FailureReport.h"
 #include "db/QueryModel.h"
 #include "db/TZQuery.h"
 
@@ -18,6 +18,9 @@ GridBinding::GridBinding(DBGrid* grid, QueryModel* model, bool editable)
     : QObject(grid), grid_(grid), model_(model), query_(model->query()), editable_(editable)
 {
     model_->setEditable(editable);
+    // A refused edit ends like any handler's failure.
+    connect(model_, &QueryModel::editFailed, this,
+            [](std::exception_ptr failure) { FailureReport::guarded([&] { std::rethrow_exception(failure); }); });
     grid_->setModel(model_);
     connect(grid_, &DBGrid::currentRowChanged, this, &GridBinding::gridRowChanged);
     connect(query_, &TZQuery::currentRowChanged, this, &GridBinding::queryRowChanged);

@@ -1,6 +1,6 @@
 #include "app/InteractionGate.h"
 
-#include "db/FailureReport.h"
+#include "app/FailureReport.h"
 
 #include <QTimer>
 

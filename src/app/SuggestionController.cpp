@@ -2,10 +2,10 @@
 
 #include "app/ControlSpec.h"
 #include "app/DBGrid.h"
+#include "app/FailureReport.h"
 #include "app/SuggestionWindow.h"
 #include "app/TForm1.h"
 #include "db/Errors.h"
-#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/PairingEvents.h"

@@ -1,8 +1,8 @@
 #include "app/SurePairsOpener.h"
 
+#include "app/FailureReport.h"
 #include "app/ProgressDisplay.h"
 #include "app/SurePairsDialog.h"
-#include "db/FailureReport.h"
 #include "db/TZQuery.h"
 #include "pairing/SurePairFinder.h"
 #include "pairing/Workspace.h"

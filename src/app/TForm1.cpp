@@ -1,10 +1,12 @@
 #include "app/TForm1.h"
 #include "app/CycleLoader.h"
 
+#include "app/BusyCursor.h"
 #include "app/CheckWindowOpener.h"
 #include "app/ControlSpec.h"
 #include "app/DBGrid.h"
 #include "app/FailureDialog.h"
+#include "app/FailureReport.h"
 #include "app/FormFont.h"
 #include "app/InteractionGate.h"
 #include "app/LastPairingUndo.h"
@@ -17,11 +19,12 @@
 #include "app/WindowReport.h"
 #include "app/WorkspaceAssembly.h"
 #include "db/Errors.h"
-#include "db/FailureReport.h"
 #include "db/QueryModel.h"
 #include "db/StatementExecutor.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/AfterFailure.h"
+#include "pairing/OperatorReport.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/Workspace.h"
@@ -83,6 +86,10 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
 
     ZConnection1 = new TZConnection(this);
     ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
+    new BusyCursor(*ZConnection1, this);
+    // Work of the pairing that follows a failure waits until the operator has read it.
+    AfterFailure::setRunner(&FailureReport::afterReport);
+    OperatorReport::setSink([](const QString& message) { FailureReport::report(message); });
     auto makeQuery = [this] { return new TZQuery(this); };
     ZQuery_tetel_3 = makeQuery();
     ZQuery_tetel_4 = makeQuery();

@@ -2,7 +2,6 @@
 
 #include "db/PgHandles.h"
 #include "db/SessionSetup.h"
-#include "db/TZConnection.h"
 #include "db/Win1250.h"
 
 #include <cerrno>
@@ -106,7 +105,7 @@ void BackgroundSession::connect()
     params.emplace_back(QStringLiteral("client_encoding"),
                         options_.texts == Texts::Utf8 ? QStringLiteral("UTF8") : QStringLiteral("WIN1250"));
     params.emplace_back(QStringLiteral("application_name"), options_.applicationName);
-    if (isCancelled()) throw TZConnection::cancelledError(true);
+    if (isCancelled()) throw dberror::cancelled(true);
     PgConnPtr conn = connectWithParameters(params, true);
     if (!conn || PQstatus(conn.get()) == CONNECTION_BAD)
         throw connectError(conn ? serverText(nullptr, conn.get()) : QString(), conn.get());
@@ -116,7 +115,7 @@ void BackgroundSession::connect()
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK) {
         if (state == PGRES_POLLING_FAILED) throw connectError(serverText(nullptr, conn.get()), conn.get());
-        if (isCancelled()) throw TZConnection::cancelledError(true);
+        if (isCancelled()) throw dberror::cancelled(true);
         if (std::chrono::steady_clock::now() > deadline) throw connectError(QStringLiteral("timeout expired"), nullptr);
         pollfd fd{PQsocket(conn.get()), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         const int ready = ::poll(&fd, 1, 100);
@@ -160,7 +159,7 @@ PGresult* BackgroundSession::run(const QByteArray& sql, const std::vector<std::o
 {
     {
         std::lock_guard lock(mutex_);
-        if (cancelled_) throw TZConnection::cancelledError();
+        if (cancelled_) throw dberror::cancelled();
         if (!conn_) throw EZSQLException(QStringLiteral("SQL Error: a munkamenet már lezárult"));
         inStatement_ = true;
     }
@@ -187,7 +186,7 @@ PGresult* BackgroundSession::run(const QByteArray& sql, const std::vector<std::o
 void BackgroundSession::raise(const PGresult* r)
 {
     const QString state = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-    if (state == kCancelledState && isCancelled()) throw TZConnection::cancelledError();
+    if (state == kCancelledState && isCancelled()) throw dberror::cancelled();
     throw EZSQLException(QStringLiteral("SQL Error: %1").arg(serverText(r, conn_)), state);
 }
 

@@ -65,3 +65,29 @@ class EIntOverflow : public Exception {
 public:
     EIntOverflow() : Exception(QStringLiteral("Egész szám túlcsordulás")) {}
 };
+
+// Errors that several parts raise in the same words.
+namespace dberror {
+
+// Escape ended a wait on the server: a statement (cancelled on the server) or a connect.
+inline EZSQLException cancelled(bool connecting = false)
+{
+    return EZSQLException(connecting ? QStringLiteral("A kapcsolódás megszakítva (Esc).")
+                                     : QStringLiteral("A lekérdezés megszakítva (Esc)."),
+                          QStringLiteral("57014"));
+}
+
+inline bool isCancel(const EZSQLException& e)
+{
+    return e.sqlState() == QLatin1String("57014");
+}
+
+// A statement that would run on a session other than its transaction's: the work went with the old one.
+inline EZSQLException lostSession()
+{
+    return EZSQLException(QStringLiteral("A kapcsolat a szerverrel a módosítás közben megszakadt; "
+                                         "a módosításból semmi sem íródott be. Próbálja újra."),
+                          QStringLiteral("08006"));
+}
+
+} // namespace dberror

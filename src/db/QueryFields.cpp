@@ -83,6 +83,17 @@ SqlParam QueryFields::fromVariant(const FieldDef& def, const QVariant& value)
     return fitted(def, win1250::encode(t));
 }
 
+std::optional<SqlParam> QueryFields::fromTyped(const FieldDef& def, const QString& text)
+{
+    if (text.isEmpty() && def.kind == FieldKind::Integer) return SqlParam();
+    try {
+        return fromVariant(def, QVariant(text));
+    } catch (const EDatabaseError&) {
+    } catch (const EEncodingError&) {
+    }
+    return std::nullopt;
+}
+
 SqlParam QueryFields::fitted(const FieldDef& def, SqlParam value)
 {
     if (value && def.kind == FieldKind::String && def.size > 0 && value->size() > def.size) value->truncate(def.size);

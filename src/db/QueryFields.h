@@ -2,7 +2,7 @@
 
 #include "db/FieldDef.h"
 #include "db/ResultSet.h"
-#include "db/TZConnection.h"
+#include "db/SqlParam.h"
 
 #include <QString>
 #include <QVariant>
@@ -31,6 +31,9 @@ public:
     // A value set by the program, as the bytes stored: an integer field takes only a number,
     // text the code page cannot hold is refused naming the character, a fixed size cuts it.
     static SqlParam fromVariant(const FieldDef& def, const QVariant& value);
+    // Text typed into a grid cell: "" on an integer field is NULL; text the field cannot take
+    // (not a number, a character outside the code page) gives nothing, to be kept as typed.
+    static std::optional<SqlParam> fromTyped(const FieldDef& def, const QString& text);
     // A value read from the database, taken as it was read: only a fixed size cuts it.
     static SqlParam fitted(const FieldDef& def, SqlParam value);
 

@@ -1,6 +1,5 @@
 #include "db/QueryModel.h"
 
-#include "db/FailureReport.h"
 #include "db/TZQuery.h"
 
 QueryModel::QueryModel(TZQuery* query, QStringList columns, QObject* parent)
@@ -120,5 +119,11 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (!editable_ || role != Qt::EditRole || !index.isValid() || !query_) return false;
     const int f = fieldOfColumn(index.column());
     if (f < 0) return false;
-    return FailureReport::guarded([&] { query_->setText(index.row(), f, value.toString()); });
+    try {
+        query_->setText(index.row(), f, value.toString());
+    } catch (...) {
+        emit editFailed(std::current_exception());
+        return false;
+    }
+    return true;
 }

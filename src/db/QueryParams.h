@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/TZConnection.h"
+#include "db/SqlParam.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,29 @@
 #include "db/PgHandles.h"
 #include "db/Win1250.h"
 
+#include <new>
+
 ResultSet::ResultSet(pg_result* adopted) : res_(adopted, PgResultDeleter{}) {}
+
+ResultSet ResultSet::made(const QStringList& columns, const std::vector<std::vector<SqlParam>>& rows)
+{
+    constexpr Oid kText = 25;
+    PgResultPtr r(PQmakeEmptyPGresult(nullptr, PGRES_TUPLES_OK));
+    std::vector<QByteArray> names;
+    for (const QString& c : columns) names.push_back(win1250::encode(c));
+    std::vector<PGresAttDesc> attributes;
+    for (QByteArray& name : names) attributes.push_back({name.data(), 0, 0, 0, kText, -1, -1});
+    if (!r || !PQsetResultAttrs(r.get(), int(attributes.size()), attributes.data())) throw std::bad_alloc();
+    for (size_t row = 0; row < rows.size(); ++row)
+        for (size_t col = 0; col < rows[row].size(); ++col) {
+            const SqlParam& v = rows[row][col];
+            // PQsetvalue copies the value; a NULL is a length of -1.
+            if (!PQsetvalue(r.get(), int(row), int(col), v ? const_cast<char*>(v->constData()) : nullptr,
+                            v ? int(v->size()) : -1))
+                throw std::bad_alloc();
+        }
+    return ResultSet(r.release());
+}
 
 int ResultSet::rows() const
 {

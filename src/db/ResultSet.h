@@ -1,9 +1,13 @@
 #pragma once
 
+#include "db/SqlParam.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct pg_result;
 
@@ -13,6 +17,9 @@ class ResultSet {
 public:
     ResultSet() = default;
     explicit ResultSet(pg_result* adopted);
+    // A result made here, not received: text columns of these names holding these rows (NULL
+    // as nullopt), read by no table. For the parts that work on a result without a server.
+    static ResultSet made(const QStringList& columns, const std::vector<std::vector<SqlParam>>& rows);
 
     bool isNull() const { return !res_; }
     int rows() const;

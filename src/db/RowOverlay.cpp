@@ -1,5 +1,6 @@
 #include "db/RowOverlay.h"
 
+#include "db/Errors.h"
 #include "db/Win1250.h"
 
 #include <algorithm>
@@ -26,6 +27,14 @@ void RowOverlay::reset(ResultSet result, std::vector<int> columnOf)
     own_.clear();
     mode_ = Mode::None;
     editRow_ = -1;
+}
+
+std::vector<RowWriter::Source> RowOverlay::sources() const
+{
+    std::vector<RowWriter::Source> out;
+    for (int f = 0; f < fieldCount(); ++f)
+        out.push_back({result_.columnTable(column(f)), result_.columnTableColumn(column(f))});
+    return out;
 }
 
 void RowOverlay::materialiseOrder()

@@ -3,7 +3,7 @@
 #include "db/FieldDef.h"
 #include "db/ResultSet.h"
 #include "db/RowWriter.h"
-#include "db/TZConnection.h"
+#include "db/SqlParam.h"
 
 #include <QString>
 #include <optional>
@@ -31,6 +31,8 @@ public:
     const ResultSet& result() const { return result_; }
     int column(int field) const { return columnOf_[size_t(field)]; }
     int fieldCount() const { return int(columnOf_.size()); }
+    // Where each field's result column comes from, as the server reported it.
+    std::vector<RowWriter::Source> sources() const;
 
     int count() const { return ordered_ ? int(order_.size()) : result_.rows(); }
     SqlParam bytes(int row, int field) const;       // current value (typed text aside)

@@ -1,12 +1,13 @@
 #include "db/RowWriter.h"
 
 #include "db/Errors.h"
+#include "db/SqlSession.h"
 #include "db/SqlText.h"
 #include "db/TransactionGuard.h"
 #include "db/Win1250.h"
 
-RowWriter::RowWriter(TZConnection& connection, QString table, std::vector<Source> sources)
-    : connection_(connection), table_(std::move(table)), sources_(std::move(sources))
+RowWriter::RowWriter(SqlSession& session, QString table, std::vector<Source> sources, SentStatement* sent)
+    : session_(session), table_(std::move(table)), sources_(std::move(sources)), sent_(sent ? sent : &own_)
 {
     resolve();
 }
@@ -18,7 +19,7 @@ QString RowWriter::staleRowMessage()
 
 void RowWriter::resolve()
 {
-    const TZConnection::TableShape& shape = connection_.tableShape(table_);
+    const TableCatalog::TableShape shape = session_.tableShape(table_);
     if (shape.oid == 0) throw EDatabaseError(QStringLiteral("A módosítandó %1 tábla nem létezik.").arg(table_));
     columnOf_.assign(sources_.size(), QString());
     isKey_.assign(sources_.size(), false);
@@ -93,9 +94,9 @@ RowWriter::Values RowWriter::stored(const ResultSet& rs, const Values& given) co
 
 void RowWriter::run(const QString& sql, const Values& params, ResultSet& out)
 {
-    lastStatement_ = win1250::encode(sql);
-    lastParams_ = params;
-    out = connection_.execute(lastStatement_, lastParams_);
+    sent_->text = win1250::encode(sql);
+    sent_->params = params;
+    out = session_.execute(sent_->text, sent_->params);
 }
 
 RowWriter::Values RowWriter::insert(const Values& values)
@@ -128,7 +129,7 @@ RowWriter::Values RowWriter::update(const Values& original, const Values& values
         sets << QStringLiteral("%1 = $%2").arg(sqltext::quoteIdentifier(columnOf_[i])).arg(params.size());
     }
     const QString where = locate(original, params);
-    TransactionGuard guard(connection_);
+    TransactionGuard guard(session_);
     ResultSet rs;
     run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
             .arg(table_, sets.join(QStringLiteral(", ")), where, returningList()),
@@ -152,7 +153,7 @@ void RowWriter::remove(const Values& original)
 {
     Values params;
     const QString where = locate(original, params);
-    TransactionGuard guard(connection_);
+    TransactionGuard guard(session_);
     ResultSet rs;
     run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where), params, rs);
     if (rs.affectedRows() != 1) throw EDatabaseError(staleRowMessage());

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "db/TZConnection.h"
+#include "db/ResultSet.h"
+#include "db/SqlParam.h"
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
 #include <vector>
+
+class SqlSession;
 
 // Writes single rows of one table for a dataset: the INSERT of a new row, and the UPDATE
 // and DELETE of a row read before. A row is found by the table's primary key when the list
@@ -24,7 +27,10 @@ public:
         int column = 0;
     };
 
-    RowWriter(TZConnection& connection, QString table, std::vector<Source> sources);
+    // sent, when given, is told of every statement sent, also of one that failed.
+    RowWriter(SqlSession& session, QString table, std::vector<Source> sources, SentStatement* sent = nullptr);
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
 
     // Both return the row as stored afterwards, one value per dataset column; columns that
     // are not of the table keep the value given.
@@ -36,8 +42,8 @@ public:
     std::optional<Values> find(const Values& values);
 
     // The last statement sent, with its parameter values.
-    const QByteArray& lastStatement() const { return lastStatement_; }
-    const Values& lastParams() const { return lastParams_; }
+    const QByteArray& lastStatement() const { return sent_->text; }
+    const Values& lastParams() const { return sent_->params; }
 
     // The refusal of a write whose row changed or went away since it was read.
     static QString staleRowMessage();
@@ -51,12 +57,12 @@ private:
     Values stored(const ResultSet& rs, const Values& given) const;
     void run(const QString& sql, const Values& params, ResultSet& out);
 
-    TZConnection& connection_;
+    SqlSession& session_;
     QString table_;
     std::vector<Source> sources_;
     std::vector<QString> columnOf_; // per dataset column: the table column, empty when none
     std::vector<bool> isKey_;
     bool keyComplete_ = false; // every key column of the table was read
-    QByteArray lastStatement_;
-    Values lastParams_;
+    SentStatement own_;
+    SentStatement* sent_ = &own_;
 };

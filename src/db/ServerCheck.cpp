@@ -3,18 +3,12 @@
 #include "db/Clock.h"
 #include "db/Errors.h"
 #include "db/EventLoopWait.h"
-#include "db/TZConnection.h"
-#include "db/TZQuery.h"
+#include "db/ServerLink.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <algorithm>
-#include <chrono>
 #include <climits>
 
 namespace {
-
-int g_pingThresholdMs = 20000;
 
 // How long a ping may wait for its answer before it is withdrawn: a little past
 // the threshold, so that an answer just over it is still measured as slow.
@@ -25,25 +19,27 @@ constexpr int kPingGraceMs = 500;
 constexpr int kFirstPauseMs = 250;
 constexpr int kLongestPauseMs = 2000;
 
-// The application-wide cursor is one value: the hourglass while a reconnect
-// cycle runs, the default cursor again on every way out of the cycle.
-class BusyCursor {
+// The check is one wait on the server, and the reconnect cycle is marked on every way out.
+class Busy {
 public:
-    BusyCursor()
-    {
-        if (!qGuiApp) return;
-        if (QGuiApplication::overrideCursor())
-            QGuiApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
-        else
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~BusyCursor()
-    {
-        if (qGuiApp)
-            while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
+    explicit Busy(ServerLink& link) : link_(link) { link_.beginBusy(); }
+    ~Busy() { link_.endBusy(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    ServerLink& link_;
+};
+
+class Cycle {
+public:
+    explicit Cycle(ServerLink& link) : link_(link) { link_.reconnectCycle(true); }
+    ~Cycle() { link_.reconnectCycle(false); }
+    Cycle(const Cycle&) = delete;
+    Cycle& operator=(const Cycle&) = delete;
+
+private:
+    ServerLink& link_;
 };
 
 qint32 checkedMillis(qint32 seconds)
@@ -55,56 +51,41 @@ qint32 checkedMillis(qint32 seconds)
 
 } // namespace
 
-void ServerCheck::setPingThresholdMs(int ms)
+void ServerCheck::run(ServerLink& c, const Settings& settings, const Log& log)
 {
-    g_pingThresholdMs = ms;
-}
-int ServerCheck::pingThresholdMs()
-{
-    return g_pingThresholdMs;
-}
-
-void ServerCheck::run(TZQuery& q)
-{
-    if (!q.PingServerBeforeOpen) return;
-    if (!q.Connection()) throw EDatabaseError(q.objectName() + QStringLiteral(": nincs megadva adatbázis-kapcsolat"));
-    TZConnection& c = *q.Connection();
     // The window stays alive through the check and Escape can end it.
-    TZConnection::BusyScope busy(c);
+    const Busy busy(c);
+    const int threshold = settings.pingThresholdMs;
 
     bool passed = false;
     bool answered = false; // the session works, only too slowly
     if (c.Connected()) {
         const qint64 t0 = Clock::nowMs();
-        const int waitMs = int(std::min<qint64>(qint64(g_pingThresholdMs) + kPingGraceMs, INT_MAX));
+        const int waitMs = int(std::min<qint64>(qint64(threshold) + kPingGraceMs, INT_MAX));
         const auto result = c.Ping(waitMs);
         const qint64 elapsed = qAbs(Clock::nowMs() - t0);
-        answered = result == TZConnection::PingResult::Ok;
-        if (result == TZConnection::PingResult::TimedOut || elapsed > g_pingThresholdMs)
-            q.WriteDebugLog(QStringLiteral("Ping timeout (>20sec)"));
+        answered = result == ServerLink::PingResult::Ok;
+        if (result == ServerLink::PingResult::TimedOut || elapsed > threshold)
+            log(QStringLiteral("Ping timeout (>20sec)"));
         else
-            passed = result == TZConnection::PingResult::Ok;
+            passed = result == ServerLink::PingResult::Ok;
     }
     if (passed) return;
 
-    q.WriteDebugLog(QStringLiteral("Reconnect cycle starting now."));
-    // The lists close with the old session: a row typed into one and not yet written is
-    // written while the session still answers (and not into a transaction that goes with
-    // it), or else kept or dropped on the operator's word.
-    if (answered && !c.inTransaction())
-        c.CheckBrowseMode();
-    else
-        c.CheckBrowseMode(EZSQLException(QStringLiteral("A kiszolgáló nem válaszol, ezért a sor most nem menthető."),
-                                         QStringLiteral("08006")));
+    log(QStringLiteral("Reconnect cycle starting now."));
+    // The lists close with the old session: a row typed into one and not yet written is written
+    // while the session still answers, or else kept apart until it can be. Nobody is asked here;
+    // the operations that close the lists on purpose ask about a row they cannot write.
+    c.keepUnsavedRowsApart(answered);
     {
-        BusyCursor busy;
+        const Cycle cycle(c);
         const qint64 start = Clock::nowMs();
         c.Disconnect();
         // A short pause between failed attempts, so that a server that refuses
         // at once does not make the cycle spin.
         int pauseMs = kFirstPauseMs;
         for (;;) {
-            const qint32 budget = checkedMillis(q.PingServerTimeout);
+            const qint32 budget = checkedMillis(settings.timeoutSeconds);
             const qint64 elapsed = qAbs(Clock::nowMs() - start);
             if (elapsed >= budget || c.Connected()) break;
             bool cancelled = false;
@@ -112,10 +93,10 @@ void ServerCheck::run(TZQuery& q)
                 c.Connect();
             } catch (const EZSQLException& e) {
                 c.Disconnect();
-                cancelled = TZConnection::isCancel(e);
+                cancelled = dberror::isCancel(e);
             }
             if (!c.Connected()) {
-                q.WriteDebugLog(QStringLiteral("* reconnect: Unsuccessful"));
+                log(QStringLiteral("* reconnect: Unsuccessful"));
                 const qint64 left = budget - qAbs(Clock::nowMs() - start);
                 if (!cancelled && left > 0)
                     cancelled = EventLoopWait::sleep(int(std::min<qint64>(pauseMs, left)), [&c] {
@@ -125,14 +106,14 @@ void ServerCheck::run(TZQuery& q)
             }
             if (cancelled) {
                 // Escape ends the cycle as a failed one; the operator reads that it was cancelled.
-                q.WriteDebugLog(QStringLiteral("PingServer error!"));
-                throw TZConnection::cancelledError(true);
+                log(QStringLiteral("PingServer error!"));
+                throw dberror::cancelled(true);
             }
         }
     }
     if (!c.Connected()) {
-        q.WriteDebugLog(QStringLiteral("PingServer error!"));
+        log(QStringLiteral("PingServer error!"));
         throw EPingServerError();
     }
-    q.WriteDebugLog(QStringLiteral("The reconnection process was successful."));
+    log(QStringLiteral("The reconnection process was successful."));
 }

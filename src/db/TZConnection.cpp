@@ -6,13 +6,13 @@
 #include "db/NotificationListener.h"
 #include "db/ServerError.h"
 #include "db/TZQuery.h"
-#include "db/Win1250.h"
 
 #include <algorithm>
 #include <climits>
 
 TZConnection::TZConnection(QObject* owner)
-    : QObject(owner), session_(std::make_unique<DbSession>()), listener_(new NotificationListener(*session_, this))
+    : QObject(owner), session_(std::make_unique<DbSession>()), listener_(new NotificationListener(*session_, this)),
+      catalog_(*this)
 {
     connect(listener_, &NotificationListener::notified, this, &TZConnection::notified);
 }
@@ -84,10 +84,20 @@ bool TZConnection::hasHeldRow() const
     return std::any_of(queries_.begin(), queries_.end(), [](const TZQuery* q) { return q->hasHeldRow(); });
 }
 
-void TZConnection::CheckBrowseMode(const EZSQLException& cannotWrite)
+void TZConnection::keepUnsavedRowsApart(bool sessionAnswers)
 {
+    // Not into a transaction that goes with the session.
+    const bool writeFirst = sessionAnswers && !inTransaction();
     const auto queries = queries_;
-    for (TZQuery* q : queries) q->CheckBrowseMode(cannotWrite);
+    for (TZQuery* q : queries) q->keepUnsavedRowApart(writeFirst);
+}
+
+void TZConnection::reconnectCycle(bool running)
+{
+    if (running)
+        emit reconnectStarted();
+    else
+        emit reconnectEnded();
 }
 
 QString TZConnection::reportedClientEncoding() const
@@ -151,13 +161,6 @@ bool TZConnection::pingOnce(int waitMs, bool& timedOut)
            PQresultStatus(out.result.get()) == PGRES_EMPTY_QUERY && PQstatus(c) == CONNECTION_OK;
 }
 
-EZSQLException TZConnection::lostSessionError()
-{
-    return EZSQLException(QStringLiteral("A kapcsolat a szerverrel a módosítás közben megszakadt; "
-                                         "a módosításból semmi sem íródott be. Próbálja újra."),
-                          QStringLiteral("08006"));
-}
-
 TZConnection::PingResult TZConnection::Ping(int waitMs)
 {
     if (!Connected()) return PingResult::Failed;
@@ -191,11 +194,6 @@ TZConnection::PingResult TZConnection::Ping(int waitMs)
 bool TZConnection::Ping()
 {
     return Ping(INT_MAX) == PingResult::Ok;
-}
-
-ResultSet TZConnection::execute(const QString& sql, const std::vector<SqlParam>& params)
-{
-    return execute(win1250::encode(sql), params);
 }
 
 ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlParam>& params)
@@ -252,37 +250,35 @@ void TZConnection::requestCancel()
     if (busyDepth_ > 0) cancelRequested_ = true;
 }
 
-EZSQLException TZConnection::cancelledError(bool connecting)
+void TZConnection::beginBusy()
 {
-    return EZSQLException(connecting ? QStringLiteral("A kapcsolódás megszakítva (Esc).")
-                                     : QStringLiteral("A lekérdezés megszakítva (Esc)."),
-                          QStringLiteral("57014"));
+    if (busyDepth_++ == 0) {
+        cancelRequested_ = false;
+        emit busyStarted();
+    }
 }
 
-bool TZConnection::isCancel(const EZSQLException& e)
+void TZConnection::endBusy()
 {
-    return e.sqlState() == QLatin1String("57014");
+    if (--busyDepth_ == 0) {
+        cancelRequested_ = false;
+        emit busyEnded();
+    }
 }
 
 TZConnection::BusyScope::BusyScope(TZConnection& c) : c_(c)
 {
-    if (c_.busyDepth_++ == 0) {
-        c_.cancelRequested_ = false;
-        emit c_.busyStarted();
-    }
+    c_.beginBusy();
 }
 
 TZConnection::BusyScope::~BusyScope()
 {
-    if (--c_.busyDepth_ == 0) {
-        c_.cancelRequested_ = false;
-        emit c_.busyEnded();
-    }
+    c_.endBusy();
 }
 
 TZConnection::TableShape TZConnection::tableShape(const QString& table)
 {
-    return catalog_.shape(*this, table);
+    return catalog_.shape(table);
 }
 
 void TZConnection::registerQuery(TZQuery* q)

@@ -50,28 +50,9 @@ void TZQuery::setLine(int index, const QString& text)
     SQL[index] = text;
 }
 
-QString TZQuery::statementText() const
-{
-    return QueryParams::text(SQL);
-}
-
-void TZQuery::setParam(const QString& name, const QString& value)
-{
-    params_.set(name, value);
-}
-
 QString TZQuery::updateTable() const
 {
     return sqltext::firstFromTable(statementText());
-}
-
-void TZQuery::setPingThresholdMs(int ms)
-{
-    ServerCheck::setPingThresholdMs(ms);
-}
-int TZQuery::pingThresholdMs()
-{
-    return ServerCheck::pingThresholdMs();
 }
 
 // ---- open and close -------------------------------------------------------
@@ -80,16 +61,6 @@ void TZQuery::DoBeforeOpen()
 {
     if (BeforeOpen) BeforeOpen(*this);
     PingServerAndReconnect();
-}
-
-void TZQuery::Open()
-{
-    open(nullptr);
-}
-
-void TZQuery::OpenWithRowOnTop(const std::vector<std::pair<QString, SqlParam>>& row)
-{
-    open(&row);
 }
 
 void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
@@ -108,7 +79,7 @@ void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
         rs = c.execute(bytes, values);
     } catch (const EZSQLException& e) {
         // The server cannot send a stored character in the code page: say which records hold one.
-        if (auto named = UnreadableText::explain(c, updateTable(), bytes, values, e)) throw *named;
+        if (auto named = UnreadableText::explain(c.address(), updateTable(), bytes, values, e)) throw *named;
         throw;
     }
     if (rs.columns() == 0)
@@ -149,25 +120,14 @@ void TZQuery::open(const std::vector<std::pair<QString, SqlParam>>* topRow)
 
 QByteArray TZQuery::prepareStatement(std::vector<SqlParam>& values)
 {
-    const QByteArray bytes = params_.bind(SQL, values);
-    lastStatement_ = bytes;
-    lastParams_ = values;
-    return bytes;
+    last_ = {params_.bind(SQL, values), values};
+    return last_.text;
 }
 
 void TZQuery::setFieldDefs(std::vector<FieldDef> defs)
 {
     Close();
     fields_.setDefs(std::move(defs));
-}
-
-std::vector<RowWriter::Source> TZQuery::columnSources() const
-{
-    std::vector<RowWriter::Source> sources;
-    for (int f = 0; f < rows_.fieldCount(); ++f)
-        sources.push_back(
-            {rows_.result().columnTable(rows_.column(f)), rows_.result().columnTableColumn(rows_.column(f))});
-    return sources;
 }
 
 void TZQuery::Close() noexcept
@@ -193,12 +153,6 @@ void TZQuery::ExecSQL()
 }
 
 // ---- rows and fields --------------------------------------------------------
-
-int TZQuery::RecordCount() const
-{
-    if (!Active()) return 0;
-    return rows_.count();
-}
 
 TZQuery::State TZQuery::state() const
 {
@@ -228,22 +182,6 @@ void TZQuery::setRecNo(int row)
     current_ = row;
     emit currentRowChanged(row);
     if (AfterScroll) AfterScroll(*this);
-}
-
-int TZQuery::fieldIndex(const QString& name) const
-{
-    return fields_.find(name);
-}
-
-bool TZQuery::isNull(int row, int field) const
-{
-    return rows_.isNull(row, field);
-}
-
-QString TZQuery::text(int row, int field) const
-{
-    // A byte without a character shows as U+FFFD; the value itself stays as stored.
-    return rows_.value(row, field).value_or(QString());
 }
 
 QString TZQuery::FieldAsString(const QString& name) const
@@ -332,91 +270,43 @@ void TZQuery::setText(int row, int field, const QString& text)
     if (!Active() || row < 0 || row >= RecordCount() || field < 0 || field >= fieldCount()) return;
     if (row != current_) setRecNo(row);
     if (current_ != row) return;
-    const FieldDef& def = fields_.at(field);
     // Text given back as it is shown changes nothing, also where the stored bytes show as U+FFFD.
     if (!isNull(row, field) && text == this->text(row, field)) return;
-    const bool empty = text.isEmpty() && def.kind == FieldKind::Integer;
-    if (empty) {
-        SetField(def.name, QVariant());
-        return;
-    }
     if (state() == State::Browse) Edit();
-    try {
-        SetField(def.name, QVariant(text));
-    } catch (const EDatabaseError&) {
-        keepTypedText(field, text);
-    } catch (const EEncodingError&) {
-        keepTypedText(field, text);
-    }
-}
-
-void TZQuery::keepTypedText(int field, const QString& text)
-{
-    // The operator's text stays in the row as typed, so that it is not lost: writing the
+    // Text the field cannot take stays in the row as typed, so that it is not lost: writing the
     // row reports the refusal and the row stays in edit state until corrected or cancelled.
-    rows_.keepTyped(field, text);
+    if (const std::optional<SqlParam> value = QueryFields::fromTyped(fields_.at(field), text))
+        rows_.store(field, *value);
+    else
+        rows_.keepTyped(field, text);
     emit rowChanged(rows_.editRow());
 }
 
-RowWriter TZQuery::rowWriter()
+RowWriteBack::Target TZQuery::writeTarget()
 {
-    TZConnection& c = requireConnection();
+    return {requireConnection(), &last_};
+}
+
+QString TZQuery::tableToChange() const
+{
     const QString table = updateTable();
     if (table.isEmpty())
         throw EDatabaseError(objectName() + QStringLiteral(": nem ismert, melyik táblát kell módosítani"));
-    return RowWriter(c, table, columnSources());
-}
-
-void TZQuery::remember(const RowWriter& writer)
-{
-    lastStatement_ = writer.lastStatement();
-    lastParams_ = writer.lastParams();
-}
-
-void TZQuery::writeEditedRow(bool isNew)
-{
-    const RowOverlay::Row& r = rows_.editedRow();
-    // Text kept as typed is refused now, by the code page or by the server.
-    const RowWriter::Values values = r.toWrite(fields_.all());
-    RowWriter writer = rowWriter();
-    RowWriter::Values stored;
-    try {
-        stored = isNew ? writer.insert(values) : writer.update(r.original, values);
-    } catch (...) {
-        remember(writer);
-        throw;
-    }
-    remember(writer);
-    const int row = rows_.finishEdit(stored);
-    emit rowChanged(row);
+    return table;
 }
 
 void TZQuery::Post()
 {
-    if (held_) {
-        writeHeldRow();
-        return;
-    }
+    if (hasHeldRow()) return writeHeldRow();
     if (!hasUnsavedRow()) return;
-    const bool isNew = rows_.mode() == RowOverlay::Mode::Insert;
-    try {
-        writeEditedRow(isNew);
-    } catch (const Exception& e) {
-        // The session went away under the write: the row is held, the next attempt starts
-        // on a new session, and an insert that may have arrived is looked for first. A row
-        // written inside a transaction goes with the transaction instead.
-        if (isSessionLoss(e) && !(connection_ && connection_->inGuardedWork())) {
-            holdRow(e, false);
-            held_->unanswered = isNew;
-        }
-        throw;
-    }
+    const RowWriteBack::Target to = writeTarget();
+    emit rowChanged(writeBack_.writeEdited(to, tableToChange(), connection_->inGuardedWork()));
 }
 
 void TZQuery::Cancel() noexcept
 {
     // The operator takes back a row held for writing: it is dropped.
-    const bool dropsHeld = held_ && hasUnsavedRow();
+    const bool dropsHeld = hasHeldRow() && hasUnsavedRow();
     if (rows_.mode() == RowOverlay::Mode::Insert) {
         emit rowAboutToBeRemoved(rows_.editRow());
         const int row = rows_.cancelEdit();
@@ -426,132 +316,69 @@ void TZQuery::Cancel() noexcept
     } else if (rows_.mode() == RowOverlay::Mode::Edit) {
         emit rowChanged(rows_.cancelEdit());
     }
-    if (dropsHeld) {
-        held_.reset();
-        emit heldRowSettled(false);
-    }
+    if (dropsHeld && writeBack_.dropHeld()) emit heldRowSettled(false);
 }
 
 void TZQuery::CheckBrowseMode(bool askAgain)
 {
-    settleUnsavedRow(nullptr, askAgain);
+    settle({false, true, askAgain, bool(KeepUnsavedRow)});
 }
 
-void TZQuery::CheckBrowseMode(const EZSQLException& cannotWrite)
+void TZQuery::keepUnsavedRowApart(bool writeFirst)
 {
-    settleUnsavedRow(&cannotWrite, false);
+    settle({true, writeFirst, false, false});
 }
 
-void TZQuery::settleUnsavedRow(const EZSQLException* cannotWrite, bool askAgain)
+void TZQuery::settle(const HeldRow::Close& close)
 {
-    if (!held_) {
+    if (!hasHeldRow()) {
         if (!hasUnsavedRow()) return;
-        if (!rows_.editedRowDiffers()) {
-            Cancel();
-            return;
-        }
+        if (!rows_.editedRowDiffers()) return Cancel();
     }
-    // The operator kept the row while the session was gone and has answered for that.
-    const bool answeredForLoss = held_ && held_->kept && held_->sessionLost && !askAgain;
-    if (cannotWrite) {
-        // It waits outside the list for the next session.
-        if (answeredForLoss) return;
-        if (!KeepUnsavedRow) throw EZSQLException(*cannotWrite);
-        keepOrDrop(*cannotWrite);
-        return;
-    }
+    const HeldRow::Plan plan = writeBack_.held().plan(close);
+    if (plan.first() == HeldRow::Step::HoldApart)
+        return writeBack_.hold(updateTable(), true, HeldRow::Reason::SetAside);
     try {
         Post();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        if (!KeepUnsavedRow) throw;
-        // Still out of reach: the failure is said, the question is not asked again.
-        if (answeredForLoss && isSessionLoss(e)) throw;
-        keepOrDrop(e);
-    }
-}
-
-void TZQuery::keepOrDrop(const Exception& failure)
-{
-    if (KeepUnsavedRow(*this, failure)) {
-        holdRow(failure, true);
+        const HeldRow::Step step = plan.afterFailure(e);
+        if (step == HeldRow::Step::Raise) throw;
+        if (step == HeldRow::Step::HoldApart)
+            return writeBack_.hold(updateTable(), isSessionLoss(e), HeldRow::Reason::SetAside);
+        if (!KeepUnsavedRow(*this, e)) {
+            // Dropped: the row goes from the list, and a held one with it.
+            if (hasUnsavedRow()) Cancel();
+            if (writeBack_.dropHeld()) emit heldRowSettled(false);
+            return;
+        }
+        writeBack_.hold(updateTable(), isSessionLoss(e), HeldRow::Reason::KeptByOperator);
         throw EAbort();
     }
-    dropUnsavedRow();
-}
-
-void TZQuery::dropUnsavedRow() noexcept
-{
-    if (hasUnsavedRow()) Cancel();
-    if (held_) {
-        held_.reset();
-        emit heldRowSettled(false);
-    }
-}
-
-void TZQuery::holdRow(const Exception& failure, bool kept)
-{
-    if (!held_) {
-        if (!hasUnsavedRow()) return;
-        HeldRow h;
-        h.isNew = rows_.mode() == RowOverlay::Mode::Insert;
-        h.table = updateTable();
-        h.sources = columnSources();
-        h.fields = fields_.all();
-        held_ = std::move(h);
-    }
-    syncHeldRow();
-    held_->kept = held_->kept || kept;
-    held_->sessionLost = isSessionLoss(failure);
-}
-
-void TZQuery::syncHeldRow()
-{
-    // While the list still shows the row, the operator may have corrected it there.
-    if (!held_ || !hasUnsavedRow()) return;
-    held_->row = rows_.editedRow();
 }
 
 void TZQuery::writeHeldRow()
 {
-    syncHeldRow();
-    HeldRow& h = *held_;
-    const RowWriter::Values values = h.row.toWrite(h.fields);
+    const RowWriter::Values values = writeBack_.heldValues();
     // A session lost on the last attempt is replaced first, by the server check and its
     // reconnect cycle; the reconnect closes this list too, the row stays held.
-    if (h.sessionLost) PingServerAndReconnect();
-    TZConnection& c = requireConnection();
-    c.Connect();
-    bool foundStored = false;
-    const RowWriter::Values stored = h.write(c, values, foundStored, [this](const RowWriter& w) { remember(w); });
-    held_.reset();
-    // The list still shows it: now as stored.
-    if (hasUnsavedRow()) emit rowChanged(rows_.finishEdit(stored));
-    if (foundStored) emit heldRowFoundStored();
+    if (writeBack_.held().replacesSessionFirst()) PingServerAndReconnect();
+    const RowWriteBack::Target to = writeTarget();
+    requireConnection().Connect();
+    const RowWriteBack::HeldWritten done = writeBack_.writeHeld(to, values);
+    if (done.row >= 0) emit rowChanged(done.row);
+    if (done.foundStored) emit heldRowFoundStored();
     emit heldRowSettled(true);
 }
 
 void TZQuery::DeleteCurrent()
 {
     if (!Active() || current_ < 0) throw EDatabaseError(objectName() + QStringLiteral(": nincs törölhető sor"));
-    if (rows_.mode() == RowOverlay::Mode::Insert) {
-        Cancel();
-        return;
-    }
+    if (rows_.mode() == RowOverlay::Mode::Insert) return Cancel();
     if (rows_.mode() == RowOverlay::Mode::Edit) Cancel();
     const int row = current_;
-    RowWriter::Values original;
-    for (int f = 0; f < fieldCount(); ++f) original.push_back(rows_.storedBytes(row, f));
-    RowWriter writer = rowWriter();
-    try {
-        writer.remove(original);
-    } catch (...) {
-        remember(writer);
-        throw;
-    }
-    remember(writer);
-
+    writeBack_.remove(writeTarget(), tableToChange(), row);
     emit rowAboutToBeRemoved(row);
     rows_.removeRow(row);
     emit rowRemoved(row);
@@ -570,5 +397,7 @@ void TZQuery::WriteDebugLog(const QString& message)
 
 void TZQuery::PingServerAndReconnect()
 {
-    ServerCheck::run(*this);
+    if (!PingServerBeforeOpen) return;
+    ServerCheck::run(requireConnection(), {PingServerTimeout, pingThresholdMs_},
+                     [this](const QString& message) { WriteDebugLog(message); });
 }

@@ -7,7 +7,9 @@
 #include "db/QueryParams.h"
 #include "db/ResultSet.h"
 #include "db/RowOverlay.h"
+#include "db/RowWriteBack.h"
 #include "db/RowWriter.h"
+#include "db/SqlParam.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,12 +44,12 @@ public:
     // Template: one line per entry; the statement is every line followed by a line break.
     QStringList SQL;
     void setLine(int index, const QString& text); // "List index out of bounds (%d)"
-    QString statementText() const;
+    QString statementText() const { return QueryParams::text(SQL); }
     // Named parameters are written ":name" in the template and always bound, never pasted.
-    void setParam(const QString& name, const QString& value);
+    void setParam(const QString& name, const QString& value) { params_.set(name, value); }
     // The statement exactly as last sent to the server, with its parameter values.
-    const QByteArray& lastStatement() const { return lastStatement_; }
-    const std::vector<std::optional<QByteArray>>& lastParams() const { return lastParams_; }
+    const QByteArray& lastStatement() const { return last_.text; }
+    const std::vector<SqlParam>& lastParams() const { return last_.params; }
 
     // Fixed field definitions: bound by name to the result's columns at every open (an open
     // fails when one is missing) and readable, as empty values, while the query is closed.
@@ -59,12 +61,12 @@ public:
     Event AfterOpen;
     Event AfterScroll;
 
-    void Open();
+    void Open() { open(nullptr); }
     // Opens and shows the stored row that holds these field values first, as a row written
     // here is shown: after the open's own events (AfterOpen counts the rows without it), the
     // row is taken out of its place and put on top as the current row. A row the statement
     // does not return (its filter leaves it out) is shown on top all the same.
-    void OpenWithRowOnTop(const std::vector<std::pair<QString, SqlParam>>& row);
+    void OpenWithRowOnTop(const std::vector<std::pair<QString, SqlParam>>& row) { open(&row); }
     void Close() noexcept;
     bool Active() const { return active_; }
     State state() const;
@@ -73,7 +75,7 @@ public:
     long long RowsAffected() const { return rowsAffected_; }
 
     // Rows and the current row.
-    int RecordCount() const;
+    int RecordCount() const { return Active() ? rows_.count() : 0; }
     int RecNo() const { return current_; } // -1: no current row
     void setRecNo(int row);                // leaves an edited row by posting it; one left unchanged is dropped
     bool IsEmpty() const { return RecordCount() == 0; }
@@ -81,13 +83,14 @@ public:
     // Fields.
     int fieldCount() const { return fields_.count(); }
     const FieldDef& field(int i) const { return fields_.at(i); }
-    int fieldIndex(const QString& name) const; // -1 when unknown
+    int fieldIndex(const QString& name) const { return fields_.find(name); } // -1 when unknown
     QString FieldAsString(const QString& name) const;
     int FieldAsInteger(const QString& name) const;
     // The current row's value as the server sent it, for copying it on unchanged; nullopt is NULL.
     std::optional<QByteArray> FieldAsBytes(const QString& name) const;
-    bool isNull(int row, int field) const;
-    QString text(int row, int field) const; // NULL reads as ""
+    bool isNull(int row, int field) const { return rows_.isNull(row, field); }
+    // NULL reads as ""; a byte without a character shows as U+FFFD, the value stays as stored.
+    QString text(int row, int field) const { return rows_.value(row, field).value_or(QString()); }
 
     // Editing: a changed or new row is written by Post, or when the current row moves.
     void Insert(); // new row before the current one
@@ -100,32 +103,29 @@ public:
     void setText(int row, int field, const QString& text);
     void Post();
     void Cancel() noexcept;
-    // Before a close that the program starts (a pairing, the refresh cycle, a reconnect,
-    // closing the window): a changed or added row is written, one left unchanged is dropped.
-    // When the row cannot be written, KeepUnsavedRow decides: true keeps it for correction
-    // and the close is refused with EAbort; false drops it. Without that event the
-    // failure goes on to the caller and the row stays.
-    // A row kept because the session was gone is held apart from the list (hasHeldRow): it
-    // outlives the list's close and the reconnect, and the operator is not asked again
-    // while the same failure lasts (the failure is raised instead), unless askAgain is set
-    // (closing the window, which would lose it).
+    // Before a close that the program starts on purpose (a pairing, the refresh cycle, closing
+    // the window): a changed or added row is written, one left unchanged is dropped. When the
+    // row cannot be written, KeepUnsavedRow decides: true keeps it for correction and the close
+    // is refused with EAbort; false drops it. Without that event the failure goes on to the
+    // caller and the row stays.
+    // A kept row is held apart from the list (hasHeldRow): it outlives the list's close and a
+    // reconnect. While the session it lost stays gone, the operator is not asked again (the
+    // failure is raised instead), unless askAgain is set (closing the window, which would lose it).
     void CheckBrowseMode(bool askAgain = false);
-    // The same when the session is known to be gone: nothing is tried, the event decides.
-    // A row the operator kept for this very failure rides along without a question.
-    void CheckBrowseMode(const EZSQLException& cannotWrite);
     std::function<bool(TZQuery&, const Exception& failure)> KeepUnsavedRow;
     bool hasUnsavedRow() const { return rows_.mode() != RowOverlay::Mode::None; }
-    // A row that could not be written and waits to be: kept for correction, or written on a
-    // session that went away in the middle. The next Post or CheckBrowseMode writes it,
+    // A row that could not be written and waits to be: kept for correction, written on a
+    // session that went away in the middle, or set apart by a reconnect that closed the list
+    // (see HeldRow). The next Post or CheckBrowseMode writes it,
     // replacing a lost session first through the server check; Cancel drops it.
-    bool hasHeldRow() const { return held_.has_value(); }
+    bool hasHeldRow() const { return writeBack_.held().isHeld(); }
     void DeleteCurrent(); // at once; refused when the row changed meanwhile
 
-    // Server check.
+    // Server check, with the three settings above; its steps go to the debug log.
     void PingServerAndReconnect();
     void WriteDebugLog(const QString& message);
-    static void setPingThresholdMs(int ms); // 20000 unless a test says otherwise
-    static int pingThresholdMs();
+    static void setPingThresholdMs(int ms) { pingThresholdMs_ = ms; } // 20000 unless a test says otherwise
+    static int pingThresholdMs() { return pingThresholdMs_; }
 
     size_t resultMemorySize() const { return rows_.result().memorySize(); }
 
@@ -150,6 +150,10 @@ protected:
 private:
     friend class TZConnection;
     void connectionGone(TZConnection* c);
+    // A reconnect is about to close the list: its unsaved row is written first when writeFirst
+    // (the session still answers, outside a transaction), and otherwise, or when that fails,
+    // held apart without a question.
+    void keepUnsavedRowApart(bool writeFirst);
 
     TZConnection& requireConnection() const;
     void open(const std::vector<std::pair<QString, SqlParam>>* topRow);
@@ -157,31 +161,23 @@ private:
     // Raises EEncodingError before anything is sent.
     QByteArray prepareStatement(std::vector<SqlParam>& values);
     QString updateTable() const;
-    std::vector<RowWriter::Source> columnSources() const;
-    void writeEditedRow(bool isNew);
-    void keepTypedText(int field, const QString& text);
-    // Writes the unsaved row, or with cannotWrite set asks KeepUnsavedRow at once.
-    void settleUnsavedRow(const EZSQLException* cannotWrite, bool askAgain);
-    void keepOrDrop(const Exception& failure); // asks KeepUnsavedRow
-    void dropUnsavedRow() noexcept;
-    // Moves the edited row (or its newer values) into held_.
-    void holdRow(const Exception& failure, bool kept);
-    void syncHeldRow();
+    QString tableToChange() const; // raises when the statement names none
+    RowWriteBack::Target writeTarget();
+    // The unsaved or held row at a close: written, held apart, or kept or dropped on the operator's word.
+    void settle(const HeldRow::Close& close);
     void writeHeldRow();
     void storeField(int field, const SqlParam& value);
-    RowWriter rowWriter();
-    void remember(const RowWriter& writer);
     // The field a value is set to; a browsed row goes into edit mode first.
     int editableField(const QString& name);
 
     QPointer<TZConnection> connection_;
     QueryParams params_;
     QueryFields fields_;
-    RowOverlay rows_; // the result, the rows changed or added here, the edited row
-    std::optional<HeldRow> held_;
+    RowOverlay rows_;                        // the result, the rows changed or added here, the edited row
+    RowWriteBack writeBack_{rows_, fields_}; // the rows written back, and the one held apart
     int current_ = -1;
     bool active_ = false;
     long long rowsAffected_ = 0;
-    QByteArray lastStatement_;
-    std::vector<std::optional<QByteArray>> lastParams_;
+    SentStatement last_;
+    static inline int pingThresholdMs_ = 20000;
 };

@@ -1,15 +1,14 @@
 #include "db/TableCatalog.h"
 
-#include "db/ResultSet.h"
-#include "db/TZConnection.h"
+#include "db/SqlExecutor.h"
 #include "db/Win1250.h"
 
-TableCatalog::TableShape TableCatalog::shape(TZConnection& connection, const QString& table)
+TableCatalog::TableShape TableCatalog::shape(const QString& table)
 {
     for (const auto& [name, shape] : cache_)
         if (name == table) return shape;
     TableShape shape;
-    const ResultSet r = connection.execute(
+    const ResultSet r = executor_.execute(
         QStringLiteral("SELECT c.oid, a.attnum, a.attname, "
                        "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary "
                        "AND a.attnum = ANY (i.indkey)) "

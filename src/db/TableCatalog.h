@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-class TZConnection;
+class SqlExecutor;
 
 // Tables' columns and primary keys as the server's catalog describes them, asked once per
-// session and table.
+// session and table through the executor it is given.
 class TableCatalog {
 public:
     struct TableColumn {
@@ -20,9 +20,12 @@ public:
         std::vector<TableColumn> columns;
     };
 
-    TableShape shape(TZConnection& connection, const QString& table);
+    explicit TableCatalog(SqlExecutor& executor) : executor_(executor) {}
+
+    TableShape shape(const QString& table);
     void clear() { cache_.clear(); } // a new session: the tables may have changed
 
 private:
+    SqlExecutor& executor_;
     std::vector<std::pair<QString, TableShape>> cache_;
 };

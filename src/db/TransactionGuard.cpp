@@ -2,13 +2,13 @@
 
 #include "db/Errors.h"
 #include "db/HeldRow.h"
-#include "db/TZConnection.h"
+#include "db/SqlSession.h"
 
 namespace {
 const QString kSavepoint = QStringLiteral("velta_guard");
 }
 
-TransactionGuard::TransactionGuard(TZConnection& connection) : connection_(connection)
+TransactionGuard::TransactionGuard(SqlSession& connection) : connection_(connection)
 {
     savepoint_ = connection_.inTransaction();
     connection_.execute(savepoint_ ? QStringLiteral("SAVEPOINT ") + kSavepoint : QStringLiteral("BEGIN"));
@@ -35,7 +35,7 @@ bool TransactionGuard::sessionLost() const
 
 void TransactionGuard::requireSameSession() const
 {
-    if (sessionLost()) throw TZConnection::lostSessionError();
+    if (sessionLost()) throw dberror::lostSession();
 }
 
 void TransactionGuard::Commit()

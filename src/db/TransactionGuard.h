@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-class TZConnection;
+class SqlSession;
 
 // The COMMIT went out and the session was gone before its answer came: the transaction may
 // have been carried out on the server or not. The SQLSTATE and the message are the loss's own.
@@ -20,7 +20,7 @@ public:
 // while the COMMIT waits for its answer, Commit raises ECommitUnanswered.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(TZConnection& connection);
+    explicit TransactionGuard(SqlSession& connection);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
@@ -31,7 +31,7 @@ public:
     void requireSameSession() const;
 
 private:
-    TZConnection& connection_;
+    SqlSession& connection_;
     quint64 session_ = 0;
     bool savepoint_ = false;
     bool done_ = false;

@@ -42,7 +42,7 @@ QString firstOutside(const QString& text)
 
 } // namespace
 
-QStringList UnreadableText::find(const TZConnection& settings, const QString& table, const QByteArray& statement,
+QStringList UnreadableText::find(const ServerAddress& address, const QString& table, const QByteArray& statement,
                                  const std::vector<SqlParam>& params)
 {
     // The statement and its values as text of a UTF-8 session; the pattern comes last.
@@ -56,8 +56,8 @@ QStringList UnreadableText::find(const TZConnection& settings, const QString& ta
                             .arg(kMostNamed);
     QStringList found;
     try {
-        BackgroundSession session(settings.address(), {QStringLiteral("velta-olvashatatlan"),
-                                                       BackgroundSession::Texts::Utf8, SessionSetup::kLockTimeoutMs});
+        BackgroundSession session(address, {QStringLiteral("velta-olvashatatlan"), BackgroundSession::Texts::Utf8,
+                                            SessionSetup::kLockTimeoutMs});
         session.open();
         session.each(sql, values, [&](const BackgroundRow& r) {
             const int codeColumn = std::max(r.column("kod"), 0);
@@ -85,12 +85,12 @@ QString UnreadableText::message(const QString& table, const QStringList& records
     return text;
 }
 
-std::optional<EZSQLException> UnreadableText::explain(const TZConnection& settings, const QString& table,
+std::optional<EZSQLException> UnreadableText::explain(const ServerAddress& address, const QString& table,
                                                       const QByteArray& statement, const std::vector<SqlParam>& params,
                                                       const EZSQLException& error)
 {
     if (error.sqlState() != QLatin1String("22P05")) return std::nullopt;
-    const QStringList records = find(settings, table, statement, params);
+    const QStringList records = find(address, table, statement, params);
     if (records.isEmpty()) return std::nullopt;
     return EZSQLException(message(table, records, error.message()), error.sqlState());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "db/Errors.h"
-#include "db/TZConnection.h"
+#include "db/ServerAddress.h"
+#include "db/SqlParam.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +20,7 @@ public:
 
     // One line per record found (at most kMostNamed): table, code, the character.
     // Empty when none was found or the search itself failed.
-    static QStringList find(const TZConnection& settings, const QString& table, const QByteArray& statement,
+    static QStringList find(const ServerAddress& address, const QString& table, const QByteArray& statement,
                             const std::vector<SqlParam>& params);
 
     // The operator's message for a list that could not be read: the records, or the
@@ -28,7 +29,7 @@ public:
 
     // The error of a list whose statement the server could not send in the code page (22P05),
     // naming the records that hold such characters; nullopt: the error stays as it came.
-    static std::optional<EZSQLException> explain(const TZConnection& settings, const QString& table,
+    static std::optional<EZSQLException> explain(const ServerAddress& address, const QString& table,
                                                  const QByteArray& statement, const std::vector<SqlParam>& params,
                                                  const EZSQLException& error);
 };

@@ -1,11 +1,11 @@
 #include "pairing/PairingAction.h"
 
 #include "db/Errors.h"
-#include "db/FailureReport.h"
 #include "db/HeldRow.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/CommitCheck.h"
+#include "pairing/OperatorReport.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/WorkspaceSpec.h"
@@ -176,6 +176,6 @@ std::vector<PairingEvent> PairingAction::perform(std::optional<Side> counterpart
     logistics_.Close();
     billing_.Open();
     logistics_.Open();
-    if (storedUnanswered) FailureReport::report(commitcheck::storedMessage(QStringLiteral("párosítás")));
+    if (storedUnanswered) OperatorReport::tell(commitcheck::storedMessage(QStringLiteral("párosítás")));
     return written.events;
 }

@@ -1,8 +1,8 @@
 #include "pairing/PairingConflict.h"
 
-#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/AfterFailure.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -43,7 +43,7 @@ void reopenAfterFailure(TZQuery& list)
 {
     // Not before the operator has read why the work failed: the read may wait behind the
     // same lock (up to the session's lock limit) or fail as well.
-    FailureReport::afterReport([query = QPointer<TZQuery>(&list)] {
+    AfterFailure::run([query = QPointer<TZQuery>(&list)] {
         if (!query || query->Active()) return;
         TZConnection* connection = query->Connection();
         if (!connection || !connection->Connected() || connection->inTransaction()) return;

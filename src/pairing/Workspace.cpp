@@ -1,10 +1,10 @@
 #include "pairing/Workspace.h"
 
 #include "db/Errors.h"
-#include "db/FailureReport.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/CommitCheck.h"
+#include "pairing/OperatorReport.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingUndo.h"
@@ -242,7 +242,7 @@ void Workspace::undo(const PairingStep& step, PairingJournal& journal)
     }
     publish(events);
     reloadAll();
-    if (storedUnanswered) FailureReport::report(commitcheck::storedMessage(QStringLiteral("visszavonás")));
+    if (storedUnanswered) OperatorReport::tell(commitcheck::storedMessage(QStringLiteral("visszavonás")));
 }
 
 void Workspace::reloadAll()

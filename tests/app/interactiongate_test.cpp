@@ -6,8 +6,8 @@
 #include "support/WindowFixture.h"
 
 #include "app/FailureDialog.h"
+#include "app/FailureReport.h"
 #include "app/InteractionGate.h"
-#include "db/FailureReport.h"
 #include "db/TZQuery.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,9 @@
 // the program starts: a pairing, the refresh cycle, a reconnect, closing the
 // window. A row that can be written is written first; one that cannot is kept
 // for correction (and the close does not happen) or dropped (and it does), as
-// the operator answers. The row indicator marks a row not yet written.
+// the operator answers. A reconnect inside the server check asks nobody: it keeps
+// the row apart, and the next close the program starts on purpose asks. The row
+// indicator marks a row not yet written.
 
 #include "support/QStringPrint.h"
 #include "support/TestDatabase.h"
@@ -165,6 +167,23 @@ TEST_P(UnsavedRowTest, IsWrittenOrSettledBeforeTheClose)
             WindowFixture::answerNextMessageBox(c.row == Row::KeptForCorrection ? QMessageBox::Yes : QMessageBox::No);
     const bool wentAhead = runClose(c.close);
     EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
+
+    if (c.close == Close::Reconnect && !writable) {
+        // The reconnect goes ahead without a question; the row waits apart from the closed list.
+        EXPECT_TRUE(wentAhead);
+        EXPECT_FALSE(question->seen) << "asked inside the server check";
+        EXPECT_TRUE(mapping()->hasHeldRow());
+        EXPECT_EQ(storedCode(), QStringLiteral("<NULL>"));
+        // The refresh cycle closes the lists on purpose: it cannot write the row and asks.
+        const bool refreshed = runClose(Close::Refresh);
+        EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
+        ASSERT_TRUE(question->seen);
+        EXPECT_TRUE(question->text.contains(QStringLiteral("nem menthető"))) << question->text.toStdString();
+        EXPECT_EQ(refreshed, c.row == Row::Dropped);
+        EXPECT_EQ(mapping()->hasHeldRow(), c.row == Row::KeptForCorrection);
+        EXPECT_EQ(storedCode(), QStringLiteral("<NULL>"));
+        return;
+    }
 
     switch (c.row) {
     case Row::Writable:

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -26,6 +25,8 @@ inline const QString kCycleStart = QStringLiteral("Reconnect cycle starting now.
 inline const QString kUnsuccessful = QStringLiteral("* reconnect: Unsuccessful");
 inline const QString kGaveUp = QStringLiteral("PingServer error!");
 inline const QString kReconnected = QStringLiteral("The reconnection process was successful.");
+// The marks the connection gives around its reconnect cycle (the window shows the hourglass between them).
+inline const QStringList kCycleMarked{QStringLiteral("started"), QStringLiteral("ended")};
 
 // A clock that gives the readings in order and then keeps giving the last one.
 inline std::function<qint64()> clockReadings(std::vector<qint64> readings)
@@ -60,6 +61,9 @@ protected:
             ++connectAttempts;
             if (onBeforeConnect) onBeforeConnect();
         };
+        QObject::connect(conn.get(), &TZConnection::reconnectStarted,
+                         [this] { cycleMarks << QStringLiteral("started"); });
+        QObject::connect(conn.get(), &TZConnection::reconnectEnded, [this] { cycleMarks << QStringLiteral("ended"); });
     }
 
     void TearDown() override
@@ -68,7 +72,6 @@ protected:
         TZQuery::setPingThresholdMs(20000);
         DebugLog::setTempPathOverride(std::nullopt);
         DebugLog::setProgramPathOverride(std::nullopt);
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
 
     TZQuery& makeQuery(const QString& name)
@@ -117,6 +120,7 @@ protected:
     std::vector<std::unique_ptr<TZQuery>> queries;
     int connectAttempts = 0;
     std::function<void()> onBeforeConnect;
+    QStringList cycleMarks;
 };
 
 } // namespace servercheck

@@ -87,7 +87,7 @@ TEST_F(ServerCheckRestartTest, ServerBackWithinTheBudgetReconnectsAndClosesTheOt
     EXPECT_NE(conn->sessionId(), session);
     EXPECT_FALSE(aActiveWhenBOpened);
     EXPECT_FALSE(a.Active());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(cycleMarks, kCycleMarked);
 }
 
 TEST_F(ServerCheckRestartTest, ServerKeptDownGivesUpAfterTheBudgetWithFewAttempts)
@@ -117,7 +117,7 @@ TEST_F(ServerCheckRestartTest, ServerKeptDownGivesUpAfterTheBudgetWithFewAttempt
     EXPECT_FALSE(conn->Connected());
     EXPECT_FALSE(a.Active());
     EXPECT_FALSE(b.Active());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(cycleMarks, kCycleMarked);
 }
 
 TEST_F(ServerCheckRestartTest, FrozenBackendPingIsWithdrawnAtItsDeadline)
@@ -152,7 +152,7 @@ TEST_F(ServerCheckRestartTest, PingThatNeverAnswersCountsAsSlowAndTheOpenGoesOnO
     EXPECT_EQ(b.RecordCount(), 3);
     EXPECT_NE(conn->backendPid(), pid);
     EXPECT_FALSE(a.Active());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(cycleMarks, kCycleMarked);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include "db/Errors.h"
 
-#include <QCursor>
 #include <QRegularExpression>
 
 #include <climits>
@@ -52,7 +51,7 @@ TEST_F(ServerCheckTest, HealthyServerCostsOneTimedPingAndWritesNothing)
     EXPECT_EQ(conn->backendPid(), backend);
     EXPECT_EQ(connectAttempts, 0);
     EXPECT_FALSE(QFile::exists(logFile()));
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(cycleMarks.isEmpty());
 }
 
 TEST_F(ServerCheckTest, NeverConnectedStartsTheCycleAtOnceWithoutPing)
@@ -234,7 +233,7 @@ TEST_P(BudgetTest, BudgetDecidesAfterTheDisconnect)
         break;
     }
     EXPECT_FALSE(a.Active());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(cycleMarks, kCycleMarked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, BudgetTest,
@@ -248,20 +247,23 @@ INSTANTIATE_TEST_SUITE_P(Budgets, BudgetTest,
                                          BudgetCase{"IntMin", INT_MIN, Outcome::Overflow}),
                          [](const testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ServerCheckTest, HourglassDuringTheCycleOnly)
+TEST_F(ServerCheckTest, TheCycleIsMarkedAroundEveryAttemptAndNothingElse)
 {
     TZQuery& b = makeQuery(QStringLiteral("ZQuery_partner_3"));
-    std::vector<int> shapes;
+    std::vector<QStringList> marksAtAttempt;
     onBeforeConnect = [&] {
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        shapes.push_back(cursor ? int(cursor->shape()) : -1);
-        if (shapes.size() == 1) throw EZSQLException(QStringLiteral("SQL Error: refused"));
+        marksAtAttempt.push_back(cycleMarks);
+        if (marksAtAttempt.size() == 1) throw EZSQLException(QStringLiteral("SQL Error: refused"));
     };
+    QStringList marksAtOpen;
+    b.AfterOpen = [&](TZQuery&) { marksAtOpen = cycleMarks; };
 
     b.Open();
 
-    EXPECT_EQ(shapes, (std::vector<int>{int(Qt::WaitCursor), int(Qt::WaitCursor)}));
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    const QStringList running{QStringLiteral("started")};
+    EXPECT_EQ(marksAtAttempt, (std::vector<QStringList>{running, running}));
+    EXPECT_EQ(cycleMarks, kCycleMarked);
+    EXPECT_EQ(marksAtOpen, kCycleMarked) << "the cycle had not ended when the list was read";
 }
 
 TEST_F(ServerCheckTest, ConnectErrorsOfTheDatabaseLayerAreAbsorbedUntilAnAttemptConnects)
@@ -297,10 +299,67 @@ TEST_F(ServerCheckTest, OtherConnectErrorLeavesTheCycleAtOnce)
 
     EXPECT_EQ(connectAttempts, 1);
     EXPECT_EQ(logMessages(), (QStringList{kPingTimeout, kCycleStart}));
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(cycleMarks, kCycleMarked);
     EXPECT_FALSE(conn->Connected());
     EXPECT_FALSE(a.Active());
     EXPECT_FALSE(b.Active());
 }
+
+struct TypedRowCase {
+    const char* name;
+    int field; // of kod, nev
+    const char* text;
+    bool writable;
+};
+
+void PrintTo(const TypedRowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TypedRowAtReconnect : public ServerCheckTest, public testing::WithParamInterface<TypedRowCase> {};
+
+// A row typed into a list and not yet written when a slow ping starts the cycle: written while the
+// old session still answers, or else kept apart from the closed list. Nobody is asked inside the
+// check; the next close the program starts on purpose asks about a row it cannot write.
+TEST_P(TypedRowAtReconnect, IsWrittenOrKeptApartWithoutAQuestion)
+{
+    const TypedRowCase& c = GetParam();
+    conn->Connect();
+    TZQuery& a = makeQuery(QStringLiteral("ZQuery_partner_4"));
+    a.setFieldDefs({FieldDef{QStringLiteral("kod"), FieldKind::Integer, 0, true},
+                    FieldDef{QStringLiteral("nev"), FieldKind::String, 120, true}});
+    int asked = 0;
+    a.KeepUnsavedRow = [&](TZQuery&, const Exception&) {
+        ++asked;
+        return false;
+    };
+    a.Open();
+    a.setText(0, c.field, QString::fromUtf8(c.text));
+    ASSERT_EQ(a.state(), TZQuery::State::Edit);
+    const quint64 session = conn->sessionId();
+    Clock::setOverride(clockReadings({0, 20001}));
+
+    TZQuery& b = makeQuery(QStringLiteral("ZQuery_partner_3"));
+    b.Open();
+
+    EXPECT_EQ(asked, 0);
+    EXPECT_NE(conn->sessionId(), session);
+    EXPECT_EQ(logMessages(), (QStringList{kPingTimeout, kCycleStart, kReconnected}));
+    EXPECT_FALSE(a.Active());
+    EXPECT_EQ(a.hasHeldRow(), !c.writable);
+    const QString stored = db->scalar(QStringLiteral("SELECT kod || ' ' || nev FROM partner_3 ORDER BY kod LIMIT 1"));
+    EXPECT_EQ(stored, c.writable ? QStringLiteral("1 Alfa javítva") : QStringLiteral("1 Alfa Kft."));
+
+    // A close on purpose: the row still cannot be written, the operator is asked and drops it.
+    EXPECT_NO_THROW(a.CheckBrowseMode());
+    EXPECT_EQ(asked, c.writable ? 0 : 1);
+    EXPECT_FALSE(a.hasHeldRow());
+}
+
+INSTANTIATE_TEST_SUITE_P(, TypedRowAtReconnect,
+                         testing::Values(TypedRowCase{"Writable", 1, "Alfa javítva", true},
+                                         TypedRowCase{"RefusedByTheServer", 0, "abc", false}),
+                         [](const testing::TestParamInfo<TypedRowCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "support/WindowFixture.h"
 
 #include "app/DBGrid.h"
-#include "db/FailureReport.h"
+#include "app/FailureReport.h"
 #include "db/TZQuery.h"
 #include "support/TestDatabase.h"
 #include "support/TestServer.h"

@@ -1,6 +1,8 @@
 // The libraries are layers: a source includes only its own layer and the layers below it, and
 // only the Qt modules its library links. The table below is the rule; the test reads every
-// tracked source under src/ and names each include that breaks it.
+// tracked source under src/ and names each include that breaks it. Inside db, the parts of the
+// connection and the query know neither face: only the faces themselves and the two sources
+// built on them (the statement executor, the grid model) include TZConnection.h or TZQuery.h.
 
 #include "support/SourceTree.h"
 
@@ -78,9 +80,15 @@ QString moduleName(QtModule m)
     return {};
 }
 
+const QStringList kFaces{"db/TZConnection.h", "db/TZQuery.h"};
+const QStringList kOnTheFaces{"TZConnection", "TZQuery", "StatementExecutor", "QueryModel"};
+
 // What is wrong with one include line of a source in `layer` ("" when it is allowed).
 QString offence(const Layer& layer, const QString& fileRelative, const QString& included, bool angled)
 {
+    if (layer.name == "db" && kFaces.contains(included) &&
+        !kOnTheFaces.contains(QFileInfo(fileRelative).completeBaseName()))
+        return "a part of a face in db includes a face";
     if (included == "libpq-fe.h")
         return fileRelative == "db/PgHandles.h" ? QString() : "libpq is included by db/PgHandles.h only";
     if (angled) {
@@ -138,6 +146,11 @@ TEST(Layers, TheRuleSeesEveryKindOfOffence)
         {"check/MappingCheck.cpp", "#include \"matching/MatchIndex.h\"\n", true},
         {"check/MappingCheck.cpp", "#include \"pairing/WorkspaceSpec.h\"\n", false},
         {"app/TForm1.cpp", "#include <QWidget>\n#include \"pairing/Workspace.h\"\n", false},
+        {"db/RowWriter.h", "#include \"db/TZConnection.h\"\n", true},
+        {"db/ServerCheck.cpp", "#include \"db/TZQuery.h\"\n", true},
+        {"db/TZQuery.h", "#include \"db/TZConnection.h\"\n#include \"db/RowOverlay.h\"\n", false},
+        {"db/StatementExecutor.cpp", "#include \"db/TZQuery.h\"\n", false},
+        {"pairing/Workspace.cpp", "#include \"db/TZQuery.h\"\n", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(!offencesIn(c.file, c.text).isEmpty(), c.offends) << c.file << " | " << c.text;

@@ -1,4 +1,4 @@
-#include "db/FailureReport.h"
+#include "app/FailureReport.h"
 
 #include "db/Errors.h"
 
