@@ -5,7 +5,7 @@
 #
 # Installed: the program as bin/velta_egyesito (the message box caption and the debug log folder
 # follow that file name), the console check bin/velta_ellenorzes for the merge script, the menu
-# entry and icon, and the settings section of the README.
+# entry and icon, the settings section of the README and the user's pages of docs/.
 # Nothing else of the build (tests, benchmarks, helper tools) is installed.
 
 include(GNUInstallDirs)
@@ -39,9 +39,16 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.md
   "VELTA adatbázis egyesítés előkészítés: pairs the billing and the logistics records of\n"
   "partners and items into the mapping tables that the merge of the two databases consumes.\n"
   "Start it from the desktop menu (\"VELTA adatbázis egyesítés előkészítés\") or as `velta_egyesito`.\n\n"
-  "${velta_settings}")
+  "${velta_settings}\n"
+  "More in this folder: keys.md (every key of the window), checking.md (the check before the merge,\n"
+  "the export and velta_ellenorzes), database.md (preparing a large database).\n")
+# The user's pages of docs/ go beside it: the keys, the check and export, the database's preparation.
+set(VELTA_USER_PAGES docs/keys.md docs/checking.md docs/database.md)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELTA_PACKAGE_NAME})
+foreach(page IN LISTS VELTA_USER_PAGES)
+  install(FILES ${CMAKE_SOURCE_DIR}/${page} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELTA_PACKAGE_NAME})
+endforeach()
 
 # The Debian package. The dependencies are stated rather than computed, so that the package is the
 # same whichever tools the building machine has; the packaging test checks that every shared

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks: the tool's list open, refresh cycle, pairing action and memory per
-# row, side by side with raw libpq and psql on generated data (bench/, README "Benchmarks").
+# row, side by side with raw libpq and psql on generated data (bench/, docs/benchmarks.md).
 #
 #   tools/run-bench.sh [velta_bench options]
 #       --sizes 10000,100000,1000000   records per side (the default)

@@ -1,4 +1,4 @@
-// velta_match_eval: how well and how fast the name index finds counterparts (see the README).
+// velta_match_eval: how well and how fast the name index finds counterparts (see docs/evaluation.md).
 //
 //   velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv
 //       indexes table B (header id,name), queries the name of every table A record (header id,name)

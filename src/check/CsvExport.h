@@ -6,7 +6,7 @@
 
 struct WorkspaceTables;
 
-// The fixed names and header rows of the export's files (see the README).
+// The fixed names and header rows of the export's files (see docs/checking.md).
 namespace csvexport {
 
 // export.xlsx: the workbook for people, a sheet per CSV file (named as the file, without ".csv").

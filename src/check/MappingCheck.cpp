@@ -146,7 +146,7 @@ QJsonObject fileEntry(const QString& name, const QString& path)
 }
 
 // manifest.json: which snapshot the export holds and what every file of it holds. It is put in
-// place last: a folder with it holds a whole export (see the README).
+// place last: a folder with it holds a whole export (see docs/checking.md).
 void writeManifest(ExportFolder& folder, const Snapshot& s, const std::vector<std::unique_ptr<ExportTable>>& tables,
                    const QString& workbookPath)
 {

@@ -53,6 +53,9 @@ expected=$(sort <<EOF2
 -rwxr-xr-x root/root ./usr/bin/$CHECK_PROGRAM
 -rw-r--r-- root/root ./usr/share/applications/$PROGRAM.desktop
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/README.md
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/checking.md
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/database.md
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/keys.md
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/$PROGRAM.svg
 EOF2
 )
@@ -138,5 +141,6 @@ README="$ROOT/usr/share/doc/$PACKAGE/README.md"
 grep -q '^## Settings$' "$README" || fail "the documentation lacks the settings section"
 grep -q 'centralHost=' "$README" || fail "the documentation does not show the settings file"
 if grep -q '^## Build by hand' "$README"; then fail "the documentation holds more than the settings"; fi
+grep -q 'Ctrl+B' "$ROOT/usr/share/doc/$PACKAGE/keys.md" || fail "the keys page is not installed whole"
 
 note "passed"
