@@ -205,9 +205,9 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 2 : 0));
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
+    const WorkspaceTables partnerTables = tablesOf(partnerWorkspace()), itemTables = tablesOf(itemWorkspace());
     const std::pair<QString, const WorkspaceTables*> workspaces[] = {
-        {storedKey(partnerWorkspace().kind), &tablesOf(partnerWorkspace())},
-        {storedKey(itemWorkspace().kind), &tablesOf(itemWorkspace())}};
+        {storedKey(partnerWorkspace().kind), &partnerTables}, {storedKey(itemWorkspace().kind), &itemTables}};
     for (const auto& [key, tables] : workspaces) check.checkWorkspace(key, *tables, result);
     check.readJournal(result);
     if (!exporting) return result;

@@ -193,7 +193,14 @@ QString TZQuery::FieldAsString(const QString& name) const
 
 int TZQuery::FieldAsInteger(const QString& name) const
 {
-    const QString t = FieldAsString(name).trimmed();
+    const int f = fields_.require(name, objectName());
+    if (!Active() || current_ < 0) return 0;
+    return integer(current_, f);
+}
+
+int TZQuery::integer(int row, int field) const
+{
+    const QString t = text(row, field).trimmed();
     if (t.isEmpty()) return 0;
     bool ok = false;
     const int v = t.toInt(&ok);

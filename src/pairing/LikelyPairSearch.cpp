@@ -49,9 +49,9 @@ void LikelyPairSearch::work()
         emit cancelled();
         return;
     }
-    for (const SurePair& p : found_.pairs) {
-        indexA.hide(p.code3);
-        indexB.hide(p.code4);
+    for (const RecordPair& p : found_.pairs) {
+        indexA.hide(p.code3());
+        indexB.hide(p.code4());
     }
     emit progress(buildShare, total + buildShare);
     const auto pairs =

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "matching/LikelyPairRule.h"
-#include "pairing/SurePair.h"
+#include "pairing/SourceRecord.h"
 #include "pairing/SurePairFinder.h"
 #include "pairing/WorkerThread.h"
 
@@ -12,7 +12,7 @@
 
 // A likely pair ready to be written as a sure pair is, with its score (0-100).
 struct ScoredPair {
-    SurePair pair;
+    RecordPair pair;
     int score = 0;
 };
 using ScoredPairs = std::vector<ScoredPair>;
