@@ -22,10 +22,10 @@ namespace {
 struct Sql {
     const WorkspaceTables& t;
 
-    QString source(int side) const { return side == 3 ? t.billing : t.logistics; }
-    QString code(int side) const { return side == 3 ? t.code3 : t.code4; }
-    QString name(int side) const { return side == 3 ? t.name3 : t.name4; }
-    QString type(int side) const { return side == 3 ? t.type3 : t.type4; }
+    QString source(Side side) const { return side == Side::Billing ? t.billing : t.logistics; }
+    QString code(Side side) const { return side == Side::Billing ? t.code3 : t.code4; }
+    QString name(Side side) const { return side == Side::Billing ? t.name3 : t.name4; }
+    QString type(Side side) const { return side == Side::Billing ? t.type3 : t.type4; }
     // The mapping row's six values (types NULL for partners): code3, code4, name3, name4, type3, type4.
     QString row() const
     {
@@ -38,10 +38,10 @@ struct Sql {
         return QStringLiteral("coalesce(m.%1, 0) <> 0 AND coalesce(m.%2, 0) <> 0").arg(t.code3, t.code4);
     }
     // A source record s of a side is in a complete pair.
-    QString inPair(int side) const
+    QString inPair(Side side) const
     {
         return QStringLiteral("EXISTS (SELECT 1 FROM %1 p WHERE p.%2 = s.kod AND p.%3 <> 0)")
-            .arg(t.mapping, code(side), code(side == 3 ? 4 : 3));
+            .arg(t.mapping, code(side), code(otherSide(side)));
     }
     QString sourceType() const { return t.hasTypes() ? QStringLiteral("s.") + t.typeColumn : QStringLiteral("NULL"); }
     QString order() const { return QStringLiteral(" ORDER BY m.%1, m.%2").arg(t.code3, t.code4); }
@@ -69,10 +69,10 @@ std::optional<long long> codeAt(const SnapshotRow& r, int col)
     return r.integer(col);
 }
 
-Finding rowFinding(const QString& key, FindingKind kind, int side, const SnapshotRow& r)
+Finding rowFinding(WorkspaceKind workspace, FindingKind kind, std::optional<Side> side, const SnapshotRow& r)
 {
     Finding f;
-    f.workspace = key;
+    f.workspace = workspace;
     f.kind = kind;
     f.side = side;
     f.code3 = codeAt(r, 0);
@@ -82,10 +82,10 @@ Finding rowFinding(const QString& key, FindingKind kind, int side, const Snapsho
     return f;
 }
 
-Finding recordFinding(const QString& key, FindingKind kind, int side, long long code, const QString& text)
+Finding recordFinding(WorkspaceKind workspace, FindingKind kind, Side side, long long code, const QString& text)
 {
     Finding f;
-    f.workspace = key;
+    f.workspace = workspace;
     f.kind = kind;
     f.side = side;
     f.mappingRow = false;
@@ -205,10 +205,9 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 2 : 0));
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
-    const std::pair<QString, const WorkspaceTables*> workspaces[] = {
-        {storedKey(partnerWorkspace().kind), &tablesOf(partnerWorkspace())},
-        {storedKey(itemWorkspace().kind), &tablesOf(itemWorkspace())}};
-    for (const auto& [key, tables] : workspaces) check.checkWorkspace(key, *tables, result);
+    const std::pair<WorkspaceKind, const WorkspaceTables*> workspaces[] = {
+        {partnerWorkspace().kind, &tablesOf(partnerWorkspace())}, {itemWorkspace().kind, &tablesOf(itemWorkspace())}};
+    for (const auto& [kind, tables] : workspaces) check.checkWorkspace(kind, *tables, result);
     check.readJournal(result);
     if (!exporting) return result;
 
@@ -222,10 +221,10 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
             tables.push_back(std::make_unique<ExportTable>(folder, book, file, header, t));
             return *tables.back();
         };
-        for (const auto& [key, t] : workspaces) {
+        for (const auto& [kind, t] : workspaces) {
             const Sql q{*t};
-            check.step(QStringLiteral("%1: teljes párok kiírása").arg(workspaceCaption(key)));
-            ExportTable& pairs = table(csvexport::pairsFile(key), csvexport::pairsHeader(*t), t);
+            check.step(QStringLiteral("%1: teljes párok kiírása").arg(workspaceCaption(kind)));
+            ExportTable& pairs = table(csvexport::pairsFile(kind), csvexport::pairsHeader(*t), t);
             reader.each(
                 QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4").arg(q.row(), t->mapping, q.complete(), q.order()),
                 [&](const SnapshotRow& r) {
@@ -235,8 +234,8 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
                         pairs.row({r.text(0), r.text(2), r.text(1), r.text(3)});
                 });
             pairs.finish();
-            for (int side : {3, 4}) {
-                check.step(QStringLiteral("%1: pár nélküli rekordok kiírása").arg(workspaceCaption(key)));
+            for (Side side : kBothSides) {
+                check.step(QStringLiteral("%1: pár nélküli rekordok kiírása").arg(workspaceCaption(kind)));
                 ExportTable& unpaired =
                     table(csvexport::unpairedFile(q.source(side)), csvexport::unpairedHeader(*t), t);
                 reader.each(
@@ -256,9 +255,10 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
         check.step(QStringLiteral("megállapítások kiírása"));
         ExportTable& findings = table(csvexport::findingsFile(), csvexport::findingsHeader(), nullptr);
         for (const Finding& f : result.findings)
-            findings.row({f.workspace, f.kindText(), f.blocksMerge() ? QStringLiteral("igen") : QStringLiteral("nem"),
-                          f.side ? QString::number(f.side) : QString(), codeText(f.code3), codeText(f.code4), f.name3,
-                          f.name4, f.mappingRow ? QString() : QString::number(f.recordCode), f.description()});
+            findings.row(
+                {storedKey(f.workspace), f.kindText(), f.blocksMerge() ? QStringLiteral("igen") : QStringLiteral("nem"),
+                 f.side ? QString::number(sideNumber(*f.side)) : QString(), codeText(f.code3), codeText(f.code4),
+                 f.name3, f.name4, f.mappingRow ? QString() : QString::number(f.recordCode), f.description()});
         findings.finish();
 
         check.step(QStringLiteral("munkafüzet és jegyzék kiírása"));
@@ -273,20 +273,20 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     return result;
 }
 
-void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, CheckResult& result)
+void MappingCheck::checkWorkspace(WorkspaceKind workspace, const WorkspaceTables& t, CheckResult& result)
 {
     const Sql q{t};
-    const QString caption = workspaceCaption(key);
+    const QString caption = workspaceCaption(workspace);
     auto& findings = result.findings;
 
     step(QStringLiteral("%1: rekordok és párok száma").arg(caption));
     WorkspaceSummary summary;
-    summary.workspace = key;
+    summary.workspace = workspace;
     reader_.each(QStringLiteral("SELECT (SELECT count(*) FROM %1 s WHERE s.kod <> 0), "
                                 "(SELECT count(*) FROM %1 s WHERE s.kod <> 0 AND %3), "
                                 "(SELECT count(*) FROM %2 s WHERE s.kod <> 0), "
                                 "(SELECT count(*) FROM %2 s WHERE s.kod <> 0 AND %4)")
-                     .arg(t.billing, t.logistics, q.inPair(3), q.inPair(4)),
+                     .arg(t.billing, t.logistics, q.inPair(Side::Billing), q.inPair(Side::Logistics)),
                  [&](const SnapshotRow& r) {
                      summary.billingRecords = r.integer(0);
                      summary.billingPaired = r.integer(1);
@@ -295,25 +295,27 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                  });
     result.summaries.push_back(summary);
 
-    for (int side : {3, 4}) {
+    for (Side side : kBothSides) {
         step(QStringLiteral("%1: kódok több párban").arg(caption));
         reader_.each(QStringLiteral("SELECT %1, d.n FROM %2 m JOIN (SELECT m.%3 AS code, count(*) AS n FROM %2 m "
                                     "WHERE %4 GROUP BY m.%3 HAVING count(*) > 1) d ON d.code = m.%3 WHERE %4%5")
                          .arg(q.row(), t.mapping, q.code(side), q.complete(), q.order()),
                      [&](const SnapshotRow& r) {
-                         Finding f = rowFinding(key, FindingKind::DuplicateCode, side, r);
+                         Finding f = rowFinding(workspace, FindingKind::DuplicateCode, side, r);
                          f.pairs = r.integer(6);
                          findings.push_back(f);
                      });
     }
-    for (int side : {3, 4}) {
+    for (Side side : kBothSides) {
         step(QStringLiteral("%1: hiányzó rekordok").arg(caption));
         reader_.each(
             QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND NOT EXISTS (SELECT 1 FROM %4 s WHERE s.kod = m.%5)%6")
                 .arg(q.row(), t.mapping, q.complete(), q.source(side), q.code(side), q.order()),
-            [&](const SnapshotRow& r) { findings.push_back(rowFinding(key, FindingKind::MissingRecord, side, r)); });
+            [&](const SnapshotRow& r) {
+                findings.push_back(rowFinding(workspace, FindingKind::MissingRecord, side, r));
+            });
     }
-    for (int side : {3, 4}) {
+    for (Side side : kBothSides) {
         step(QStringLiteral("%1: eltérő nevek").arg(caption));
         QString differs = QStringLiteral("coalesce(m.%1, '') <> coalesce(s.%2, '')").arg(q.name(side), t.nameColumn);
         if (t.hasTypes())
@@ -323,18 +325,18 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                 .arg(q.row(), t.nameColumn, q.sourceType(), t.mapping, q.source(side), q.code(side), differs,
                      q.order()),
             [&](const SnapshotRow& r) {
-                const int own = side == 3 ? 0 : 1;
+                const int own = side == Side::Billing ? 0 : 1;
                 // NULL and empty text are equal; the server compared them so already.
                 const QString storedName = r.text(2 + own), currentName = r.text(6);
                 const QString storedType = r.text(4 + own), currentType = r.text(7);
                 if (storedName != currentName) {
-                    Finding f = rowFinding(key, FindingKind::NameDiffers, side, r);
+                    Finding f = rowFinding(workspace, FindingKind::NameDiffers, side, r);
                     f.stored = storedName;
                     f.current = currentName;
                     findings.push_back(f);
                 }
                 if (t.hasTypes() && storedType != currentType) {
-                    Finding f = rowFinding(key, FindingKind::TypeDiffers, side, r);
+                    Finding f = rowFinding(workspace, FindingKind::TypeDiffers, side, r);
                     f.stored = storedType;
                     f.current = currentType;
                     findings.push_back(f);
@@ -348,19 +350,20 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                  [&](const SnapshotRow& r) {
                      const bool has3 = r.integer(0) != 0, has4 = r.integer(1) != 0;
                      if (!has3 && !has4)
-                         findings.push_back(rowFinding(key, FindingKind::BothCodesMissing, 0, r));
+                         findings.push_back(rowFinding(workspace, FindingKind::BothCodesMissing, std::nullopt, r));
                      else
-                         findings.push_back(rowFinding(key, FindingKind::HalfFilled, has3 ? 3 : 4, r));
+                         findings.push_back(
+                             rowFinding(workspace, FindingKind::HalfFilled, has3 ? Side::Billing : Side::Logistics, r));
                  });
 
     // Texts one test picks out (a condition for the server, the same test on the text read), in
     // the mapping rows mappingFilter keeps and in the records sourceFilter keeps on each side.
     const auto textFindings = [&](FindingKind kind, const QString& what, QString (*condition)(const QString&),
                                   const std::function<bool(const QString&)>& holds, const QString& mappingFilter,
-                                  const std::function<QString(int side)>& sourceFilter) {
+                                  const std::function<QString(Side side)>& sourceFilter) {
         step(QStringLiteral("%1: %2").arg(caption, what));
-        QStringList mappingTexts{q.name(3), q.name(4)};
-        if (t.hasTypes()) mappingTexts << q.type(3) << q.type(4);
+        QStringList mappingTexts{q.name(Side::Billing), q.name(Side::Logistics)};
+        if (t.hasTypes()) mappingTexts << q.type(Side::Billing) << q.type(Side::Logistics);
         QStringList any;
         for (const QString& c : mappingTexts) any << condition(QStringLiteral("m.") + c);
         reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND (%4)%5")
@@ -368,12 +371,13 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                      [&](const SnapshotRow& r) {
                          for (int col : {2, 3, 4, 5}) {
                              if (!holds(r.text(col))) continue;
-                             Finding f = rowFinding(key, kind, col % 2 == 0 ? 3 : 4, r);
+                             // The row's texts: name3, name4, type3, type4.
+                             Finding f = rowFinding(workspace, kind, col % 2 == 0 ? Side::Billing : Side::Logistics, r);
                              f.stored = r.text(col);
                              findings.push_back(f);
                          }
                      });
-        for (int side : {3, 4}) {
+        for (Side side : kBothSides) {
             step(QStringLiteral("%1: %2").arg(caption, what));
             QString inRecord = condition(QStringLiteral("s.") + t.nameColumn);
             if (t.hasTypes()) inRecord += QStringLiteral(" OR ") + condition(QStringLiteral("s.") + t.typeColumn);
@@ -382,7 +386,8 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                          [&](const SnapshotRow& r) {
                              for (int col : {1, 2})
                                  if (holds(r.text(col)))
-                                     findings.push_back(recordFinding(key, kind, side, r.integer(0), r.text(col)));
+                                     findings.push_back(
+                                         recordFinding(workspace, kind, side, r.integer(0), r.text(col)));
                          });
         }
     };
@@ -390,14 +395,14 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
     // Texts of the export that a spreadsheet would take for formulas: the complete pairs'
     // and the unpaired records'.
     textFindings(FindingKind::FormulaName, QStringLiteral("képletnek látszó szövegek"), &startsAsFormula, &isFormula,
-                 q.complete(), [&](int side) { return QStringLiteral("s.kod <> 0 AND NOT ") + q.inPair(side); });
+                 q.complete(), [&](Side side) { return QStringLiteral("s.kod <> 0 AND NOT ") + q.inPair(side); });
 
     if (!reader_.legacyBytes()) return;
     // An SQL_ASCII database stores whatever bytes it was given: the ones Windows-1250 does not define.
     textFindings(
         FindingKind::UndefinedByte, QStringLiteral("ismeretlen bájtok"), &holdsUndefinedByte,
         [](const QString& text) { return text.contains(QChar(0xFFFD)); }, QStringLiteral("TRUE"),
-        [](int) { return QStringLiteral("TRUE"); });
+        [](Side) { return QStringLiteral("TRUE"); });
 }
 
 void MappingCheck::readJournal(CheckResult& result)
@@ -420,9 +425,12 @@ void MappingCheck::readJournal(CheckResult& result)
                        "FROM parositas_naplo) j GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
             .arg(complete.arg(QStringLiteral("beszurt")), complete.arg(QStringLiteral("torolt"))),
         [&](const SnapshotRow& r) {
+            // The journal admits only the two stored keys.
+            const std::optional<WorkspaceKind> workspace = workspaceKindFromStoredKey(r.text(1));
+            if (!workspace) return;
             JournalDay d;
             d.day = QDate::fromString(r.text(0), Qt::ISODate);
-            d.workspace = r.text(1);
+            d.workspace = *workspace;
             d.operatorName = r.text(2);
             d.stored = r.integer(3);
             d.net = r.integer(4);
