@@ -143,7 +143,11 @@ OperatorFigures OperatorSimulation::run(const EvalSet& set, const RankingWeights
         const std::vector<MatchCandidate> shown = ranking.candidates(*code, MatchIndex::kDefaultTop);
         if (!shown.empty() && !counterparts.contains(shown.front().code)) {
             ++f.blindWrong;
-            if (guard.check(*code, shown.front(), ranking, undecided)) ++f.blindWrongAsked;
+            if (guard.check(*code, shown.front(), ranking, undecided))
+                ++f.blindWrongAsked;
+            else if (showSteps)
+                std::fprintf(stderr, "a blind accept would write unasked (%d): %s | %s\n", shown.front().score,
+                             qPrintable(set.a[static_cast<std::size_t>(*code - 1)]), qPrintable(shown.front().name));
         }
         if (counterparts.isEmpty()) {
             f.keys += 1; // N
