@@ -14,15 +14,16 @@
 //       --both-ways adds every set the other way round ("<name>~ba": side b's names are the
 //       queries), as the suggestions are asked from both sides: measured with the weights
 //       estimated from the other sets as given, never estimated from.
-//   velta_match_eval --operator [--kind partner|item] [--guard T] [--queue-order O] TABLE_A TABLE_B MATCHES
-//       plays an operator who knows the true pairs: Ctrl+B taking the sure and likely groups as
-//       offered, then the work queue over the billing records left (a candidate's digit, N for
-//       none, a search by hand costing 20 inputs, a key for every question of the accept guard);
-//       prints one line "operator n=... bulk=... keys=... ...".
-//   velta_match_eval --operator [--generated] [--no-generated] --all DIR...
+//   velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B MATCHES
+//       plays an operator who knows the true pairs (see docs/queue.md): Ctrl+B taking the sure
+//       and likely groups as offered, then the work queue over the billing records left (a
+//       candidate's digit, N for none, a search by hand costing 20 inputs, a key for every
+//       question of the accept guard); prints one line "operator n=... bulk=... keys=... ...".
+//       T: the guard's threshold (60); O: clearest (the queue's own order), doubtful or table,
+//       to compare orders; --misses lists every record offered and what was pressed.
+//   velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...
 //       the same on every set whose matches file is complete (and the generated sets), each
 //       with its kind and with weights estimated without it.
-//       O: clearest (the queue's own order), doubtful or table, to compare orders.
 //   velta_match_eval [--generated] --estimate DIR...
 //       estimates the default weights from every set and prints them as source lines.
 //   velta_match_eval [--budget B] --likely-time N
@@ -75,7 +76,8 @@ int usage()
         "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
         "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
         "       velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
-        "       velta_match_eval --operator [--kind partner|item] [--guard T] [--queue-order O] TABLE_A TABLE_B MATCHES\n"
+        "       velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B "
+        "MATCHES\n"
         "       velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...\n"
         "       velta_match_eval [--generated] --estimate DIR...\n"
         "       velta_match_eval [--budget B] --likely-time N\n"
