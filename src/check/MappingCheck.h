@@ -25,6 +25,8 @@ public:
 private:
     MappingCheck(SnapshotReader& reader, const Progress& progress, int steps);
     void checkWorkspace(const QString& key, const WorkspaceTables& t, CheckResult& result);
+    // The decisions' counts of a workspace and their findings.
+    void checkDecisions(const QString& key, const WorkspaceTables& t, WorkspaceSummary& summary, CheckResult& result);
     void readJournal(CheckResult& result);
     void step(const QString& what);
 
