@@ -46,7 +46,7 @@ long long CheckResult::count(FindingKind kind) const
     return std::count_if(findings.begin(), findings.end(), [kind](const Finding& f) { return f.kind == kind; });
 }
 
-const WorkspaceSummary* CheckResult::summary(const QString& workspace) const
+const WorkspaceSummary* CheckResult::summary(WorkspaceKind workspace) const
 {
     for (const WorkspaceSummary& s : summaries)
         if (s.workspace == workspace) return &s;

@@ -18,7 +18,7 @@ struct DecidedRecords {
 
 // The figures of one workspace: records per side (code present), how many are in a complete pair.
 struct WorkspaceSummary {
-    QString workspace;
+    WorkspaceKind workspace = WorkspaceKind::Partner;
     long long billingRecords = 0, billingPaired = 0;
     long long logisticsRecords = 0, logisticsPaired = 0;
     DecidedRecords billingDecisions, logisticsDecisions;
@@ -37,7 +37,7 @@ struct WorkspaceSummary {
 // The journal's rows of one day, workspace and operator, summed.
 struct JournalDay {
     QDate day;
-    QString workspace;
+    WorkspaceKind workspace = WorkspaceKind::Partner;
     QString operatorName; // the system user of the journal
     long long stored = 0; // complete pairs written by pairings
     long long net = 0;    // complete pairs written minus taken away (pairings, undos, deletions)
@@ -53,7 +53,7 @@ struct CheckResult {
 
     bool blocksMerge() const;
     long long count(FindingKind kind) const;
-    const WorkspaceSummary* summary(const QString& workspace) const;
+    const WorkspaceSummary* summary(WorkspaceKind workspace) const;
     // What is decided and left per workspace; without the decisions table, a sentence that says so
     // and how to get it.
     QStringList decisionLines() const;

@@ -4,9 +4,9 @@
 
 namespace csvexport {
 
-QString pairsFile(const QString& workspace)
+QString pairsFile(WorkspaceKind workspace)
 {
-    return QStringLiteral("parok_%1.csv").arg(workspace);
+    return QStringLiteral("parok_%1.csv").arg(storedKey(workspace));
 }
 QString unpairedFile(const QString& sourceTable)
 {

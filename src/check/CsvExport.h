@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pairing/WorkspaceKind.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -16,7 +18,7 @@ QString sheetName(const QString& csvFile);
 QString manifestFile();
 
 // parok_partner.csv, parok_tetel.csv: the complete pairs of a workspace, as the mapping table holds them.
-QString pairsFile(const QString& workspace);
+QString pairsFile(WorkspaceKind workspace);
 // par_nelkul_partner_3.csv ... par_nelkul_tetel_4.csv: the records of one side in no complete pair.
 QString unpairedFile(const QString& sourceTable);
 // nincs_parja_partner_3.csv ... nincs_parja_tetel_4.csv: the records of one side decided "nincs párja".

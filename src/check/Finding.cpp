@@ -1,12 +1,11 @@
 #include "check/Finding.h"
 
 #include "pairing/DecisionKind.h"
-#include "pairing/WorkspaceKind.h"
 
 namespace {
-QString sideWord(int side)
+QString sideWord(std::optional<Side> side)
 {
-    return side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai");
+    return side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai");
 }
 QString quoted(const QString& text)
 {
@@ -25,10 +24,9 @@ QString decisionText(const Finding& f)
 }
 } // namespace
 
-QString workspaceCaption(const QString& key)
+QString workspaceCaption(WorkspaceKind workspace)
 {
-    return workspaceKindFromStoredKey(key) == WorkspaceKind::Partner ? QStringLiteral("PARTNER")
-                                                                     : QStringLiteral("TETEL");
+    return workspace == WorkspaceKind::Partner ? QStringLiteral("PARTNER") : QStringLiteral("TETEL");
 }
 
 QString Finding::kindText() const
@@ -51,7 +49,7 @@ QString Finding::kindText() const
 
 QString Finding::description() const
 {
-    const QString codeOfSide = code(side == 3 ? code3 : code4);
+    const QString codeOfSide = code(side == Side::Billing ? code3 : code4);
     switch (kind) {
     case FindingKind::DuplicateCode:
         return QStringLiteral("A(z) %1 kód %2 %3 teljes párban szerepel.").arg(sideWord(side), codeOfSide).arg(pairs);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pairing/Side.h"
+#include "pairing/WorkspaceKind.h"
+
 #include <QString>
 #include <optional>
 
@@ -20,9 +23,9 @@ enum class FindingKind {
 };
 
 struct Finding {
-    QString workspace; // the workspace's stored key (storedKey in pairing/WorkspaceKind.h)
+    WorkspaceKind workspace = WorkspaceKind::Partner;
     FindingKind kind = FindingKind::HalfFilled;
-    int side = 0; // 3 or 4; 0 when the finding is about the row as a whole
+    std::optional<Side> side; // none when the finding is about the row as a whole
     // A finding about a mapping row carries the row's codes and names as stored (NULL: nullopt / "").
     bool mappingRow = true;
     std::optional<long long> code3, code4;
@@ -49,4 +52,4 @@ struct Finding {
 };
 
 // The workspace's caption in the tool: "PARTNER" or "TETEL".
-QString workspaceCaption(const QString& key);
+QString workspaceCaption(WorkspaceKind workspace);

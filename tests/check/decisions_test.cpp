@@ -65,7 +65,7 @@ TEST_F(CheckDecisions, CountsTheDecidedAndTheLeftRecordsOfEachSide)
 {
     const CheckResult r = check(db);
     ASSERT_TRUE(r.decisionsExist);
-    const WorkspaceSummary* p = r.summary("partner");
+    const WorkspaceSummary* p = r.summary(WorkspaceKind::Partner);
     ASSERT_NE(p, nullptr);
     // Billing: paired 1, 2; "nincs párja" 3: decided 3 of 5; left 4 and 5, both "később".
     EXPECT_EQ(p->billingDecisions.decided, 3);
@@ -83,7 +83,7 @@ TEST_F(CheckDecisions, CountsTheDecidedAndTheLeftRecordsOfEachSide)
               QString::fromUtf8("PARTNER döntések: számlázó eldöntve 3 / 5 (párosítva 2, nincs párja 1), hátravan 2, "
                                 "ebből később 2; logisztika eldöntve 3 / 4 (párosítva 2, nincs párja 1), hátravan 1, "
                                 "ebből később 0; kész: 60%"));
-    const WorkspaceSummary* t = r.summary("tetel");
+    const WorkspaceSummary* t = r.summary(WorkspaceKind::Item);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->billingDecisions.decided, 2);
     EXPECT_EQ(t->billingLeft(), 0);
@@ -132,12 +132,12 @@ TEST_F(CheckDecisions, ARecordInACompletePairAndWithoutCounterpartBlocksTheMerge
                                      "partner paired-none 4 row 6/12"}));
     EXPECT_TRUE(r.blocksMerge());
     for (const Finding& f : r.findings)
-        if (f.kind == FindingKind::PairedNoCounterpart && f.side == 3) {
+        if (f.kind == FindingKind::PairedNoCounterpart && f.side == Side::Billing) {
             EXPECT_EQ(f.description(), QString::fromUtf8("A(z) számlázó rekord (1) teljes párban van, pedig „nincs "
                                                          "párja” döntés (kata, 2026-03-04 08:00) szól róla."));
         }
     // A paired record counts once among the decided; "később" beside a pair changes nothing.
-    const WorkspaceSummary* p = r.summary("partner");
+    const WorkspaceSummary* p = r.summary(WorkspaceKind::Partner);
     EXPECT_EQ(p->billingDecisions.decided, 4); // 1, 2, 6 paired; 3 "nincs párja"
     EXPECT_EQ(p->billingDecisions.noCounterpart, 2);
     EXPECT_EQ(p->billingDecisions.later, 2); // 4 and 5; 2 is paired
@@ -234,7 +234,7 @@ TEST(CheckWithoutDecisions, CountsThePairedAsDecidedAndSaysHowToGetTheTable)
         EXPECT_EQ(r.decisionLines(), QStringList{CheckResult::noDecisionsText()});
         EXPECT_TRUE(CheckResult::noDecisionsText().contains("parositas_dontes"));
         EXPECT_TRUE(CheckResult::noDecisionsText().contains("tools/prepare-database.sh"));
-        const WorkspaceSummary* p = r.summary("partner");
+        const WorkspaceSummary* p = r.summary(WorkspaceKind::Partner);
         EXPECT_EQ(p->billingDecisions.decided, 2);
         EXPECT_EQ(p->billingDecisions.noCounterpart, 0);
         EXPECT_EQ(p->billingLeft(), 3);

@@ -5,7 +5,9 @@
 // built on them (the statement executor, the grid model) include TZConnection.h or TZQuery.h.
 // libpq is called from two sources only: the session part opens, drives and cancels every
 // session (DbSession.cpp), and every result is read through ResultSet (ResultSet.cpp); they
-// alone include db/PgHandles.h, the one header that includes libpq-fe.h.
+// alone include db/PgHandles.h, the one header that includes libpq-fe.h. The main window is
+// known by its own source and the program start only: the helpers beside it see it through
+// WorkspaceWindow.
 
 #include "support/SourceTree.h"
 
@@ -87,6 +89,7 @@ QString moduleName(QtModule m)
 const QStringList kFaces{"db/TZConnection.h", "db/TZQuery.h"};
 const QStringList kOnTheFaces{"TZConnection", "TZQuery", "StatementExecutor", "QueryModel"};
 const QStringList kLibpqCallers{"db/DbSession.cpp", "db/ResultSet.cpp"};
+const QStringList kKnowTheWindow{"app/TForm1.cpp", "app/main.cpp"};
 
 // What is wrong with one include line of a source in `layer` ("" when it is allowed).
 QString offence(const Layer& layer, const QString& fileRelative, const QString& included, bool angled)
@@ -104,6 +107,8 @@ QString offence(const Layer& layer, const QString& fileRelative, const QString& 
         if (module && *module > layer.highestQt) return QString("%1 links no %2").arg(layer.name, moduleName(*module));
         return {};
     }
+    if (target == "app/TForm1.h" && !kKnowTheWindow.contains(fileRelative))
+        return "the main window is included by app/TForm1.cpp and app/main.cpp only";
     const auto targetLayer = layerOf(target);
     if (!targetLayer) return {};
     if (!layer.mayInclude.contains(*targetLayer))
@@ -158,6 +163,11 @@ TEST(Layers, TheRuleSeesEveryKindOfOffence)
         {"check/MappingCheck.cpp", "#include \"matching/MatchIndex.h\"\n", true},
         {"check/MappingCheck.cpp", "#include \"pairing/WorkspaceSpec.h\"\n", false},
         {"app/TForm1.cpp", "#include <QWidget>\n#include \"pairing/Workspace.h\"\n", false},
+        {"app/TForm1.cpp", "#include \"app/TForm1.h\"\n", false},
+        {"app/main.cpp", "#include \"app/TForm1.h\"\n", false},
+        {"app/SuggestionController.cpp", "#include \"app/TForm1.h\"\n", true},
+        {"app/FindingLocator.cpp", "#include \"TForm1.h\"\n", true},
+        {"app/TForm1.h", "#include \"app/WorkspaceWindow.h\"\n", false},
         {"db/RowWriter.h", "#include \"db/TZConnection.h\"\n", true},
         {"db/ServerCheck.cpp", "#include \"db/TZQuery.h\"\n", true},
         {"db/TZQuery.h", "#include \"db/TZConnection.h\"\n#include \"db/RowOverlay.h\"\n", false},
