@@ -5,6 +5,7 @@
 #include "check/ExportFolder.h"
 #include "check/Workbook.h"
 #include "db/SnapshotReader.h"
+#include "pairing/DecisionKind.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
 
@@ -44,6 +45,17 @@ struct Sql {
             .arg(t.mapping, code(side), code(otherSide(side)));
     }
     QString sourceType() const { return t.hasTypes() ? QStringLiteral("s.") + t.typeColumn : QStringLiteral("NULL"); }
+    // The decisions of a side of a workspace, as d.
+    static QString decisionsOf(WorkspaceKind workspace, Side side)
+    {
+        return QStringLiteral("d.munkater = '%1' AND d.oldal = %2").arg(storedKey(workspace)).arg(sideNumber(side));
+    }
+    // A source record s of a side is decided `kind`.
+    static QString decided(WorkspaceKind workspace, Side side, DecisionKind kind)
+    {
+        return QStringLiteral("EXISTS (SELECT 1 FROM %1 d WHERE %2 AND d.kod = s.kod AND d.dontes = '%3')")
+            .arg(QLatin1String(kDecisionTable), decisionsOf(workspace, side), storedKey(kind));
+    }
     QString order() const { return QStringLiteral(" ORDER BY m.%1, m.%2").arg(t.code3, t.code4); }
 };
 
@@ -99,6 +111,20 @@ QString codeText(const std::optional<long long>& c)
     return c ? QString::number(*c) : QString();
 }
 
+// Who decided and when, as the decisions' findings and files show it: the system user (the
+// database user where none was recorded), and the time on the server's clock.
+const QString kDecidedBy = QStringLiteral("coalesce(d.os_felhasznalo, d.db_felhasznalo, '')");
+const QString kDecidedAt = QStringLiteral("to_char(d.ido, 'YYYY-MM-DD HH24:MI')");
+const QString kDecidedAtExact = QStringLiteral("to_char(d.ido, 'YYYY-MM-DD\"T\"HH24:MI:SSTZH:TZM')");
+
+// Whether the snapshot holds the decisions table and may read it.
+bool decisionsReadable(SnapshotReader& reader)
+{
+    const QString table = QLatin1String(kDecisionTable);
+    return reader.relationExists(table) &&
+           reader.scalar(QStringLiteral("SELECT has_table_privilege('%1', 'SELECT')::int").arg(table)) == 1;
+}
+
 // One table of the export: its CSV file and its sheet of the workbook, written row by row together.
 class ExportTable {
 public:
@@ -130,6 +156,7 @@ private:
 struct Snapshot {
     QDateTime startedAt;
     SnapshotTarget target;
+    bool decisions = false; // the database keeps the decisions table
 };
 
 // A file's size and SHA-256 as written, for the manifest.
@@ -168,6 +195,7 @@ void writeManifest(ExportFolder& folder, const Snapshot& s, const std::vector<st
         {QStringLiteral("szerver"), s.target.host},
         {QStringLiteral("port"), s.target.port},
         {QStringLiteral("adatbazis"), s.target.database},
+        {QStringLiteral("dontesek"), s.decisions},
         {QStringLiteral("fajlok"), files},
     };
     const QString name = csvexport::manifestFile();
@@ -201,10 +229,12 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     } closer{reader};
 
     const bool exporting = !exportDir.isEmpty();
-    const int perWorkspace = 10 + (reader.legacyBytes() ? 3 : 0) + (exporting ? 3 : 0);
+    const bool decisions = decisionsReadable(reader);
+    const int perWorkspace = 10 + (reader.legacyBytes() ? 3 : 0) + (decisions ? 5 : 0) + (exporting ? 5 : 0);
     MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 2 : 0));
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
+    result.decisionsExist = decisions;
     const std::pair<WorkspaceKind, const WorkspaceTables*> workspaces[] = {
         {partnerWorkspace().kind, &tablesOf(partnerWorkspace())}, {itemWorkspace().kind, &tablesOf(itemWorkspace())}};
     for (const auto& [kind, tables] : workspaces) check.checkWorkspace(kind, *tables, result);
@@ -248,8 +278,28 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
                     });
                 unpaired.finish();
             }
+            // The records decided "nincs párja"; without the decisions table the header row alone.
+            for (Side side : kBothSides) {
+                check.step(QStringLiteral("%1: \u201Enincs párja\u201D rekordok kiírása").arg(workspaceCaption(kind)));
+                ExportTable& none =
+                    table(csvexport::noCounterpartFile(q.source(side)), csvexport::noCounterpartHeader(*t), t);
+                if (decisions)
+                    reader.each(
+                        QStringLiteral("SELECT s.kod, s.%1, %2, %3, %4 FROM %5 s JOIN %6 d ON %7 AND d.kod = s.kod "
+                                       "AND d.dontes = '%8' WHERE s.kod <> 0 ORDER BY s.kod")
+                            .arg(t->nameColumn, q.sourceType(), kDecidedBy, kDecidedAtExact, q.source(side),
+                                 QLatin1String(kDecisionTable), Sql::decisionsOf(kind, side),
+                                 storedKey(DecisionKind::NoCounterpart)),
+                        [&](const SnapshotRow& r) {
+                            QStringList fields{r.text(0), r.text(1)};
+                            if (t->hasTypes()) fields << r.text(2);
+                            fields << r.text(3) << r.text(4);
+                            none.row(fields);
+                        });
+                none.finish();
+            }
         }
-        const Snapshot snapshot{reader.snapshotTime(), reader.address()};
+        const Snapshot snapshot{reader.snapshotTime(), reader.address(), decisions};
         reader.close(); // everything is read
 
         check.step(QStringLiteral("megállapítások kiírása"));
@@ -293,6 +343,9 @@ void MappingCheck::checkWorkspace(WorkspaceKind workspace, const WorkspaceTables
                      summary.logisticsRecords = r.integer(2);
                      summary.logisticsPaired = r.integer(3);
                  });
+    summary.billingDecisions.decided = summary.billingPaired;
+    summary.logisticsDecisions.decided = summary.logisticsPaired;
+    if (result.decisionsExist) checkDecisions(workspace, t, summary, result);
     result.summaries.push_back(summary);
 
     for (Side side : kBothSides) {
@@ -403,6 +456,69 @@ void MappingCheck::checkWorkspace(WorkspaceKind workspace, const WorkspaceTables
         FindingKind::UndefinedByte, QStringLiteral("ismeretlen bájtok"), &holdsUndefinedByte,
         [](const QString& text) { return text.contains(QChar(0xFFFD)); }, QStringLiteral("TRUE"),
         [](Side) { return QStringLiteral("TRUE"); });
+}
+
+void MappingCheck::checkDecisions(WorkspaceKind workspace, const WorkspaceTables& t, WorkspaceSummary& summary,
+                                  CheckResult& result)
+{
+    const Sql q{t};
+    const QString caption = workspaceCaption(workspace);
+    auto& findings = result.findings;
+
+    step(QStringLiteral("%1: döntések száma").arg(caption));
+    // Per side: decided (paired or "nincs párja"), "nincs párja", left for later (not paired).
+    QStringList counts;
+    for (Side side : kBothSides) {
+        const QString from = QStringLiteral("SELECT count(*) FROM %1 s WHERE s.kod <> 0 AND ").arg(q.source(side));
+        const QString noCounterpart = Sql::decided(workspace, side, DecisionKind::NoCounterpart);
+        counts << QStringLiteral("(%1(%2 OR %3))").arg(from, q.inPair(side), noCounterpart)
+               << QStringLiteral("(%1%2)").arg(from, noCounterpart)
+               << QStringLiteral("(%1NOT %2 AND %3)")
+                      .arg(from, q.inPair(side), Sql::decided(workspace, side, DecisionKind::Later));
+    }
+    reader_.each(QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")), [&](const SnapshotRow& r) {
+        summary.billingDecisions = {r.integer(0), r.integer(1), r.integer(2)};
+        summary.logisticsDecisions = {r.integer(3), r.integer(4), r.integer(5)};
+    });
+
+    // A record both in a complete pair and decided to have none: one of the two is wrong.
+    for (Side side : kBothSides) {
+        step(QStringLiteral("%1: párosított \u201Enincs párja\u201D rekordok").arg(caption));
+        reader_.each(QStringLiteral("SELECT %1, d.dontes, %2, %3 FROM %4 m JOIN %5 d ON %6 AND d.kod = m.%7 "
+                                    "AND d.dontes = '%8' WHERE %9%10")
+                         .arg(q.row(), kDecidedBy, kDecidedAt, t.mapping, QLatin1String(kDecisionTable),
+                              Sql::decisionsOf(workspace, side), q.code(side), storedKey(DecisionKind::NoCounterpart),
+                              q.complete())
+                         .arg(q.order()),
+                     [&](const SnapshotRow& r) {
+                         Finding f = rowFinding(workspace, FindingKind::PairedNoCounterpart, side, r);
+                         f.decision = r.text(6);
+                         f.decidedBy = r.text(7);
+                         f.decidedAt = r.text(8);
+                         findings.push_back(f);
+                     });
+    }
+
+    // A decided record renamed since, or gone from its source table.
+    for (Side side : kBothSides) {
+        step(QStringLiteral("%1: döntés óta változott rekordok").arg(caption));
+        reader_.each(
+            QStringLiteral("SELECT d.kod, d.nev, s.kod IS NULL, s.%1, d.dontes, %2, %3 FROM %4 d LEFT JOIN %5 s "
+                           "ON s.kod = d.kod WHERE %6 AND (s.kod IS NULL OR coalesce(d.nev, '') <> coalesce(s.%1, '')) "
+                           "ORDER BY d.kod")
+                .arg(t.nameColumn, kDecidedBy, kDecidedAt, QLatin1String(kDecisionTable), q.source(side),
+                     Sql::decisionsOf(workspace, side)),
+            [&](const SnapshotRow& r) {
+                const bool gone = r.text(2) == QLatin1String("t");
+                Finding f = recordFinding(workspace, gone ? FindingKind::DecisionGone : FindingKind::DecisionRenamed,
+                                          side, r.integer(0), r.text(1));
+                if (!gone) f.current = r.text(3);
+                f.decision = r.text(4);
+                f.decidedBy = r.text(5);
+                f.decidedAt = r.text(6);
+                findings.push_back(f);
+            });
+    }
 }
 
 void MappingCheck::readJournal(CheckResult& result)

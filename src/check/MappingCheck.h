@@ -26,6 +26,9 @@ public:
 private:
     MappingCheck(SnapshotReader& reader, const Progress& progress, int steps);
     void checkWorkspace(WorkspaceKind workspace, const WorkspaceTables& t, CheckResult& result);
+    // The decisions' counts of a workspace and their findings.
+    void checkDecisions(WorkspaceKind workspace, const WorkspaceTables& t, WorkspaceSummary& summary,
+                        CheckResult& result);
     void readJournal(CheckResult& result);
     void step(const QString& what);
 

@@ -43,6 +43,9 @@ inline const char* kindName(FindingKind k)
     case FindingKind::HalfFilled: return "half";
     case FindingKind::FormulaName: return "formula";
     case FindingKind::UndefinedByte: return "undefined";
+    case FindingKind::PairedNoCounterpart: return "paired-none";
+    case FindingKind::DecisionRenamed: return "decision-renamed";
+    case FindingKind::DecisionGone: return "decision-gone";
     }
     return "?";
 }

@@ -259,9 +259,10 @@ TEST(MappingCheck, ExportReadBackGivesExactlyTheRowsAndTextsTheTablesHold)
     const CheckResult r = check(db, dir.path());
     const QDir out(dir.path());
     EXPECT_EQ(out.entryList(QDir::Files, QDir::Name),
-              QStringList({"export.xlsx", "manifest.json", "megallapitasok.csv", "par_nelkul_partner_3.csv",
-                           "par_nelkul_partner_4.csv", "par_nelkul_tetel_3.csv", "par_nelkul_tetel_4.csv",
-                           "parok_partner.csv", "parok_tetel.csv"}));
+              QStringList({"export.xlsx", "manifest.json", "megallapitasok.csv", "nincs_parja_partner_3.csv",
+                           "nincs_parja_partner_4.csv", "nincs_parja_tetel_3.csv", "nincs_parja_tetel_4.csv",
+                           "par_nelkul_partner_3.csv", "par_nelkul_partner_4.csv", "par_nelkul_tetel_3.csv",
+                           "par_nelkul_tetel_4.csv", "parok_partner.csv", "parok_tetel.csv"}));
 
     auto expectSame = [&](const QString& file, const QString& sql) {
         QList<QStringList> expected = db.rows(sql);

@@ -34,7 +34,8 @@ struct Layer {
 
 // The workspaces' tables and statements are a library of their own inside src/pairing (Side.h,
 // a header alone, belongs to it).
-const QStringList kTablesFiles{"WorkspaceTables", "WorkspaceSpec", "WorkspaceKind", "QueryTemplates", "Side"};
+const QStringList kTablesFiles{"WorkspaceTables", "WorkspaceSpec",  "WorkspaceKind",
+                               "DecisionKind",    "QueryTemplates", "Side"};
 
 const std::vector<Layer>& layers()
 {
