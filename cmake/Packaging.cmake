@@ -41,9 +41,11 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.md
   "Start it from the desktop menu (\"VELTA adatbázis egyesítés előkészítés\") or as `velta_egyesito`.\n\n"
   "${velta_settings}\n"
   "More in this folder: keys.md (every key of the window), checking.md (the check before the merge,\n"
-  "the export and velta_ellenorzes), database.md (preparing a large database).\n")
-# The user's pages of docs/ go beside it: the keys, the check and export, the database's preparation.
-set(VELTA_USER_PAGES docs/keys.md docs/checking.md docs/database.md)
+  "the export and velta_ellenorzes), database.md (preparing a large database), decisions.md (the\n"
+  "decisions \"nincs párja\" and \"később\", their table and what the check does with them).\n")
+# The user's pages of docs/ go beside it: the keys, the check and export, the database's preparation,
+# the decisions.
+set(VELTA_USER_PAGES docs/keys.md docs/checking.md docs/database.md docs/decisions.md)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELTA_PACKAGE_NAME})
 foreach(page IN LISTS VELTA_USER_PAGES)

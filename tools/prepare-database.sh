@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares the pairing database for large tables: the search indexes that let the server answer
 # the name filters, the mapping lookups and the item lookups by code (a pairing's check that its
-# records are still listed) from an index, and the pairing journal table.
+# records are still listed) from an index, and the tables the tool keeps its own data in: the
+# pairing journal, the operators' decisions ("nincs párja", "később") and the learned weights.
 #
 #   tools/prepare-database.sh [--local] [--settings FILE]     create what is missing (idempotent)
 #   tools/prepare-database.sh --remove [--local] [--settings FILE]
@@ -18,19 +19,24 @@
 # a usable index of another name gets no second one (the partner tables' keys are such indexes). Running the script twice
 # changes nothing the second time. Do not run two copies against one database at once.
 #
-# --remove drops the indexes this script made. The journal table holds the history of the
-# operators' pairings: --remove drops it only while it is empty and keeps it otherwise.
+# --remove drops the indexes this script made. The journal, the decisions and the learned weights
+# are the operators' work: --remove drops each of those tables only while it is empty and keeps
+# it otherwise.
 set -euo pipefail
 
 readonly DB_NAME="Veltaplexum_egyesit_Data"
 readonly DB_ROLE="Veltaplexum_egyesit_User"
 readonly JOURNAL="parositas_naplo"
+readonly DECISIONS="parositas_dontes"
+readonly WEIGHTS="parositas_sulyok"
+# The tables of the tool's own data, with what each holds (for --remove's report).
+readonly DATA_TABLES=("$JOURNAL|the pairing history" "$DECISIONS|the operators' decisions" "$WEIGHTS|the learned weights")
 
 say() { echo "prepare-database: $*"; }
 die() { echo "prepare-database: $*" >&2; exit 1; }
 
 usage() {
-  sed -n '2,22p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -151,6 +157,8 @@ survey() {
 }
 
 readonly JOURNAL_COLUMNS=(id ido db_felhasznalo os_felhasznalo munkater muvelet beszurt torolt koteg)
+readonly DECISION_COLUMNS=(munkater oldal kod dontes ido db_felhasznalo os_felhasznalo nev)
+readonly WEIGHT_COLUMNS=(munkater verzio sulyok peldak ido db_felhasznalo os_felhasznalo)
 
 banner=$(sql "SELECT current_database() || ' on ' || coalesce(inet_server_addr()::text, 'local socket') || ' as ' || current_user") ||
   die "cannot connect to the database (see the message above)"
@@ -178,22 +186,35 @@ if [[ $REMOVE -eq 1 ]]; then
     fi
   done
   [[ ${#drops[@]} -eq 0 ]] || sql "${drops[@]}"
-  # Locked, so that no pairing can write a row between the test and the drop.
+  # Each table locked, so that no pairing or decision can write a row between the test and the drop.
+  names=()
+  for entry in "${DATA_TABLES[@]}"; do names+=("'${entry%%|*}'"); done
+  list=$(IFS=,; echo "${names[*]}")
   outcome=$(sql "DO \$\$
+    DECLARE
+      t text;
+      held boolean;
     BEGIN
-      IF to_regclass('$JOURNAL') IS NOT NULL THEN
-        LOCK TABLE $JOURNAL IN ACCESS EXCLUSIVE MODE;
-        IF NOT EXISTS (SELECT 1 FROM $JOURNAL) THEN
-          DROP TABLE $JOURNAL;
+      FOREACH t IN ARRAY ARRAY[$list] LOOP
+        IF to_regclass(t) IS NOT NULL THEN
+          EXECUTE format('LOCK TABLE %I IN ACCESS EXCLUSIVE MODE', t);
+          EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I)', t) INTO held;
+          IF NOT held THEN
+            EXECUTE format('DROP TABLE %I', t);
+          END IF;
         END IF;
-      END IF;
+      END LOOP;
     END \$\$;
-    SELECT CASE WHEN to_regclass('$JOURNAL') IS NULL THEN 'absent' ELSE 'kept' END")
-  if [[ "$outcome" == kept ]]; then
-    say "table $JOURNAL: holds the pairing history, kept (drop it by hand if it is really not needed)"
-  else
-    say "table $JOURNAL: absent or empty, removed"
-  fi
+    SELECT t || '|' || CASE WHEN to_regclass(t) IS NULL THEN 'absent' ELSE 'kept' END
+      FROM unnest(ARRAY[$list]) AS t")
+  for entry in "${DATA_TABLES[@]}"; do
+    IFS='|' read -r table holds <<<"$entry"
+    if [[ $'\n'"$outcome"$'\n' == *$'\n'"$table|kept"$'\n'* ]]; then
+      say "table $table: holds $holds, kept (drop it by hand if it is really not needed)"
+    else
+      say "table $table: absent or empty, removed"
+    fi
+  done
   say "done"
   exit 0
 fi
@@ -231,8 +252,9 @@ for entry in "${ALL_INDEXES[@]}"; do
 done
 [[ ${#actions[@]} -eq 0 ]] || sql "${actions[@]}"
 
-# The journal of the pairings; the tool writes and reads it as its own database user.
-journal=("CREATE TABLE IF NOT EXISTS $JOURNAL (
+# The tables of the tool's own data; the tool writes and reads them as its own database user.
+# The journal of the pairings.
+tables=("CREATE TABLE IF NOT EXISTS $JOURNAL (
            id bigserial PRIMARY KEY,
            ido timestamptz NOT NULL DEFAULT now(),
            db_felhasznalo text NOT NULL DEFAULT current_user,
@@ -243,24 +265,59 @@ journal=("CREATE TABLE IF NOT EXISTS $JOURNAL (
            torolt jsonb,
            koteg uuid
          )"
+# The operators' decisions: one live decision per record (workspace, side, code), with the
+# record's name as it was when decided. A decision taken back is deleted.
+  "CREATE TABLE IF NOT EXISTS $DECISIONS (
+           munkater text NOT NULL CHECK (munkater IN ('partner', 'tetel')),
+           oldal smallint NOT NULL CHECK (oldal IN (3, 4)),
+           kod integer NOT NULL,
+           dontes text NOT NULL CHECK (dontes IN ('nincs_parja', 'kesobb')),
+           ido timestamptz NOT NULL DEFAULT now(),
+           db_felhasznalo text NOT NULL DEFAULT current_user,
+           os_felhasznalo text,
+           nev text,
+           PRIMARY KEY (munkater, oldal, kod)
+         )"
+# The ranking weights learned from the operators' work, per workspace and version of the
+# comparisons they weigh (a row of another version is not used).
+  "CREATE TABLE IF NOT EXISTS $WEIGHTS (
+           munkater text NOT NULL CHECK (munkater IN ('partner', 'tetel')),
+           verzio text NOT NULL,
+           sulyok jsonb NOT NULL CHECK (jsonb_typeof(sulyok) = 'object'),
+           peldak integer NOT NULL CHECK (peldak >= 0),
+           ido timestamptz NOT NULL DEFAULT now(),
+           db_felhasznalo text NOT NULL DEFAULT current_user,
+           os_felhasznalo text,
+           PRIMARY KEY (munkater, verzio)
+         )"
   "DO \$\$
    BEGIN
      IF current_user <> '$DB_ROLE' THEN
        GRANT SELECT, INSERT ON $JOURNAL TO \"$DB_ROLE\";
        GRANT USAGE ON SEQUENCE ${JOURNAL}_id_seq TO \"$DB_ROLE\";
+       GRANT SELECT, INSERT, UPDATE, DELETE ON $DECISIONS, $WEIGHTS TO \"$DB_ROLE\";
      END IF;
    END \$\$")
 # Statistics of the new index expressions, so that the planner can judge the name filters.
-[[ ${#built[@]} -eq 0 ]] || journal+=("ANALYZE partner_3, partner_4, tetel_3, tetel_4, partner_kodok, tetel_kodok")
-journal+=("SELECT string_agg(attname, ' ') FROM pg_attribute
-            WHERE attrelid = to_regclass('$JOURNAL') AND attnum > 0 AND NOT attisdropped")
-have=" $(sql "${journal[@]}") "
-missing=()
-for col in "${JOURNAL_COLUMNS[@]}"; do
-  [[ "$have" == *" $col "* ]] || missing+=("$col")
-done
-[[ ${#missing[@]} -eq 0 ]] || die "table $JOURNAL exists without the columns: ${missing[*]}"
-say "table $JOURNAL: present"
+[[ ${#built[@]} -eq 0 ]] || tables+=("ANALYZE partner_3, partner_4, tetel_3, tetel_4, partner_kodok, tetel_kodok")
+# The columns of each table as it is now: a table of the same name made otherwise is not used.
+tables+=("SELECT t.name || '| ' || coalesce((SELECT string_agg(attname, ' ') FROM pg_attribute
+            WHERE attrelid = to_regclass(t.name) AND attnum > 0 AND NOT attisdropped), '') || ' '
+            FROM unnest(ARRAY['$JOURNAL', '$DECISIONS', '$WEIGHTS']) WITH ORDINALITY AS t(name, i) ORDER BY t.i")
+have=$(sql "${tables[@]}")
+check_columns() { # table, expected columns...
+  local table=$1 line col missing=()
+  shift
+  line=$(grep -m1 "^$table|" <<<"$have" || true)
+  for col in "$@"; do
+    [[ "$line" == *" $col "* ]] || missing+=("$col")
+  done
+  [[ ${#missing[@]} -eq 0 ]] || die "table $table exists without the columns: ${missing[*]}"
+  say "table $table: present"
+}
+check_columns "$JOURNAL" "${JOURNAL_COLUMNS[@]}"
+check_columns "$DECISIONS" "${DECISION_COLUMNS[@]}"
+check_columns "$WEIGHTS" "${WEIGHT_COLUMNS[@]}"
 
 # Every index the script is responsible for must be usable now.
 state_lines=$(survey)

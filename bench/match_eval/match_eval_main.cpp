@@ -14,6 +14,16 @@
 //       --both-ways adds every set the other way round ("<name>~ba": side b's names are the
 //       queries), as the suggestions are asked from both sides: measured with the weights
 //       estimated from the other sets as given, never estimated from.
+//   velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B MATCHES
+//       plays an operator who knows the true pairs (see docs/queue.md): Ctrl+B taking the sure
+//       and likely groups as offered, then the work queue over the billing records left (a
+//       candidate's digit, N for none, a search by hand costing 20 inputs, a key for every
+//       question of the accept guard); prints one line "operator n=... bulk=... keys=... ...".
+//       T: the guard's threshold (60); O: clearest (the queue's own order), doubtful or table,
+//       to compare orders; --misses lists every record offered and what was pressed.
+//   velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...
+//       the same on every set whose matches file is complete (and the generated sets), each
+//       with its kind and with weights estimated without it.
 //   velta_match_eval [--generated] --estimate DIR...
 //       estimates the default weights from every set and prints them as source lines.
 //   velta_match_eval [--budget B] --likely-time N
@@ -27,6 +37,7 @@
 #include "FirmRegisterGenerator.h"
 #include "ItemSetGenerator.h"
 #include "MatchEvaluation.h"
+#include "OperatorSimulation.h"
 #include "PartnerSetGenerator.h"
 #include "SyntheticNames.h"
 
@@ -65,6 +76,9 @@ int usage()
         "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
         "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
         "       velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
+        "       velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B "
+        "MATCHES\n"
+        "       velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...\n"
         "       velta_match_eval [--generated] --estimate DIR...\n"
         "       velta_match_eval [--budget B] --likely-time N\n"
         "       velta_match_eval --write-sets DIR\n");
@@ -293,6 +307,49 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
     return 0;
 }
 
+struct OperatorOptions {
+    AcceptGuard guard;
+    QueueOrder order{QueueOrder::Clearest};
+    bool showSteps{false};
+};
+
+// The simulated operator on every complete set, with weights estimated without the set as in
+// runAll; the sets whose matches file lists only some pairs are named on the error output.
+int runOperatorAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, const LikelyPairRule& rule,
+                   const OperatorOptions& options)
+{
+    std::vector<Prepared> all;
+    if (!dirs.isEmpty()) {
+        for (EvalSet& s : setsUnder(dirs, false, false))
+            all.push_back(prepare(std::move(s), RankingWeights::defaults(), false));
+    }
+    if (generated || estimateFromGenerated) {
+        for (EvalSet& s : generatedSets()) {
+            Prepared p = prepare(std::move(s), RankingWeights::defaults(), false);
+            p.shown = generated;
+            all.push_back(std::move(p));
+        }
+    }
+    std::size_t run = 0;
+    for (std::size_t s = 0; s < all.size(); ++s) {
+        const Prepared& p = all[s];
+        if (!p.shown) continue;
+        if (!p.set.complete) {
+            std::fprintf(stderr, "%s: skipped, its matches file does not list every true pair\n",
+                         qPrintable(p.set.name));
+            continue;
+        }
+        ++run;
+        const RankingWeights w = estimateWithout(all, s);
+        const OperatorFigures f =
+            OperatorSimulation::run(p.set, w, rule, options.guard, options.order, options.showSteps);
+        print(p.set.name + u' ' + f.line());
+        std::fprintf(stderr, "%s %s\n", qPrintable(p.set.name), qPrintable(f.detailLine()));
+    }
+    if (run == 0) throw std::runtime_error("no set with a complete matches file");
+    return 0;
+}
+
 int runEstimate(const QStringList& dirs, bool generated)
 {
     std::vector<Prepared> all;
@@ -377,6 +434,9 @@ int main(int argc, char** argv)
     bool sweep = false;
     bool all = false;
     bool estimate = false;
+    bool simulateOperator = false;
+    int guardThreshold = AcceptGuard::kDefaultThreshold;
+    QueueOrder queueOrder = QueueOrder::Clearest;
     QString writeSets;
     long long learn = -1;
     double threshold = LikelyPairRule::kDefaultThreshold;
@@ -410,6 +470,20 @@ int main(int argc, char** argv)
             all = true;
         } else if (arg == "--estimate") {
             estimate = true;
+        } else if (arg == "--operator") {
+            simulateOperator = true;
+        } else if (arg == "--guard" && i + 1 < args.size()) {
+            guardThreshold = args.at(++i).toInt(&ok);
+        } else if (arg == "--queue-order" && i + 1 < args.size()) {
+            const QString o = args.at(++i);
+            if (o == "clearest")
+                queueOrder = QueueOrder::Clearest;
+            else if (o == "doubtful")
+                queueOrder = QueueOrder::MostDoubtful;
+            else if (o == "table")
+                queueOrder = QueueOrder::TableOrder;
+            else
+                return usage();
         } else if (arg == "--write-sets" && i + 1 < args.size()) {
             writeSets = args.at(++i);
         } else if (arg == "--learn") {
@@ -446,6 +520,22 @@ int main(int argc, char** argv)
             return 0;
         }
         if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
+        const OperatorOptions operatorOptions{AcceptGuard(guardThreshold), queueOrder, misses};
+        if (simulateOperator && all) {
+            if ((files.isEmpty() && !generated) || (generated && noGenerated)) return usage();
+            return runOperatorAll(files, generated, !noGenerated, rule, operatorOptions);
+        }
+        if (simulateOperator) {
+            if (files.size() != 3) return usage();
+            EvalSet set = EvalSet::readFiles(files.at(0), files.at(1), files.at(2));
+            if (kindGiven) set.kind = kind;
+            const OperatorFigures f =
+                OperatorSimulation::run(set, RankingWeights::defaults(), rule, operatorOptions.guard,
+                                        operatorOptions.order, operatorOptions.showSteps);
+            print(f.line());
+            std::fprintf(stderr, "%s\n", qPrintable(f.detailLine()));
+            return 0;
+        }
         if (all) {
             if ((files.isEmpty() && !generated) || (generated && noGenerated)) return usage();
             return runAll(files, generated, !noGenerated, bothWays, learn >= 0, rule, sweep, misses);

@@ -161,6 +161,7 @@ void CheckWindow::showResult(const CheckResult& result, const QString& exportDir
     setRunning(false);
     QStringList lines;
     for (const WorkspaceSummary& s : result.summaries) lines << s.text();
+    lines << result.decisionLines();
     long long blocking = 0;
     for (const Finding& f : result.findings) blocking += f.blocksMerge() ? 1 : 0;
     lines << (blocking

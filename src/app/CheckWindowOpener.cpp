@@ -2,11 +2,15 @@
 
 #include "app/CheckWindow.h"
 #include "app/FindingLocator.h"
-#include "app/TForm1.h"
+#include "app/WorkspaceWindow.h"
 #include "db/Errors.h"
-#include "db/TZConnection.h"
 
-CheckWindowOpener::CheckWindowOpener(TForm1& form) : form_(form), locator_(std::make_unique<FindingLocator>(form)) {}
+#include <QWidget>
+
+CheckWindowOpener::CheckWindowOpener(WorkspaceWindow& form)
+    : form_(form), locator_(std::make_unique<FindingLocator>(form))
+{
+}
 CheckWindowOpener::~CheckWindowOpener() = default;
 
 void CheckWindowOpener::open()
@@ -17,9 +21,8 @@ void CheckWindowOpener::open()
         return;
     }
     // The location chosen in the window, as its next connect would take it.
-    form_.ZConnection1BeforeConnect();
     auto* w = new CheckWindow(
-        form_.ZConnection1->address(),
+        form_.chosenServerAddress(),
         [this](const Finding& f) {
             try {
                 return locator_->select(f);
@@ -27,7 +30,7 @@ void CheckWindowOpener::open()
                 return QStringLiteral("A sor most nem kereshető meg: %1").arg(e.message());
             }
         },
-        &form_);
+        &form_.widget());
     w->setWindowFlag(Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
@@ -36,7 +39,7 @@ void CheckWindowOpener::open()
 
 CheckWindow* CheckWindowOpener::window() const
 {
-    for (CheckWindow* w : form_.findChildren<CheckWindow*>(QString(), Qt::FindDirectChildrenOnly))
+    for (CheckWindow* w : form_.widget().findChildren<CheckWindow*>(QString(), Qt::FindDirectChildrenOnly))
         if (w->isVisible()) return w;
     return nullptr;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 class CheckWindow;
-class TForm1;
+class WorkspaceWindow;
 class FindingLocator;
 
 #include <memory>
@@ -11,13 +11,13 @@ class FindingLocator;
 // comes to the front.
 class CheckWindowOpener {
 public:
-    explicit CheckWindowOpener(TForm1& form);
+    explicit CheckWindowOpener(WorkspaceWindow& form);
     ~CheckWindowOpener();
 
     void open();
     CheckWindow* window() const; // nullptr when none is on screen
 
 private:
-    TForm1& form_;
+    WorkspaceWindow& form_;
     std::unique_ptr<FindingLocator> locator_;
 };

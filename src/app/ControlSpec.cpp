@@ -165,8 +165,9 @@ const std::array<WorkspaceLayout, 2>& workspaceLayouts()
 
 const WorkspaceLayout& workspaceLayout(WorkspaceKind kind)
 {
-    const auto& layouts = workspaceLayouts();
-    return kind == layouts[1].kind ? layouts[1] : layouts[0];
+    for (const WorkspaceLayout& layout : workspaceLayouts())
+        if (layout.kind == kind) return layout;
+    Q_UNREACHABLE();
 }
 
 QVector<ControlSpec> workspaceControls(const WorkspaceLayout& workspace)
@@ -217,8 +218,8 @@ QVector<ControlSpec> frameControls()
         entry.bevel = bevel;
         return entry;
     };
-    const auto& item = workspaceLayouts()[0];
-    const auto& partner = workspaceLayouts()[1];
+    const auto& item = workspaceLayout(WorkspaceKind::Item);
+    const auto& partner = workspaceLayout(WorkspaceKind::Partner);
     const QByteArray itemPage = item.name(R::Page).toUtf8();
     const QByteArray partnerPage = partner.name(R::Page).toUtf8();
     return {

@@ -105,7 +105,7 @@ struct WorkspaceLayout {
     const QString& name(WorkspaceRole role) const { return names[static_cast<int>(role)]; }
 };
 
-// The two workspaces: index 0 items ("TETEL egyesítés"), 1 partners.
+// The two workspaces in the order of their pages: items ("TETEL egyesítés"), then partners.
 const std::array<WorkspaceLayout, 2>& workspaceLayouts();
 // The layout of this workspace.
 const WorkspaceLayout& workspaceLayout(WorkspaceKind kind);

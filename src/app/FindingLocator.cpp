@@ -1,14 +1,12 @@
 #include "app/FindingLocator.h"
 
 #include "app/ControlSpec.h"
-#include "app/DBGrid.h"
-#include "app/TForm1.h"
+#include "app/WorkspaceWindow.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/Workspace.h"
 
 #include <QAbstractButton>
-#include <QTabWidget>
 
 namespace {
 constexpr ViewMode kModes[] = {ViewMode::All, ViewMode::Unpaired, ViewMode::Paired};
@@ -65,15 +63,16 @@ QString FindingLocator::select(const Finding& f)
     if (!f.mappingRow)
         return QStringLiteral("Ez a megállapítás egy forrásrekordról szól (%1 kód: %2), nem az összerendezett "
                               "tételek táblájának soráról.")
-            .arg(f.side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"))
+            .arg(f.side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"))
             .arg(f.recordCode);
-    Workspace& ws = form_.workspace(workspaceKindFromStoredKey(f.workspace).value_or(WorkspaceKind::Item));
-    const WorkspaceLayout& layout = workspaceLayout(ws.design().kind);
+    Workspace& ws = form_.workspace(f.workspace);
     TZQuery& q = *ws.parts().mapping;
     TZConnection& connection = *q.Connection();
     const MappingSpec& mapping = ws.design().mapping;
     const ViewMode current = ws.viewMode();
-    auto caption = [&](ViewMode mode) { return form_.control<QAbstractButton>(layout.name(roleOf(mode)))->text(); };
+    auto caption = [&](ViewMode mode) {
+        return qobject_cast<QAbstractButton*>(&form_.workspaceControl(f.workspace, roleOf(mode)))->text();
+    };
 
     if (!shows(connection, mapping, current, f)) {
         QStringList others;
@@ -86,15 +85,13 @@ QString FindingLocator::select(const Finding& f)
         return QStringLiteral("A sort a választott \u201E%1\u201D nézet nem mutatja; a(z) %2 nézet mutatná.")
             .arg(caption(current), others.join(QStringLiteral(", ")));
     }
-    auto* pages = form_.control<QTabWidget>(QStringLiteral("PageControl1"));
-    pages->setCurrentWidget(form_.control<QWidget>(layout.name(WorkspaceRole::Page)));
+    form_.showWorkspace(f.workspace);
     const int row = rowOf(q, mapping, f);
     if (row < 0)
         return QStringLiteral("A \u201E%1\u201D nézet mutatná a sort, de a lista most nem tartalmazza: azóta "
                               "megváltozhatott. Futtassa újra az ellenőrzést.")
             .arg(caption(current));
     q.setRecNo(row);
-    auto* grid = form_.control<DBGrid>(layout.name(WorkspaceRole::MappingGrid));
-    grid->setFocus();
+    form_.workspaceControl(f.workspace, WorkspaceRole::MappingGrid).setFocus();
     return QStringLiteral("A sor kijelölve a főablak összerendezett tételek táblájában (%1. sor).").arg(row + 1);
 }

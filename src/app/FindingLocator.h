@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class TForm1;
+class WorkspaceWindow;
 
 // Enter or a double click on a finding: its mapping row is made the current row of the
 // mapping grid of its workspace when the view mode chosen there shows it, the page brought
@@ -12,10 +12,10 @@ class TForm1;
 // does; the view mode stays as it is.
 class FindingLocator {
 public:
-    explicit FindingLocator(TForm1& form) : form_(form) {}
+    explicit FindingLocator(WorkspaceWindow& form) : form_(form) {}
     // What the check window shows the operator afterwards.
     QString select(const Finding& finding);
 
 private:
-    TForm1& form_;
+    WorkspaceWindow& form_;
 };

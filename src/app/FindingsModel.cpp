@@ -38,8 +38,11 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case Workspace: return workspaceCaption(f.workspace);
     case Kind: return f.kindText();
-    case Code3: return f.mappingRow ? codeText(f.code3) : (f.side == 3 ? QString::number(f.recordCode) : QString());
-    case Code4: return f.mappingRow ? codeText(f.code4) : (f.side == 4 ? QString::number(f.recordCode) : QString());
+    case Code3:
+        return f.mappingRow ? codeText(f.code3) : (f.side == Side::Billing ? QString::number(f.recordCode) : QString());
+    case Code4:
+        return f.mappingRow ? codeText(f.code4)
+                            : (f.side == Side::Logistics ? QString::number(f.recordCode) : QString());
     case Name3: return f.name3;
     case Name4: return f.name4;
     case Description: return f.description();

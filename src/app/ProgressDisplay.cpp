@@ -5,9 +5,9 @@
 
 #include <QLabel>
 
-ProgressDisplay::ProgressDisplay(TZConnection& connection, QLabel& label, const Workspace& partner,
-                                 VisibleWorkspace visible)
-    : connection_(connection), label_(label), partner_(partner), visible_(std::move(visible))
+ProgressDisplay::ProgressDisplay(TZConnection& connection, QLabel& label, VisibleWorkspace visible)
+    : connection_(connection), label_(label),
+      visible_(std::move(visible)), progress_{{WorkspaceKind::Partner, {}}, {WorkspaceKind::Item, {}}}
 {
     QObject::connect(
         &counter_, &ProgressCounter::counted, &label_,
@@ -18,12 +18,12 @@ ProgressDisplay::~ProgressDisplay() = default;
 
 const PairingProgress& ProgressDisplay::of(const Workspace& workspace) const
 {
-    return &workspace == &partner_ ? partnerProgress_ : itemProgress_;
+    return progress_.at(workspace.design().kind);
 }
 
 PairingProgress& ProgressDisplay::progressOf(WorkspaceKind workspace)
 {
-    return workspace == partner_.design().kind ? partnerProgress_ : itemProgress_;
+    return progress_.at(workspace);
 }
 
 void ProgressDisplay::update(const Workspace& workspace)

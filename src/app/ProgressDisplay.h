@@ -4,6 +4,7 @@
 #include "pairing/ProgressCounter.h"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class QLabel;
@@ -17,7 +18,7 @@ class ProgressDisplay {
 public:
     using VisibleWorkspace = std::function<const Workspace&()>;
 
-    ProgressDisplay(TZConnection& connection, QLabel& label, const Workspace& partner, VisibleWorkspace visible);
+    ProgressDisplay(TZConnection& connection, QLabel& label, VisibleWorkspace visible);
     ~ProgressDisplay();
 
     // Counts one workspace's progress again and shows it when its page is in front.
@@ -38,10 +39,8 @@ private:
 
     TZConnection& connection_;
     QLabel& label_;
-    const Workspace& partner_;
     VisibleWorkspace visible_;
-    PairingProgress partnerProgress_;
-    PairingProgress itemProgress_;
+    std::map<WorkspaceKind, PairingProgress> progress_;
     ProgressCounter counter_;
     std::vector<std::function<void()>> whenCounted_;
 };

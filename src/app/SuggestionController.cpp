@@ -4,9 +4,8 @@
 #include "app/DBGrid.h"
 #include "app/FailureReport.h"
 #include "app/SuggestionWindow.h"
-#include "app/TForm1.h"
+#include "app/WorkspaceWindow.h"
 #include "db/Errors.h"
-#include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
@@ -14,12 +13,10 @@
 #include "pairing/Workspace.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 
@@ -28,13 +25,6 @@
 #include <utility>
 
 namespace {
-
-DBGrid* gridOf(const TForm1& form, const Workspace& ws, Side side)
-{
-    const WorkspaceLayout& layout = workspaceLayout(ws.design().kind);
-    return form.control<DBGrid>(
-        layout.name(side == Side::Billing ? WorkspaceRole::BillingGrid : WorkspaceRole::LogisticsGrid));
-}
 
 QString sideCaption(Side side)
 {
@@ -49,11 +39,11 @@ int codeAt(const TZQuery& q, int row)
 
 } // namespace
 
-SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_(form)
+SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&form.widget()), form_(form)
 {
     const auto source = [this] {
         SuggestionSource s;
-        static_cast<ServerAddress&>(s) = form_.ZConnection1->address();
+        static_cast<ServerAddress&>(s) = form_.serverAddress();
         return s;
     };
     indexes_ = new SuggestionIndexes(source, this);
@@ -62,19 +52,19 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
     connect(learning_, &WeightLearning::changed, this, &SuggestionController::scheduleUpdate);
 
     // At the left end of the top panel's free part; nothing else moves.
-    button_ = new QPushButton(QStringLiteral("javaslatok (F3)"), form_.control<QFrame>(QStringLiteral("Panel1")));
+    button_ = new QPushButton(QStringLiteral("javaslatok (F3)"), &form_.toolPanel());
     button_->setObjectName(QStringLiteral("Button_javaslatok"));
     button_->setGeometry(8, 7, 110, 25);
     button_->setFocusPolicy(Qt::NoFocus);
     connect(button_, &QPushButton::clicked, this, [this] { toggle(); });
 
     // Both windows: F3 opens and closes; Ctrl+Return and keypad Ctrl+Enter pair while it is open.
-    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), &form_, nullptr, nullptr, Qt::ApplicationShortcut);
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), &form_.widget(), nullptr, nullptr, Qt::ApplicationShortcut);
     connect(f3, &QShortcut::activated, this, [this] { toggle(); });
     for (const QKeyCombination keys :
          {QKeyCombination(Qt::ControlModifier, Qt::Key_Return), QKeyCombination(Qt::ControlModifier, Qt::Key_Enter),
           QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)}) {
-        auto* pair = new QShortcut(QKeySequence(keys), &form_, nullptr, nullptr, Qt::ApplicationShortcut);
+        auto* pair = new QShortcut(QKeySequence(keys), &form_.widget(), nullptr, nullptr, Qt::ApplicationShortcut);
         connect(pair, &QShortcut::activated, this, [this] {
             if (window_ && window_->isVisible()) pairSelected();
         });
@@ -87,9 +77,10 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
     });
 
     // The list the operator last moved in, and every change of its current row.
-    for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
+    for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
+        Workspace* ws = &form_.workspace(kind);
         for (Side side : kBothSides) {
-            auto* grid = gridOf(form_, *ws, side);
+            DBGrid* grid = &form_.grid(kind, side);
             for (QObject* part : {static_cast<QObject*>(grid), static_cast<QObject*>(grid->viewport()),
                                   static_cast<QObject*>(grid->verticalHeader()->viewport())})
                 part->installEventFilter(this);
@@ -98,18 +89,12 @@ SuggestionController::SuggestionController(TForm1& form) : QObject(&form), form_
             connect(&q, &TZQuery::datasetReset, this, &SuggestionController::scheduleUpdate);
         }
     }
-    connect(form_.control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, this,
-            &SuggestionController::scheduleUpdate);
+    form_.whenVisibleWorkspaceChanged(this, [this] { scheduleUpdate(); });
     // After every refresh cycle the indexes that exist are read again.
-    connect(form_.Timer1, &QTimer::timeout, this, [this] { indexes_->rebuildAll(); });
+    form_.whenRefreshed(this, [this] { indexes_->rebuildAll(); });
 }
 
 SuggestionController::~SuggestionController() = default;
-
-int SuggestionController::workspaceSlot(const Workspace& ws) const
-{
-    return &ws == &form_.partnerWorkspace() ? 0 : 1;
-}
 
 TZQuery& SuggestionController::listOf(Workspace& ws, Side side) const
 {
@@ -118,7 +103,7 @@ TZQuery& SuggestionController::listOf(Workspace& ws, Side side) const
 
 Side SuggestionController::followedSide() const
 {
-    return followed_[workspaceSlot(form_.visibleWorkspace())];
+    return followed_.at(form_.visibleWorkspace().design().kind);
 }
 
 bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
@@ -126,12 +111,12 @@ bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::FocusIn ||
         type == QEvent::Wheel) {
-        for (Workspace* ws : {&form_.partnerWorkspace(), &form_.itemWorkspace()}) {
+        for (auto& [kind, followed] : followed_) {
             for (Side side : kBothSides) {
-                auto* grid = gridOf(form_, *ws, side);
+                DBGrid* grid = &form_.grid(kind, side);
                 if (watched == grid || watched == grid->viewport() || watched == grid->verticalHeader()->viewport()) {
-                    if (followed_[workspaceSlot(*ws)] != side) {
-                        followed_[workspaceSlot(*ws)] = side;
+                    if (followed != side) {
+                        followed = side;
                         scheduleUpdate();
                     }
                 }
@@ -144,7 +129,7 @@ bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
 void SuggestionController::toggle()
 {
     if (!window_) {
-        window_ = new SuggestionWindow(&form_);
+        window_ = new SuggestionWindow(&form_.widget());
         connect(window_, &SuggestionWindow::pairRequested, this, [this] { pairSelected(); });
         connect(window_, &SuggestionWindow::rejectRequested, this, [this] { rejectSelected(); });
         connect(window_, &SuggestionWindow::undoRequested, this,
@@ -172,7 +157,7 @@ void SuggestionController::update()
     const int select = std::exchange(selectNext_, 0);
     Workspace& ws = form_.visibleWorkspace();
     learning_->wanted(ws.design());
-    const Side side = followed_[workspaceSlot(ws)];
+    const Side side = followed_.at(ws.design().kind);
     const Side other = otherSide(side);
     const bool items = ws.design().kind == WorkspaceKind::Item;
     TZQuery& list = listOf(ws, side);
@@ -216,7 +201,7 @@ void SuggestionController::rejectSelected()
     FailureReport::guarded([this] {
         if (!window_) return;
         Workspace& ws = form_.visibleWorkspace();
-        const Side side = followed_[workspaceSlot(ws)];
+        const Side side = followed_.at(ws.design().kind);
         TZQuery& list = listOf(ws, side);
         const int candidate = window_->selectedCode();
         if (candidate == 0 || !list.Active() || list.RecNo() < 0) return;
@@ -234,7 +219,7 @@ void SuggestionController::pairSelected()
     FailureReport::guarded([this] {
         if (!window_) return;
         Workspace& ws = form_.visibleWorkspace();
-        const Side side = followed_[workspaceSlot(ws)];
+        const Side side = followed_.at(ws.design().kind);
         const Side other = otherSide(side);
         TZQuery& list = listOf(ws, side);
         const int candidate = window_->selectedCode();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -12,10 +13,10 @@
 class QPushButton;
 class SuggestionIndexes;
 class SuggestionWindow;
-class TForm1;
 class TZQuery;
 class WeightLearning;
 class Workspace;
+class WorkspaceWindow;
 
 // Match suggestions for the main window: the button "javaslatok (F3)", F3 to open and close
 // the suggestion window, which follows the current row of the source list the operator last
@@ -26,7 +27,7 @@ class Workspace;
 class SuggestionController : public QObject {
     Q_OBJECT
 public:
-    explicit SuggestionController(TForm1& form);
+    explicit SuggestionController(WorkspaceWindow& form);
     ~SuggestionController() override;
 
     void toggle();
@@ -48,12 +49,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int workspaceSlot(const Workspace& ws) const;
     TZQuery& listOf(Workspace& ws, Side side) const;
     void scheduleUpdate();
     void update();
 
-    TForm1& form_;
+    WorkspaceWindow& form_;
     SuggestionIndexes* indexes_ = nullptr;
     WeightLearning* learning_ = nullptr;
     // Candidates taken off a record's list: workspace, the record's side and code, the candidate.
@@ -61,6 +61,7 @@ private:
     int selectNext_ = 0; // the row the next update selects
     SuggestionWindow* window_ = nullptr;
     QPushButton* button_ = nullptr;
-    Side followed_[2] = {Side::Billing, Side::Billing}; // partner, item
+    std::map<WorkspaceKind, Side> followed_{{WorkspaceKind::Partner, Side::Billing},
+                                            {WorkspaceKind::Item, Side::Billing}};
     bool updatePending_ = false;
 };

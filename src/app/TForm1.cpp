@@ -102,9 +102,8 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     assembly_ = std::make_unique<WorkspaceAssembly>(*this, form_, *ZConnection1, pairingEvents_, history_.get());
     item_ = assembly_->make(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
     partner_ = assembly_->make(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
-    progress_ =
-        std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")), *partner_,
-                                          [this]() -> const Workspace& { return visibleWorkspace(); });
+    progress_ = std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")),
+                                                  [this]() -> const Workspace& { return visibleWorkspace(); });
     undo_ = std::make_unique<LastPairingUndo>(
         *this, *history_, [this](WorkspaceKind kind) -> Workspace& { return workspace(kind); }, *progress_,
         [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });
@@ -288,6 +287,7 @@ void TForm1::Timer1Timer()
     updateProgress(*item_);
     updateProgress(*partner_);
     progress_->whenCounted([this] { WindowReport::writeIfAsked(*this); });
+    emit refreshed();
 }
 
 // ---- undo, sure pairs, progress ------------------------------------------------------
@@ -313,11 +313,63 @@ CheckWindow* TForm1::checkWindow() const
     return check_->window();
 }
 
+// ---- the window as its helpers see it ---------------------------------------------------
+
+QWidget& TForm1::toolPanel() const
+{
+    return *control<QWidget>(QStringLiteral("Panel1"));
+}
+
 Workspace& TForm1::visibleWorkspace() const
 {
     auto* pages = control<QTabWidget>(QStringLiteral("PageControl1"));
-    QWidget* partnerGrid = control<DBGrid>(workspaceLayout(partner_->design().kind).name(R::BillingGrid));
+    QWidget* partnerGrid = &workspaceControl(WorkspaceKind::Partner, R::BillingGrid);
     return pages->currentWidget() && pages->currentWidget()->isAncestorOf(partnerGrid) ? *partner_ : *item_;
+}
+
+void TForm1::showWorkspace(WorkspaceKind kind)
+{
+    control<QTabWidget>(QStringLiteral("PageControl1"))->setCurrentWidget(&workspaceControl(kind, R::Page));
+}
+
+QWidget& TForm1::workspaceControl(WorkspaceKind kind, WorkspaceRole role) const
+{
+    return *control<QWidget>(workspaceLayout(kind).name(role));
+}
+
+ServerAddress TForm1::serverAddress() const
+{
+    return ZConnection1->address();
+}
+
+ServerAddress TForm1::chosenServerAddress() const
+{
+    ServerAddress address = ZConnection1->address();
+    if (control<QRadioButton>(QStringLiteral("RadioButton_data_tolmazin"))->isChecked()) {
+        if (settings_.centralHost.isEmpty())
+            throw EDatabaseError(
+                QStringLiteral("Nincs megadva a központi szerver: írja be a server/centralHost értéket a(z) %1 fájlba, "
+                               "vagy válassza a \u201Elocalhost\u201D helyet")
+                    .arg(ConnectionSettings::userFile()));
+        address.host = settings_.centralHost;
+    }
+    if (control<QRadioButton>(QStringLiteral("RadioButton_data_local"))->isChecked())
+        address.host = QStringLiteral("localhost");
+    address.port = settings_.port;
+    address.database = settings_.database;
+    address.passFile = settings_.passFile;
+    return address;
+}
+
+QMetaObject::Connection TForm1::whenRefreshed(QObject* context, std::function<void()> f)
+{
+    return connect(this, &TForm1::refreshed, context, std::move(f));
+}
+
+QMetaObject::Connection TForm1::whenVisibleWorkspaceChanged(QObject* context, std::function<void()> f)
+{
+    return connect(control<QTabWidget>(QStringLiteral("PageControl1")), &QTabWidget::currentChanged, context,
+                   [f = std::move(f)](int) { f(); });
 }
 
 const PairingProgress& TForm1::progressOf(const Workspace& workspace) const
@@ -335,19 +387,9 @@ bool TForm1::progressCounting() const
 
 void TForm1::ZConnection1BeforeConnect()
 {
-    if (control<QRadioButton>(QStringLiteral("RadioButton_data_tolmazin"))->isChecked()) {
-        if (settings_.centralHost.isEmpty())
-            throw EDatabaseError(
-                QStringLiteral("Nincs megadva a központi szerver: írja be a server/centralHost értéket a(z) %1 fájlba, "
-                               "vagy válassza a \u201Elocalhost\u201D helyet")
-                    .arg(ConnectionSettings::userFile()));
-        ZConnection1->HostName = settings_.centralHost;
-    }
-    if (control<QRadioButton>(QStringLiteral("RadioButton_data_local"))->isChecked())
-        ZConnection1->HostName = QStringLiteral("localhost");
-    ZConnection1->Port = settings_.port;
-    ZConnection1->Database = settings_.database;
-    ZConnection1->PassFile = settings_.passFile;
+    // The host from the location buttons (the central server or "localhost"; neither checked:
+    // as it was), the rest from the settings.
+    ZConnection1->setAddress(chosenServerAddress());
 }
 
 // ---- workspace events: each workspace handles its own; these name them ---------------

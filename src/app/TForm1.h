@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FormBuilder.h"
+#include "app/WorkspaceWindow.h"
 #include "db/ConnectionSettings.h"
 #include "pairing/WorkspaceKind.h"
 
@@ -31,8 +32,8 @@ struct WorkspaceLayout;
 
 // The main window. It owns the connection, the six queries, their grid models
 // and the refresh timer, and binds each event to its handler; the workspace
-// logic lives in Workspace.
-class TForm1 : public QWidget {
+// logic lives in Workspace. The helpers beside it see it as a WorkspaceWindow.
+class TForm1 : public QWidget, public WorkspaceWindow {
     Q_OBJECT
 public:
     explicit TForm1(const ConnectionSettings& settings = ConnectionSettings::load(), QWidget* parent = nullptr);
@@ -54,24 +55,32 @@ public:
         return form_.get<T>(name);
     }
     QueryModel* dataSource(const QString& queryName) const;
-    Workspace& partnerWorkspace() const { return *partner_; }
-    Workspace& itemWorkspace() const { return *item_; }
-    Workspace& workspace(WorkspaceKind kind) const { return kind == WorkspaceKind::Partner ? *partner_ : *item_; }
-    // Pairings stored by this window and, as they are committed, by other sessions.
-    PairingEvents* pairingEvents() const { return pairingEvents_; }
     ConnectionSettings& settings() { return settings_; }
     SuggestionController& suggestions() const { return *suggestions_; }
 
-    // The workspace whose page is in front.
-    Workspace& visibleWorkspace() const;
-    // Counts one workspace's progress again (in the background) and shows it when its page is in front.
-    void updateProgress(const Workspace& workspace);
+    // WorkspaceWindow.
+    QWidget& widget() override { return *this; }
+    QWidget& toolPanel() const override;
+    Workspace& workspace(WorkspaceKind kind) const override
+    {
+        return kind == WorkspaceKind::Partner ? *partner_ : *item_;
+    }
+    Workspace& visibleWorkspace() const override;
+    void showWorkspace(WorkspaceKind kind) override;
+    QWidget& workspaceControl(WorkspaceKind kind, WorkspaceRole role) const override;
+    ServerAddress serverAddress() const override;
+    ServerAddress chosenServerAddress() const override;
+    PairingEvents* pairingEvents() const override { return pairingEvents_; }
+    // Counts in the background; a figure shows once its count has come back.
+    void updateProgress(const Workspace& workspace) override;
+    // A batch is taken back after a question.
+    void undoLastPairing() override;
+    QMetaObject::Connection whenRefreshed(QObject* context, std::function<void()> f) override;
+    QMetaObject::Connection whenVisibleWorkspaceChanged(QObject* context, std::function<void()> f) override;
+
     const PairingProgress& progressOf(const Workspace& workspace) const;
     // A progress count asked for has not come back yet.
     bool progressCounting() const;
-
-    // Ctrl+Z: takes this window's last pairing back (a batch after a question).
-    void undoLastPairing();
     PairingHistory& pairingHistory() { return *history_; }
     // Ctrl+B and "biztos párok": the sure pairs of the visible workspace.
     void openSurePairs();
@@ -113,6 +122,10 @@ public:
     bool ExecSqlLines(const QStringList& lines, TZConnection* connection);
     bool ExecSqlOn(const QString& text, TZConnection* connection);
     bool ExecSql(const QString& text);
+
+signals:
+    // A refresh cycle has reloaded the six lists.
+    void refreshed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

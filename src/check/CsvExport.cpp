@@ -4,13 +4,17 @@
 
 namespace csvexport {
 
-QString pairsFile(const QString& workspace)
+QString pairsFile(WorkspaceKind workspace)
 {
-    return QStringLiteral("parok_%1.csv").arg(workspace);
+    return QStringLiteral("parok_%1.csv").arg(storedKey(workspace));
 }
 QString unpairedFile(const QString& sourceTable)
 {
     return QStringLiteral("par_nelkul_%1.csv").arg(sourceTable);
+}
+QString noCounterpartFile(const QString& sourceTable)
+{
+    return QStringLiteral("nincs_parja_%1.csv").arg(sourceTable);
 }
 QString findingsFile()
 {
@@ -40,6 +44,11 @@ QStringList unpairedHeader(const WorkspaceTables& t)
     QStringList h{QStringLiteral("kod"), t.nameColumn};
     if (t.hasTypes()) h << t.typeColumn;
     return h;
+}
+
+QStringList noCounterpartHeader(const WorkspaceTables& t)
+{
+    return unpairedHeader(t) << QStringLiteral("kezelo") << QStringLiteral("ido");
 }
 
 QStringList findingsHeader()

@@ -1,11 +1,11 @@
 #include "check/Finding.h"
 
-#include "pairing/WorkspaceKind.h"
+#include "pairing/DecisionKind.h"
 
 namespace {
-QString sideWord(int side)
+QString sideWord(std::optional<Side> side)
 {
-    return side == 3 ? QStringLiteral("számlázó") : QStringLiteral("logisztikai");
+    return side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai");
 }
 QString quoted(const QString& text)
 {
@@ -15,12 +15,18 @@ QString code(const std::optional<long long>& c)
 {
     return c ? QString::number(*c) : QStringLiteral("NULL");
 }
+// "„nincs párja” döntés (anna, 2026-03-02 09:00)"
+QString decisionText(const Finding& f)
+{
+    const std::optional<DecisionKind> kind = decisionKindFromStoredKey(f.decision);
+    return QStringLiteral("%1 döntés (%2, %3)")
+        .arg(quoted(kind ? decisionCaption(*kind) : f.decision), f.decidedBy, f.decidedAt);
+}
 } // namespace
 
-QString workspaceCaption(const QString& key)
+QString workspaceCaption(WorkspaceKind workspace)
 {
-    return workspaceKindFromStoredKey(key) == WorkspaceKind::Partner ? QStringLiteral("PARTNER")
-                                                                     : QStringLiteral("TETEL");
+    return workspace == WorkspaceKind::Partner ? QStringLiteral("PARTNER") : QStringLiteral("TETEL");
 }
 
 QString Finding::kindText() const
@@ -34,13 +40,16 @@ QString Finding::kindText() const
     case FindingKind::HalfFilled: return QStringLiteral("félig kitöltött sor");
     case FindingKind::FormulaName: return QStringLiteral("képletnek látszó szöveg");
     case FindingKind::UndefinedByte: return QStringLiteral("ismeretlen bájt");
+    case FindingKind::PairedNoCounterpart: return QStringLiteral("párosítva, de nincs párja");
+    case FindingKind::DecisionRenamed: return QStringLiteral("döntés óta átnevezve");
+    case FindingKind::DecisionGone: return QStringLiteral("döntés hiányzó rekordról");
     }
     return {};
 }
 
 QString Finding::description() const
 {
-    const QString codeOfSide = code(side == 3 ? code3 : code4);
+    const QString codeOfSide = code(side == Side::Billing ? code3 : code4);
     switch (kind) {
     case FindingKind::DuplicateCode:
         return QStringLiteral("A(z) %1 kód %2 %3 teljes párban szerepel.").arg(sideWord(side), codeOfSide).arg(pairs);
@@ -61,6 +70,21 @@ QString Finding::description() const
     case FindingKind::UndefinedByte:
         return QStringLiteral("A Windows-1250 kódlapban nem definiált bájt van benne (\uFFFD-ként látszik): %1.")
             .arg(quoted(stored));
+    case FindingKind::PairedNoCounterpart:
+        return QStringLiteral("A(z) %1 rekord (%2) teljes párban van, pedig %3 szól róla.")
+            .arg(sideWord(side), codeOfSide, decisionText(*this));
+    case FindingKind::DecisionRenamed:
+        return QStringLiteral("A(z) %1 rekord (%2) neve a(z) %3 óta megváltozott: akkor %4, most %5 "
+                              "(tájékoztatás).")
+            .arg(sideWord(side))
+            .arg(recordCode)
+            .arg(decisionText(*this), quoted(stored), quoted(current));
+    case FindingKind::DecisionGone:
+        return QStringLiteral("A(z) %1 rekord (%2) már nincs a forrástáblában; a(z) %3 róla szólt, akkor %4 "
+                              "néven (tájékoztatás).")
+            .arg(sideWord(side))
+            .arg(recordCode)
+            .arg(decisionText(*this), quoted(stored));
     }
     return {};
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pairing/Side.h"
+#include "pairing/WorkspaceKind.h"
+
 #include <QString>
 #include <optional>
 
@@ -13,12 +16,16 @@ enum class FindingKind {
     HalfFilled,       // a mapping row with one side only (for information)
     FormulaName,      // an exported text beginning with = + - @
     UndefinedByte,    // a stored byte that Windows-1250 leaves undefined, shown as U+FFFD
+    // The operators' decisions (the decisions table, when the database keeps it):
+    PairedNoCounterpart, // a record in a complete pair that is also decided "nincs párja": blocks the merge
+    DecisionRenamed,     // a decided record whose name changed since the decision (for information)
+    DecisionGone,        // a decision about a record its source table no longer holds (for information)
 };
 
 struct Finding {
-    QString workspace; // the workspace's stored key (storedKey in pairing/WorkspaceKind.h)
+    WorkspaceKind workspace = WorkspaceKind::Partner;
     FindingKind kind = FindingKind::HalfFilled;
-    int side = 0; // 3 or 4; 0 when the finding is about the row as a whole
+    std::optional<Side> side; // none when the finding is about the row as a whole
     // A finding about a mapping row carries the row's codes and names as stored (NULL: nullopt / "").
     bool mappingRow = true;
     std::optional<long long> code3, code4;
@@ -29,8 +36,15 @@ struct Finding {
     // the text of a formula or undefined byte finding.
     QString stored, current;
     long long pairs = 0;
+    // A finding about a decision: its stored key ("nincs_parja", "kesobb"), who decided and when
+    // (as the server writes the time: "2026-03-02 09:00").
+    QString decision, decidedBy, decidedAt;
 
-    bool blocksMerge() const { return kind == FindingKind::DuplicateCode || kind == FindingKind::MissingRecord; }
+    bool blocksMerge() const
+    {
+        return kind == FindingKind::DuplicateCode || kind == FindingKind::MissingRecord ||
+               kind == FindingKind::PairedNoCounterpart;
+    }
     // The kind's short Hungarian name, as the list and the findings file show it.
     QString kindText() const;
     // One Hungarian sentence about it.
@@ -38,4 +52,4 @@ struct Finding {
 };
 
 // The workspace's caption in the tool: "PARTNER" or "TETEL".
-QString workspaceCaption(const QString& key);
+QString workspaceCaption(WorkspaceKind workspace);

@@ -5,6 +5,7 @@
 #include "check/ExportFolder.h"
 #include "check/Workbook.h"
 #include "db/SnapshotReader.h"
+#include "pairing/DecisionKind.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
 
@@ -22,10 +23,10 @@ namespace {
 struct Sql {
     const WorkspaceTables& t;
 
-    QString source(int side) const { return side == 3 ? t.billing : t.logistics; }
-    QString code(int side) const { return side == 3 ? t.code3 : t.code4; }
-    QString name(int side) const { return side == 3 ? t.name3 : t.name4; }
-    QString type(int side) const { return side == 3 ? t.type3 : t.type4; }
+    QString source(Side side) const { return side == Side::Billing ? t.billing : t.logistics; }
+    QString code(Side side) const { return side == Side::Billing ? t.code3 : t.code4; }
+    QString name(Side side) const { return side == Side::Billing ? t.name3 : t.name4; }
+    QString type(Side side) const { return side == Side::Billing ? t.type3 : t.type4; }
     // The mapping row's six values (types NULL for partners): code3, code4, name3, name4, type3, type4.
     QString row() const
     {
@@ -38,12 +39,23 @@ struct Sql {
         return QStringLiteral("coalesce(m.%1, 0) <> 0 AND coalesce(m.%2, 0) <> 0").arg(t.code3, t.code4);
     }
     // A source record s of a side is in a complete pair.
-    QString inPair(int side) const
+    QString inPair(Side side) const
     {
         return QStringLiteral("EXISTS (SELECT 1 FROM %1 p WHERE p.%2 = s.kod AND p.%3 <> 0)")
-            .arg(t.mapping, code(side), code(side == 3 ? 4 : 3));
+            .arg(t.mapping, code(side), code(otherSide(side)));
     }
     QString sourceType() const { return t.hasTypes() ? QStringLiteral("s.") + t.typeColumn : QStringLiteral("NULL"); }
+    // The decisions of a side of a workspace, as d.
+    static QString decisionsOf(WorkspaceKind workspace, Side side)
+    {
+        return QStringLiteral("d.munkater = '%1' AND d.oldal = %2").arg(storedKey(workspace)).arg(sideNumber(side));
+    }
+    // A source record s of a side is decided `kind`.
+    static QString decided(WorkspaceKind workspace, Side side, DecisionKind kind)
+    {
+        return QStringLiteral("EXISTS (SELECT 1 FROM %1 d WHERE %2 AND d.kod = s.kod AND d.dontes = '%3')")
+            .arg(QLatin1String(kDecisionTable), decisionsOf(workspace, side), storedKey(kind));
+    }
     QString order() const { return QStringLiteral(" ORDER BY m.%1, m.%2").arg(t.code3, t.code4); }
 };
 
@@ -69,10 +81,10 @@ std::optional<long long> codeAt(const SnapshotRow& r, int col)
     return r.integer(col);
 }
 
-Finding rowFinding(const QString& key, FindingKind kind, int side, const SnapshotRow& r)
+Finding rowFinding(WorkspaceKind workspace, FindingKind kind, std::optional<Side> side, const SnapshotRow& r)
 {
     Finding f;
-    f.workspace = key;
+    f.workspace = workspace;
     f.kind = kind;
     f.side = side;
     f.code3 = codeAt(r, 0);
@@ -82,10 +94,10 @@ Finding rowFinding(const QString& key, FindingKind kind, int side, const Snapsho
     return f;
 }
 
-Finding recordFinding(const QString& key, FindingKind kind, int side, long long code, const QString& text)
+Finding recordFinding(WorkspaceKind workspace, FindingKind kind, Side side, long long code, const QString& text)
 {
     Finding f;
-    f.workspace = key;
+    f.workspace = workspace;
     f.kind = kind;
     f.side = side;
     f.mappingRow = false;
@@ -97,6 +109,20 @@ Finding recordFinding(const QString& key, FindingKind kind, int side, long long 
 QString codeText(const std::optional<long long>& c)
 {
     return c ? QString::number(*c) : QString();
+}
+
+// Who decided and when, as the decisions' findings and files show it: the system user (the
+// database user where none was recorded), and the time on the server's clock.
+const QString kDecidedBy = QStringLiteral("coalesce(d.os_felhasznalo, d.db_felhasznalo, '')");
+const QString kDecidedAt = QStringLiteral("to_char(d.ido, 'YYYY-MM-DD HH24:MI')");
+const QString kDecidedAtExact = QStringLiteral("to_char(d.ido, 'YYYY-MM-DD\"T\"HH24:MI:SSTZH:TZM')");
+
+// Whether the snapshot holds the decisions table and may read it.
+bool decisionsReadable(SnapshotReader& reader)
+{
+    const QString table = QLatin1String(kDecisionTable);
+    return reader.relationExists(table) &&
+           reader.scalar(QStringLiteral("SELECT has_table_privilege('%1', 'SELECT')::int").arg(table)) == 1;
 }
 
 // One table of the export: its CSV file and its sheet of the workbook, written row by row together.
@@ -130,6 +156,7 @@ private:
 struct Snapshot {
     QDateTime startedAt;
     SnapshotTarget target;
+    bool decisions = false; // the database keeps the decisions table
 };
 
 // A file's size and SHA-256 as written, for the manifest.
@@ -168,6 +195,7 @@ void writeManifest(ExportFolder& folder, const Snapshot& s, const std::vector<st
         {QStringLiteral("szerver"), s.target.host},
         {QStringLiteral("port"), s.target.port},
         {QStringLiteral("adatbazis"), s.target.database},
+        {QStringLiteral("dontesek"), s.decisions},
         {QStringLiteral("fajlok"), files},
     };
     const QString name = csvexport::manifestFile();
@@ -201,14 +229,16 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     } closer{reader};
 
     const bool exporting = !exportDir.isEmpty();
-    const int perWorkspace = 10 + (reader.legacyBytes() ? 3 : 0) + (exporting ? 3 : 0);
+    const bool decisions = decisionsReadable(reader);
+    const int perWorkspace = 10 + (reader.legacyBytes() ? 3 : 0) + (decisions ? 5 : 0) + (exporting ? 5 : 0);
     MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 2 : 0));
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
+    result.decisionsExist = decisions;
     const WorkspaceTables partnerTables = tablesOf(partnerWorkspace()), itemTables = tablesOf(itemWorkspace());
-    const std::pair<QString, const WorkspaceTables*> workspaces[] = {
-        {storedKey(partnerWorkspace().kind), &partnerTables}, {storedKey(itemWorkspace().kind), &itemTables}};
-    for (const auto& [key, tables] : workspaces) check.checkWorkspace(key, *tables, result);
+    const std::pair<WorkspaceKind, const WorkspaceTables*> workspaces[] = {{partnerWorkspace().kind, &partnerTables},
+                                                                           {itemWorkspace().kind, &itemTables}};
+    for (const auto& [kind, tables] : workspaces) check.checkWorkspace(kind, *tables, result);
     check.readJournal(result);
     if (!exporting) return result;
 
@@ -222,10 +252,10 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
             tables.push_back(std::make_unique<ExportTable>(folder, book, file, header, t));
             return *tables.back();
         };
-        for (const auto& [key, t] : workspaces) {
+        for (const auto& [kind, t] : workspaces) {
             const Sql q{*t};
-            check.step(QStringLiteral("%1: teljes párok kiírása").arg(workspaceCaption(key)));
-            ExportTable& pairs = table(csvexport::pairsFile(key), csvexport::pairsHeader(*t), t);
+            check.step(QStringLiteral("%1: teljes párok kiírása").arg(workspaceCaption(kind)));
+            ExportTable& pairs = table(csvexport::pairsFile(kind), csvexport::pairsHeader(*t), t);
             reader.each(
                 QStringLiteral("SELECT %1 FROM %2 m WHERE %3%4").arg(q.row(), t->mapping, q.complete(), q.order()),
                 [&](const SnapshotRow& r) {
@@ -235,8 +265,8 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
                         pairs.row({r.text(0), r.text(2), r.text(1), r.text(3)});
                 });
             pairs.finish();
-            for (int side : {3, 4}) {
-                check.step(QStringLiteral("%1: pár nélküli rekordok kiírása").arg(workspaceCaption(key)));
+            for (Side side : kBothSides) {
+                check.step(QStringLiteral("%1: pár nélküli rekordok kiírása").arg(workspaceCaption(kind)));
                 ExportTable& unpaired =
                     table(csvexport::unpairedFile(q.source(side)), csvexport::unpairedHeader(*t), t);
                 reader.each(
@@ -249,16 +279,37 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
                     });
                 unpaired.finish();
             }
+            // The records decided "nincs párja"; without the decisions table the header row alone.
+            for (Side side : kBothSides) {
+                check.step(QStringLiteral("%1: \u201Enincs párja\u201D rekordok kiírása").arg(workspaceCaption(kind)));
+                ExportTable& none =
+                    table(csvexport::noCounterpartFile(q.source(side)), csvexport::noCounterpartHeader(*t), t);
+                if (decisions)
+                    reader.each(
+                        QStringLiteral("SELECT s.kod, s.%1, %2, %3, %4 FROM %5 s JOIN %6 d ON %7 AND d.kod = s.kod "
+                                       "AND d.dontes = '%8' WHERE s.kod <> 0 ORDER BY s.kod")
+                            .arg(t->nameColumn, q.sourceType(), kDecidedBy, kDecidedAtExact, q.source(side),
+                                 QLatin1String(kDecisionTable), Sql::decisionsOf(kind, side),
+                                 storedKey(DecisionKind::NoCounterpart)),
+                        [&](const SnapshotRow& r) {
+                            QStringList fields{r.text(0), r.text(1)};
+                            if (t->hasTypes()) fields << r.text(2);
+                            fields << r.text(3) << r.text(4);
+                            none.row(fields);
+                        });
+                none.finish();
+            }
         }
-        const Snapshot snapshot{reader.snapshotTime(), reader.address()};
+        const Snapshot snapshot{reader.snapshotTime(), reader.address(), decisions};
         reader.close(); // everything is read
 
         check.step(QStringLiteral("megállapítások kiírása"));
         ExportTable& findings = table(csvexport::findingsFile(), csvexport::findingsHeader(), nullptr);
         for (const Finding& f : result.findings)
-            findings.row({f.workspace, f.kindText(), f.blocksMerge() ? QStringLiteral("igen") : QStringLiteral("nem"),
-                          f.side ? QString::number(f.side) : QString(), codeText(f.code3), codeText(f.code4), f.name3,
-                          f.name4, f.mappingRow ? QString() : QString::number(f.recordCode), f.description()});
+            findings.row(
+                {storedKey(f.workspace), f.kindText(), f.blocksMerge() ? QStringLiteral("igen") : QStringLiteral("nem"),
+                 f.side ? QString::number(sideNumber(*f.side)) : QString(), codeText(f.code3), codeText(f.code4),
+                 f.name3, f.name4, f.mappingRow ? QString() : QString::number(f.recordCode), f.description()});
         findings.finish();
 
         check.step(QStringLiteral("munkafüzet és jegyzék kiírása"));
@@ -273,47 +324,52 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     return result;
 }
 
-void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, CheckResult& result)
+void MappingCheck::checkWorkspace(WorkspaceKind workspace, const WorkspaceTables& t, CheckResult& result)
 {
     const Sql q{t};
-    const QString caption = workspaceCaption(key);
+    const QString caption = workspaceCaption(workspace);
     auto& findings = result.findings;
 
     step(QStringLiteral("%1: rekordok és párok száma").arg(caption));
     WorkspaceSummary summary;
-    summary.workspace = key;
+    summary.workspace = workspace;
     reader_.each(QStringLiteral("SELECT (SELECT count(*) FROM %1 s WHERE s.kod <> 0), "
                                 "(SELECT count(*) FROM %1 s WHERE s.kod <> 0 AND %3), "
                                 "(SELECT count(*) FROM %2 s WHERE s.kod <> 0), "
                                 "(SELECT count(*) FROM %2 s WHERE s.kod <> 0 AND %4)")
-                     .arg(t.billing, t.logistics, q.inPair(3), q.inPair(4)),
+                     .arg(t.billing, t.logistics, q.inPair(Side::Billing), q.inPair(Side::Logistics)),
                  [&](const SnapshotRow& r) {
                      summary.billingRecords = r.integer(0);
                      summary.billingPaired = r.integer(1);
                      summary.logisticsRecords = r.integer(2);
                      summary.logisticsPaired = r.integer(3);
                  });
+    summary.billingDecisions.decided = summary.billingPaired;
+    summary.logisticsDecisions.decided = summary.logisticsPaired;
+    if (result.decisionsExist) checkDecisions(workspace, t, summary, result);
     result.summaries.push_back(summary);
 
-    for (int side : {3, 4}) {
+    for (Side side : kBothSides) {
         step(QStringLiteral("%1: kódok több párban").arg(caption));
         reader_.each(QStringLiteral("SELECT %1, d.n FROM %2 m JOIN (SELECT m.%3 AS code, count(*) AS n FROM %2 m "
                                     "WHERE %4 GROUP BY m.%3 HAVING count(*) > 1) d ON d.code = m.%3 WHERE %4%5")
                          .arg(q.row(), t.mapping, q.code(side), q.complete(), q.order()),
                      [&](const SnapshotRow& r) {
-                         Finding f = rowFinding(key, FindingKind::DuplicateCode, side, r);
+                         Finding f = rowFinding(workspace, FindingKind::DuplicateCode, side, r);
                          f.pairs = r.integer(6);
                          findings.push_back(f);
                      });
     }
-    for (int side : {3, 4}) {
+    for (Side side : kBothSides) {
         step(QStringLiteral("%1: hiányzó rekordok").arg(caption));
         reader_.each(
             QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND NOT EXISTS (SELECT 1 FROM %4 s WHERE s.kod = m.%5)%6")
                 .arg(q.row(), t.mapping, q.complete(), q.source(side), q.code(side), q.order()),
-            [&](const SnapshotRow& r) { findings.push_back(rowFinding(key, FindingKind::MissingRecord, side, r)); });
+            [&](const SnapshotRow& r) {
+                findings.push_back(rowFinding(workspace, FindingKind::MissingRecord, side, r));
+            });
     }
-    for (int side : {3, 4}) {
+    for (Side side : kBothSides) {
         step(QStringLiteral("%1: eltérő nevek").arg(caption));
         QString differs = QStringLiteral("coalesce(m.%1, '') <> coalesce(s.%2, '')").arg(q.name(side), t.nameColumn);
         if (t.hasTypes())
@@ -323,18 +379,18 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                 .arg(q.row(), t.nameColumn, q.sourceType(), t.mapping, q.source(side), q.code(side), differs,
                      q.order()),
             [&](const SnapshotRow& r) {
-                const int own = side == 3 ? 0 : 1;
+                const int own = side == Side::Billing ? 0 : 1;
                 // NULL and empty text are equal; the server compared them so already.
                 const QString storedName = r.text(2 + own), currentName = r.text(6);
                 const QString storedType = r.text(4 + own), currentType = r.text(7);
                 if (storedName != currentName) {
-                    Finding f = rowFinding(key, FindingKind::NameDiffers, side, r);
+                    Finding f = rowFinding(workspace, FindingKind::NameDiffers, side, r);
                     f.stored = storedName;
                     f.current = currentName;
                     findings.push_back(f);
                 }
                 if (t.hasTypes() && storedType != currentType) {
-                    Finding f = rowFinding(key, FindingKind::TypeDiffers, side, r);
+                    Finding f = rowFinding(workspace, FindingKind::TypeDiffers, side, r);
                     f.stored = storedType;
                     f.current = currentType;
                     findings.push_back(f);
@@ -348,19 +404,20 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                  [&](const SnapshotRow& r) {
                      const bool has3 = r.integer(0) != 0, has4 = r.integer(1) != 0;
                      if (!has3 && !has4)
-                         findings.push_back(rowFinding(key, FindingKind::BothCodesMissing, 0, r));
+                         findings.push_back(rowFinding(workspace, FindingKind::BothCodesMissing, std::nullopt, r));
                      else
-                         findings.push_back(rowFinding(key, FindingKind::HalfFilled, has3 ? 3 : 4, r));
+                         findings.push_back(
+                             rowFinding(workspace, FindingKind::HalfFilled, has3 ? Side::Billing : Side::Logistics, r));
                  });
 
     // Texts one test picks out (a condition for the server, the same test on the text read), in
     // the mapping rows mappingFilter keeps and in the records sourceFilter keeps on each side.
     const auto textFindings = [&](FindingKind kind, const QString& what, QString (*condition)(const QString&),
                                   const std::function<bool(const QString&)>& holds, const QString& mappingFilter,
-                                  const std::function<QString(int side)>& sourceFilter) {
+                                  const std::function<QString(Side side)>& sourceFilter) {
         step(QStringLiteral("%1: %2").arg(caption, what));
-        QStringList mappingTexts{q.name(3), q.name(4)};
-        if (t.hasTypes()) mappingTexts << q.type(3) << q.type(4);
+        QStringList mappingTexts{q.name(Side::Billing), q.name(Side::Logistics)};
+        if (t.hasTypes()) mappingTexts << q.type(Side::Billing) << q.type(Side::Logistics);
         QStringList any;
         for (const QString& c : mappingTexts) any << condition(QStringLiteral("m.") + c);
         reader_.each(QStringLiteral("SELECT %1 FROM %2 m WHERE %3 AND (%4)%5")
@@ -368,12 +425,13 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                      [&](const SnapshotRow& r) {
                          for (int col : {2, 3, 4, 5}) {
                              if (!holds(r.text(col))) continue;
-                             Finding f = rowFinding(key, kind, col % 2 == 0 ? 3 : 4, r);
+                             // The row's texts: name3, name4, type3, type4.
+                             Finding f = rowFinding(workspace, kind, col % 2 == 0 ? Side::Billing : Side::Logistics, r);
                              f.stored = r.text(col);
                              findings.push_back(f);
                          }
                      });
-        for (int side : {3, 4}) {
+        for (Side side : kBothSides) {
             step(QStringLiteral("%1: %2").arg(caption, what));
             QString inRecord = condition(QStringLiteral("s.") + t.nameColumn);
             if (t.hasTypes()) inRecord += QStringLiteral(" OR ") + condition(QStringLiteral("s.") + t.typeColumn);
@@ -382,7 +440,8 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
                          [&](const SnapshotRow& r) {
                              for (int col : {1, 2})
                                  if (holds(r.text(col)))
-                                     findings.push_back(recordFinding(key, kind, side, r.integer(0), r.text(col)));
+                                     findings.push_back(
+                                         recordFinding(workspace, kind, side, r.integer(0), r.text(col)));
                          });
         }
     };
@@ -390,14 +449,77 @@ void MappingCheck::checkWorkspace(const QString& key, const WorkspaceTables& t, 
     // Texts of the export that a spreadsheet would take for formulas: the complete pairs'
     // and the unpaired records'.
     textFindings(FindingKind::FormulaName, QStringLiteral("képletnek látszó szövegek"), &startsAsFormula, &isFormula,
-                 q.complete(), [&](int side) { return QStringLiteral("s.kod <> 0 AND NOT ") + q.inPair(side); });
+                 q.complete(), [&](Side side) { return QStringLiteral("s.kod <> 0 AND NOT ") + q.inPair(side); });
 
     if (!reader_.legacyBytes()) return;
     // An SQL_ASCII database stores whatever bytes it was given: the ones Windows-1250 does not define.
     textFindings(
         FindingKind::UndefinedByte, QStringLiteral("ismeretlen bájtok"), &holdsUndefinedByte,
         [](const QString& text) { return text.contains(QChar(0xFFFD)); }, QStringLiteral("TRUE"),
-        [](int) { return QStringLiteral("TRUE"); });
+        [](Side) { return QStringLiteral("TRUE"); });
+}
+
+void MappingCheck::checkDecisions(WorkspaceKind workspace, const WorkspaceTables& t, WorkspaceSummary& summary,
+                                  CheckResult& result)
+{
+    const Sql q{t};
+    const QString caption = workspaceCaption(workspace);
+    auto& findings = result.findings;
+
+    step(QStringLiteral("%1: döntések száma").arg(caption));
+    // Per side: decided (paired or "nincs párja"), "nincs párja", left for later (not paired).
+    QStringList counts;
+    for (Side side : kBothSides) {
+        const QString from = QStringLiteral("SELECT count(*) FROM %1 s WHERE s.kod <> 0 AND ").arg(q.source(side));
+        const QString noCounterpart = Sql::decided(workspace, side, DecisionKind::NoCounterpart);
+        counts << QStringLiteral("(%1(%2 OR %3))").arg(from, q.inPair(side), noCounterpart)
+               << QStringLiteral("(%1%2)").arg(from, noCounterpart)
+               << QStringLiteral("(%1NOT %2 AND %3)")
+                      .arg(from, q.inPair(side), Sql::decided(workspace, side, DecisionKind::Later));
+    }
+    reader_.each(QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")), [&](const SnapshotRow& r) {
+        summary.billingDecisions = {r.integer(0), r.integer(1), r.integer(2)};
+        summary.logisticsDecisions = {r.integer(3), r.integer(4), r.integer(5)};
+    });
+
+    // A record both in a complete pair and decided to have none: one of the two is wrong.
+    for (Side side : kBothSides) {
+        step(QStringLiteral("%1: párosított \u201Enincs párja\u201D rekordok").arg(caption));
+        reader_.each(QStringLiteral("SELECT %1, d.dontes, %2, %3 FROM %4 m JOIN %5 d ON %6 AND d.kod = m.%7 "
+                                    "AND d.dontes = '%8' WHERE %9%10")
+                         .arg(q.row(), kDecidedBy, kDecidedAt, t.mapping, QLatin1String(kDecisionTable),
+                              Sql::decisionsOf(workspace, side), q.code(side), storedKey(DecisionKind::NoCounterpart),
+                              q.complete())
+                         .arg(q.order()),
+                     [&](const SnapshotRow& r) {
+                         Finding f = rowFinding(workspace, FindingKind::PairedNoCounterpart, side, r);
+                         f.decision = r.text(6);
+                         f.decidedBy = r.text(7);
+                         f.decidedAt = r.text(8);
+                         findings.push_back(f);
+                     });
+    }
+
+    // A decided record renamed since, or gone from its source table.
+    for (Side side : kBothSides) {
+        step(QStringLiteral("%1: döntés óta változott rekordok").arg(caption));
+        reader_.each(
+            QStringLiteral("SELECT d.kod, d.nev, s.kod IS NULL, s.%1, d.dontes, %2, %3 FROM %4 d LEFT JOIN %5 s "
+                           "ON s.kod = d.kod WHERE %6 AND (s.kod IS NULL OR coalesce(d.nev, '') <> coalesce(s.%1, '')) "
+                           "ORDER BY d.kod")
+                .arg(t.nameColumn, kDecidedBy, kDecidedAt, QLatin1String(kDecisionTable), q.source(side),
+                     Sql::decisionsOf(workspace, side)),
+            [&](const SnapshotRow& r) {
+                const bool gone = r.text(2) == QLatin1String("t");
+                Finding f = recordFinding(workspace, gone ? FindingKind::DecisionGone : FindingKind::DecisionRenamed,
+                                          side, r.integer(0), r.text(1));
+                if (!gone) f.current = r.text(3);
+                f.decision = r.text(4);
+                f.decidedBy = r.text(5);
+                f.decidedAt = r.text(6);
+                findings.push_back(f);
+            });
+    }
 }
 
 void MappingCheck::readJournal(CheckResult& result)
@@ -420,9 +542,12 @@ void MappingCheck::readJournal(CheckResult& result)
                        "FROM parositas_naplo) j GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
             .arg(complete.arg(QStringLiteral("beszurt")), complete.arg(QStringLiteral("torolt"))),
         [&](const SnapshotRow& r) {
+            // The journal admits only the two stored keys.
+            const std::optional<WorkspaceKind> workspace = workspaceKindFromStoredKey(r.text(1));
+            if (!workspace) return;
             JournalDay d;
             d.day = QDate::fromString(r.text(0), Qt::ISODate);
-            d.workspace = r.text(1);
+            d.workspace = *workspace;
             d.operatorName = r.text(2);
             d.stored = r.integer(3);
             d.net = r.integer(4);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "check/CheckResult.h"
+#include "pairing/WorkspaceKind.h"
 
 #include <QString>
 #include <functional>
@@ -24,7 +25,10 @@ public:
 
 private:
     MappingCheck(SnapshotReader& reader, const Progress& progress, int steps);
-    void checkWorkspace(const QString& key, const WorkspaceTables& t, CheckResult& result);
+    void checkWorkspace(WorkspaceKind workspace, const WorkspaceTables& t, CheckResult& result);
+    // The decisions' counts of a workspace and their findings.
+    void checkDecisions(WorkspaceKind workspace, const WorkspaceTables& t, WorkspaceSummary& summary,
+                        CheckResult& result);
     void readJournal(CheckResult& result);
     void step(const QString& what);
 

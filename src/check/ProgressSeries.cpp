@@ -48,7 +48,7 @@ std::vector<ProgressLine> ProgressSeries::perWorkspace(const CheckResult& result
 
 std::vector<ProgressLine> ProgressSeries::perOperator(const CheckResult& result)
 {
-    std::map<std::pair<QString, QString>, std::map<QDate, DayTotals>> byOperator; // (workspace, operator)
+    std::map<std::pair<WorkspaceKind, QString>, std::map<QDate, DayTotals>> byOperator; // (workspace, operator)
     for (const JournalDay& d : result.journal) {
         DayTotals& t = byOperator[{d.workspace, d.operatorName}][d.day];
         t.stored += d.stored;

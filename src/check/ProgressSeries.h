@@ -15,7 +15,7 @@ struct ProgressPoint {
 
 // The pairs per day and the cumulative share of one workspace, or of one operator on one workspace.
 struct ProgressLine {
-    QString workspace;
+    WorkspaceKind workspace = WorkspaceKind::Partner;
     QString operatorName;              // empty for a workspace's own line
     std::vector<ProgressPoint> points; // days in order, only days with journal rows
     double startShare = 0;             // the share before the first day (percent)

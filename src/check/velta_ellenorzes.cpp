@@ -22,8 +22,9 @@ constexpr int kCouldNotCheck = 2;
 
 const char* const kHelp = "Használat: velta_ellenorzes [--local] [--settings FÁJL] [--database NÉV] [--export MAPPA]\n"
                           "\n"
-                          "Ellenőrzi a partner_kodok és tetel_kodok táblát az egyesítés előtt, egyetlen, csak\n"
-                          "olvasó pillanatképben, és kiírja az összesítést és a megállapításokat.\n"
+                          "Ellenőrzi a partner_kodok és tetel_kodok táblát (és a kezelők döntéseit, ha az\n"
+                          "adatbázisban van parositas_dontes tábla) az egyesítés előtt, egyetlen, csak olvasó\n"
+                          "pillanatképben, és kiírja az összesítést, a döntéseket és a megállapításokat.\n"
                           "\n"
                           "  --settings FÁJL  a beállítások fájlja: server/centralHost, server/port, server/passFile\n"
                           "                   (alapértelmezés: az ablak beállításai, %1)\n"
@@ -37,7 +38,8 @@ const char* const kHelp = "Használat: velta_ellenorzes [--local] [--settings F�
                           "\n"
                           "Kilépési kód:\n"
                           "  0  semmi nem akadálya az egyesítésnek\n"
-                          "  1  van akadály: egy kód több teljes párban, vagy egy pár hiányzó rekordra mutat\n"
+                          "  1  van akadály: egy kód több teljes párban, egy pár hiányzó rekordra mutat, vagy egy\n"
+                          "     teljes párban levő rekordról \"nincs párja\" döntés szól\n"
                           "  2  az ellenőrzés nem futott le (szerver, beállítások, fájl); az ok egy sorban a\n"
                           "     hibakimeneten\n";
 
@@ -186,6 +188,7 @@ int main(int argc, char** argv)
         reader.open();
         const CheckResult result = MappingCheck::run(reader, o.exportDir);
         for (const WorkspaceSummary& s : result.summaries) out << s.text() << '\n';
+        for (const QString& line : result.decisionLines()) out << line << '\n';
         std::map<QString, int> counts;
         for (const Finding& f : result.findings) ++counts[f.kindText()];
         out << QStringLiteral("megállapítások: %1").arg(result.findings.size()) << '\n';

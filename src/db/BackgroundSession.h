@@ -1,26 +1,25 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "db/Errors.h"
+#include "db/ResultSet.h"
 #include "db/ServerAddress.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-struct pg_conn;
-struct pg_result;
-struct pg_cancel;
 
 // One row of a statement read on a background session. Texts come decoded as the session
 // receives them: UTF-8, or Windows-1250 bytes (a session in the window's code page, or an
 // SQL_ASCII database, which sends its bytes as stored).
 class BackgroundRow {
 public:
-    BackgroundRow(const pg_result* result, int row, bool win1250Bytes) : r_(result), row_(row), win1250_(win1250Bytes)
+    BackgroundRow(const ResultSet& result, int row, bool win1250Bytes) : r_(&result), row_(row), win1250_(win1250Bytes)
     {
     }
     int columns() const;
@@ -35,7 +34,7 @@ public:
     std::optional<QByteArray> bytea(int col) const; // a bytea value's bytes; NULL as nullopt
 
 private:
-    const pg_result* r_;
+    const ResultSet* r_;
     int row_;
     bool win1250_;
 };
@@ -111,18 +110,18 @@ public:
 
 private:
     void connect();
-    // One statement; the caller owns the result.
-    pg_result* run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>* params = nullptr);
-    [[noreturn]] void raise(const pg_result* r);
+    // One statement, its result succeeded; raises otherwise.
+    ResultSet run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>* params = nullptr);
+    [[noreturn]] void raise(const ResultSet& r);
 
     ServerAddress at_;
     Options options_;
-    pg_conn* conn_ = nullptr;
-    pg_cancel* cancel_ = nullptr; // made on the session's thread, used by cancel() from any
+    std::unique_ptr<DbSession> session_;
+    DbSession::Canceller canceller_; // made on the session's thread, used by cancel() from any
     bool legacyBytes_ = false;
     int cursors_ = 0;
     std::vector<QString> statements_;
-    mutable std::mutex mutex_; // guards conn_ and cancel_ against cancel(), and the flags
+    mutable std::mutex mutex_; // guards session_ and canceller_ against cancel(), and the flags
     bool cancelled_ = false;
     bool inStatement_ = false;
 };

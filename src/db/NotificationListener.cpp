@@ -20,24 +20,19 @@ bool NotificationListener::add(const QString& channel)
 void NotificationListener::start()
 {
     listening_ = false;
-    PGconn* c = session_.raw();
-    if (channels_.empty() || !c) return;
+    if (channels_.empty() || !session_.isOpen()) return;
     bool all = true;
     for (const QString& channel : channels_) {
-        const QByteArray name = channel.toUtf8();
-        char* quoted = PQescapeIdentifier(c, name.constData(), size_t(name.size()));
-        if (!quoted) {
+        const QByteArray quoted = session_.quotedIdentifier(channel.toUtf8());
+        if (quoted.isNull()) {
             all = false;
             continue;
         }
-        const QByteArray sql = QByteArray("LISTEN ") + quoted;
-        PQfreemem(quoted);
-        PgResultPtr r(PQexec(c, sql.constData()));
-        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) all = false;
+        if (session_.exec(QByteArray("LISTEN ") + quoted).kind() != ResultSet::Kind::Command) all = false;
     }
     listening_ = all;
     socketNotifier_.reset();
-    const int fd = PQsocket(c);
+    const int fd = session_.socket();
     if (fd >= 0) {
         socketNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(socketNotifier_.get(), &QSocketNotifier::activated, this, [this] { readSocket(); });
@@ -53,9 +48,8 @@ void NotificationListener::stop()
 
 void NotificationListener::readSocket()
 {
-    PGconn* c = session_.raw();
-    if (!c) return;
-    if (!PQconsumeInput(c) || PQstatus(c) != CONNECTION_OK) {
+    if (!session_.isOpen()) return;
+    if (!session_.consumeInput() || !session_.isUsable()) {
         // The session broke (the server closed it): stop watching a socket that
         // stays readable. The next server check finds the break and reconnects.
         if (socketNotifier_) socketNotifier_->setEnabled(false);
@@ -66,13 +60,10 @@ void NotificationListener::readSocket()
 
 void NotificationListener::collect()
 {
-    PGconn* c = session_.raw();
-    if (!c) return;
-    const int ownPid = PQbackendPID(c);
-    while (PGnotify* n = PQnotifies(c)) {
-        pending_.push_back({servererror::text(n->relname), servererror::text(n->extra), n->be_pid == ownPid});
-        PQfreemem(n);
-    }
+    if (!session_.isOpen()) return;
+    session_.takeNotifications([this](const char* channel, const char* payload, bool ours) {
+        pending_.push_back({servererror::text(channel), servererror::text(payload), ours});
+    });
     if (pending_.empty() || deliveryQueued_) return;
     // Delivered from the event loop: a statement that read them along the way
     // is not interrupted by whoever listens.

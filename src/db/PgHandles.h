@@ -1,12 +1,9 @@
 #pragma once
-// libpq owners. Included by the database layer's sources only.
+// libpq owners. Included by the two sources that call libpq: DbSession.cpp (the sessions)
+// and ResultSet.cpp (the results).
 
-#include <QByteArray>
-#include <QString>
 #include <libpq-fe.h>
 #include <memory>
-#include <utility>
-#include <vector>
 
 struct PgConnDeleter {
     void operator()(PGconn* c) const noexcept
@@ -30,22 +27,3 @@ struct PgCancelDeleter {
 using PgConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;
 using PgResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
 using PgCancelPtr = std::unique_ptr<PGcancel, PgCancelDeleter>;
-
-// Opens a session from keyword/value pairs (UTF-8); the caller checks its status. With
-// start, only begins the connect, which PQconnectPoll then drives (see TZConnection).
-inline PgConnPtr connectWithParameters(const std::vector<std::pair<QString, QString>>& params, bool start = false)
-{
-    std::vector<QByteArray> storage;
-    storage.reserve(params.size() * 2);
-    std::vector<const char*> keys, values;
-    for (const auto& [k, v] : params) {
-        storage.push_back(k.toUtf8());
-        keys.push_back(storage.back().constData());
-        storage.push_back(v.toUtf8());
-        values.push_back(storage.back().constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    return PgConnPtr(start ? PQconnectStartParams(keys.data(), values.data(), 0)
-                           : PQconnectdbParams(keys.data(), values.data(), 0));
-}

@@ -27,6 +27,29 @@ ResultSet ResultSet::made(const QStringList& columns, const std::vector<std::vec
     return ResultSet(r.release());
 }
 
+ResultSet::Kind ResultSet::kind() const
+{
+    switch (res_ ? PQresultStatus(res_.get()) : PGRES_FATAL_ERROR) {
+    case PGRES_COMMAND_OK: return Kind::Command;
+    case PGRES_TUPLES_OK: return Kind::Rows;
+    case PGRES_EMPTY_QUERY: return Kind::EmptyQuery;
+    case PGRES_FATAL_ERROR:
+    case PGRES_BAD_RESPONSE:
+    case PGRES_NONFATAL_ERROR: return Kind::Error;
+    default: return Kind::Other;
+    }
+}
+
+QString ResultSet::errorState() const
+{
+    return res_ ? QString::fromLatin1(PQresultErrorField(res_.get(), PG_DIAG_SQLSTATE)) : QString();
+}
+
+const char* ResultSet::errorMessage() const
+{
+    return PQresultErrorMessage(res_.get());
+}
+
 int ResultSet::rows() const
 {
     return res_ ? PQntuples(res_.get()) : 0;
@@ -40,6 +63,16 @@ QString ResultSet::columnName(int col) const
 {
     const char* name = PQfname(res_.get(), col);
     return win1250::decodeLossy(name, qsizetype(strlen(name)));
+}
+
+const char* ResultSet::rawColumnName(int col) const
+{
+    return PQfname(res_.get(), col);
+}
+
+int ResultSet::columnNumber(const char* name) const
+{
+    return PQfnumber(res_.get(), name);
 }
 
 unsigned ResultSet::columnType(int col) const

@@ -1,6 +1,7 @@
 #include "db/ServerError.h"
 
-#include "db/PgHandles.h"
+#include "db/DbSession.h"
+#include "db/ResultSet.h"
 #include "db/Win1250.h"
 
 #include <cstring>
@@ -18,12 +19,12 @@ QString text(const char* serverText)
     }
 }
 
-EZSQLException fromResult(PGresult* r, PGconn* c, const QString& context)
+EZSQLException fromResult(const ResultSet& r, const DbSession* session, const QString& context)
 {
-    QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-    QString message = r ? text(PQresultErrorMessage(r)).trimmed() : QString();
-    if (message.isEmpty() && c) message = text(PQerrorMessage(c)).trimmed();
-    if (state.isEmpty() && c && PQstatus(c) == CONNECTION_BAD) state = QStringLiteral("08006");
+    QString state = r.errorState();
+    QString message = r.isNull() ? QString() : text(r.errorMessage()).trimmed();
+    if (message.isEmpty() && session) message = text(session->errorMessage()).trimmed();
+    if (state.isEmpty() && session && session->isBroken()) state = QStringLiteral("08006");
     if (state == QLatin1String("22P05")) {
         return EZSQLException(QStringLiteral("Egy tárolt szövegben olyan karakter van, amelyet a Windows-1250 kódlap "
                                              "nem ismer, ezért a szerver nem tudta elküldeni. Javítsa ki ezt a "

@@ -3,8 +3,8 @@
 
 #include "db/Errors.h"
 
-struct pg_conn;
-struct pg_result;
+class DbSession;
+class ResultSet;
 
 namespace servererror {
 
@@ -12,8 +12,9 @@ namespace servererror {
 QString text(const char* serverText);
 
 // "SQL Error: <server's message>" with the SQLSTATE, from the failed result or, without one,
-// from the session (08006 when the session broke). A text the server could not convert to
-// Windows-1250 (22P05) gets a message of its own. context goes before the server's message.
-EZSQLException fromResult(pg_result* r, pg_conn* c, const QString& context = {});
+// from the session (08006 when the session broke; none: a session that is gone). A text the
+// server could not convert to Windows-1250 (22P05) gets a message of its own. context goes
+// before the server's message.
+EZSQLException fromResult(const ResultSet& r, const DbSession* session, const QString& context = {});
 
 } // namespace servererror

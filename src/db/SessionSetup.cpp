@@ -55,8 +55,7 @@ bool SessionSetup::apply(DbSession& session, const std::function<bool()>& cancel
             .arg(kIdleInTransactionTimeoutMs)
             .arg(kLockTimeoutMs)
             .toLatin1();
-    PgResultPtr r(PQexec(session.raw(), set.constData()));
-    return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+    return session.exec(set).kind() == ResultSet::Kind::Command;
 }
 
 bool SessionSetup::applyClientEncoding(DbSession& session, const std::function<bool()>& cancelled)
@@ -64,14 +63,13 @@ bool SessionSetup::applyClientEncoding(DbSession& session, const std::function<b
     // The server converts between the database's encoding and the client code page;
     // the statement is sent only when the reported encoding differs.
     setEncoding_ = false;
-    const char* enc = PQparameterStatus(session.raw(), "client_encoding");
-    if (QString::fromLatin1(enc ? enc : "") == clientCodepage_) return true;
+    if (session.parameterStatus("client_encoding") == clientCodepage_) return true;
     const QByteArray set =
         QStringLiteral("SET %1 = %2").arg(QStringLiteral("CLIENT_ENCODING"), clientCodepage_).toLatin1();
     DbSession::Wait wait;
     wait.cancelled = cancelled;
-    const DbSession::Outcome out = session.run([&](PGconn* conn) { return PQsendQuery(conn, set.constData()); }, wait);
-    if (!out.result || PQresultStatus(out.result.get()) != PGRES_COMMAND_OK) return false;
+    const DbSession::Outcome out = session.run(set, wait);
+    if (out.result.kind() != ResultSet::Kind::Command) return false;
     setEncoding_ = true;
     return true;
 }

@@ -26,7 +26,8 @@ public:
     static constexpr int kIdleInTransactionTimeoutMs = 60000;
     static constexpr int kLockTimeoutMs = 10000;
 
-    // The keyword/value pairs handed to libpq (no password).
+    // The keyword/value pairs handed to libpq (no password); DbSession opens every session with
+    // them.
     static std::vector<std::pair<QString, QString>> connectParameters(const ServerAddress& address);
 
     explicit SessionSetup(QString clientCodepage) : clientCodepage_(std::move(clientCodepage)) {}

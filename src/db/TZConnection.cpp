@@ -35,12 +35,12 @@ void TZConnection::Connect()
     if (BeforeConnect) BeforeConnect(*this);
 
     const auto cancelled = [this] { return cancelRequested_; };
-    if (!session_->open(SessionSetup::connectParameters(address()), cancelled)) {
+    if (!session_->open(address(), cancelled)) {
         if (cancelRequested_) throw cancelledError(true);
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(session_->failureText()));
     }
     if (!applySessionSettings()) {
-        const QString reason = QString::fromUtf8(PQerrorMessage(session_->raw())).trimmed();
+        const QString reason = session_->errorText();
         session_->close();
         if (cancelRequested_) throw cancelledError(true);
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(reason));
@@ -103,18 +103,17 @@ void TZConnection::reconnectCycle(bool running)
 QString TZConnection::reportedClientEncoding() const
 {
     if (!Connected()) return {};
-    const char* enc = PQparameterStatus(session_->raw(), "client_encoding");
-    return QString::fromLatin1(enc ? enc : "");
+    return session_->parameterStatus("client_encoding");
 }
 
 bool TZConnection::inTransaction() const
 {
-    return Connected() && PQtransactionStatus(session_->raw()) != PQTRANS_IDLE;
+    return Connected() && session_->transaction() != DbSession::Transaction::Idle;
 }
 
 int TZConnection::backendPid() const
 {
-    return Connected() ? PQbackendPID(session_->raw()) : 0;
+    return Connected() ? session_->backendPid() : 0;
 }
 
 bool TZConnection::isListening() const
@@ -145,8 +144,7 @@ bool TZConnection::resetSession()
 
 bool TZConnection::pingOnce(int waitMs, bool& timedOut)
 {
-    PGconn* c = session_->raw();
-    if (PQstatus(c) != CONNECTION_OK) return false;
+    if (!session_->isUsable()) return false;
     // A frozen server never answers: the empty command is withdrawn at the deadline and the
     // session left to the caller, which drops it. After Escape the caller drops it at once.
     DbSession::Wait wait;
@@ -155,10 +153,10 @@ bool TZConnection::pingOnce(int waitMs, bool& timedOut)
     wait.cancelOnServer = false;
     wait.cancelWhileSending = true;
     if (StatementTrace) StatementTrace(QByteArray(), {}, false);
-    const DbSession::Outcome out = session_->run([](PGconn* conn) { return PQsendQuery(conn, ""); }, wait);
+    const DbSession::Outcome out = session_->run(QByteArray(""), wait);
     timedOut = out.status == DbSession::Status::TimedOut;
-    return out.status == DbSession::Status::Done && out.result &&
-           PQresultStatus(out.result.get()) == PGRES_EMPTY_QUERY && PQstatus(c) == CONNECTION_OK;
+    return out.status == DbSession::Status::Done && out.result.kind() == ResultSet::Kind::EmptyQuery &&
+           session_->isUsable();
 }
 
 TZConnection::PingResult TZConnection::Ping(int waitMs)
@@ -205,36 +203,22 @@ ResultSet TZConnection::execute(const QByteArray& sql, const std::vector<SqlPara
     requireNoStatementRunning();
     BusyScope busy(*this);
     session_->waitForPendingCancel();
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    values.reserve(params.size());
-    lengths.reserve(params.size());
-    for (const auto& p : params) {
-        values.push_back(p ? p->constData() : nullptr);
-        lengths.push_back(p ? int(p->size()) : 0);
-    }
     DbSession::Wait wait;
     wait.cancelled = [this] { return cancelRequested_; };
     if (StatementTrace) StatementTrace(sql, params, false);
-    DbSession::Outcome out = session_->run(
-        [&](PGconn* conn) {
-            return PQsendQueryParams(conn, sql.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
-                                     nullptr, 0);
-        },
-        wait);
+    DbSession::Outcome out = session_->runBound(sql, params, wait);
     if (StatementTrace) StatementTrace(sql, params, true);
     // Escape pressed while it ran: the operation ends here, whatever the server answered.
     // A session that did not answer the cancel request is given up.
     if (cancelRequested_) {
-        if (Connected() && PQtransactionStatus(session_->raw()) == PQTRANS_ACTIVE) Disconnect();
+        if (Connected() && session_->transaction() == DbSession::Transaction::Active) Disconnect();
         throw cancelledError();
     }
-    PGresult* raw = out.result.get();
-    const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    const ResultSet::Kind kind = out.result.kind();
     listener_->collect();
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
-        return ResultSet(out.result.release());
-    throw servererror::fromResult(raw, Connected() ? session_->raw() : nullptr);
+    if (kind == ResultSet::Kind::Command || kind == ResultSet::Kind::Rows || kind == ResultSet::Kind::EmptyQuery)
+        return out.result;
+    throw servererror::fromResult(out.result, Connected() ? session_.get() : nullptr);
 }
 
 void TZConnection::requireNoStatementRunning() const

@@ -138,6 +138,8 @@ TEST(CheckWindow, OpensWithF4OrItsButtonAndChecksAtOnce)
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->tabText(1), QString::fromUtf8("haladás"));
     EXPECT_FALSE(c->result().journalExists);
+    EXPECT_FALSE(c->result().decisionsExist);
+    EXPECT_TRUE(c->findChild<QLabel*>("Label_osszesites")->text().contains(CheckResult::noDecisionsText()));
     c->close();
     QTest::qWait(50);
 
@@ -265,8 +267,8 @@ TEST(CheckWindow, ExportWritesTheFilesOfANewSnapshot)
     c->runCheck(dir.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
     EXPECT_EQ(c->result().count(FindingKind::DuplicateCode), 0) << "the shown findings are the files' findings";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 9)
-        << "seven CSV files, the workbook, the manifest";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 13)
+        << "eleven CSV files, the workbook, the manifest";
     EXPECT_TRUE(c->findChild<QLabel*>("Label_ellenorzes_allapot")->text().startsWith(QString::fromUtf8("kiírva ide:")));
 }
 

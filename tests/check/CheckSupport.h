@@ -43,6 +43,9 @@ inline const char* kindName(FindingKind k)
     case FindingKind::HalfFilled: return "half";
     case FindingKind::FormulaName: return "formula";
     case FindingKind::UndefinedByte: return "undefined";
+    case FindingKind::PairedNoCounterpart: return "paired-none";
+    case FindingKind::DecisionRenamed: return "decision-renamed";
+    case FindingKind::DecisionGone: return "decision-gone";
     }
     return "?";
 }
@@ -51,7 +54,9 @@ inline const char* kindName(FindingKind k)
 inline QString line(const Finding& f)
 {
     auto code = [](const std::optional<long long>& c) { return c ? QString::number(*c) : QStringLiteral("NULL"); };
-    QString s = QStringLiteral("%1 %2 %3 ").arg(f.workspace, QString::fromLatin1(kindName(f.kind))).arg(f.side);
+    QString s = QStringLiteral("%1 %2 %3 ")
+                    .arg(storedKey(f.workspace), QString::fromLatin1(kindName(f.kind)))
+                    .arg(f.side ? sideNumber(*f.side) : 0);
     s += f.mappingRow ? QStringLiteral("row %1/%2").arg(code(f.code3), code(f.code4))
                       : QStringLiteral("record %1").arg(f.recordCode);
     if (!f.stored.isEmpty() || !f.current.isEmpty()) s += QStringLiteral(" [%1]").arg(f.stored);

@@ -3,6 +3,7 @@
 
 #include "CheckSupport.h"
 
+#include "support/PrepareScript.h"
 #include "support/QStringPrint.h"
 #include "support/TestServer.h"
 
@@ -129,6 +130,45 @@ TEST(Ellenorzes, ExitsZeroThenOneForABlockingFaultAndZeroOnceItIsMended)
     db.exec("DELETE FROM partner_kodok WHERE partner_kod_3 = 7 OR partner_kod_4 = 12");
     ProgramRun mended = ellenorzes(args);
     EXPECT_EQ(mended.exitCode, 0) << mended.out.toStdString() << mended.err.toStdString();
+}
+
+// Without the decisions table the program says so; with it, it prints what is decided and left,
+// and a record both paired and decided "nincs párja" is an obstacle until one of the two goes.
+TEST(Ellenorzes, PrintsTheDecisionsAndExitsOneForAPairedRecordWithoutCounterpart)
+{
+    TestDatabase db;
+    db.exec("INSERT INTO partner_3 VALUES (1, 'Alfa'), (2, 'Béta'); INSERT INTO partner_4 VALUES (11, 'ALFA');"
+            "INSERT INTO partner_kodok VALUES (1, 'Alfa', 11, 'ALFA')");
+    QTemporaryDir dir;
+    const QStringList args{"--settings", settingsFile(dir, server().port), "--database", db.name()};
+
+    const ProgramRun bare = ellenorzes(args);
+    EXPECT_EQ(bare.exitCode, 0) << bare.err.toStdString();
+    EXPECT_TRUE(bare.out.contains(CheckResult::noDecisionsText() + '\n')) << bare.out.toStdString();
+
+    const ScriptRun prepared = runPrepareDatabase(db);
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.output.toStdString();
+    db.exec("INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, nev) VALUES ('partner', 3, 2, 'nincs_parja', "
+            "'Béta')");
+    const ProgramRun decided = ellenorzes(args);
+    EXPECT_EQ(decided.exitCode, 0) << decided.err.toStdString();
+    EXPECT_TRUE(decided.out.contains(QString::fromUtf8("PARTNER döntések: számlázó eldöntve 2 / 2 (párosítva 1, "
+                                                       "nincs párja 1), hátravan 0, ebből később 0; logisztika "
+                                                       "eldöntve 1 / 1")))
+        << decided.out.toStdString();
+    EXPECT_FALSE(decided.out.contains(CheckResult::noDecisionsText())) << decided.out.toStdString();
+
+    db.exec("INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, nev) VALUES ('partner', 4, 11, 'nincs_parja', "
+            "'ALFA')");
+    const ProgramRun blocked = ellenorzes(args);
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.err.toStdString();
+    EXPECT_TRUE(blocked.out.contains(QString::fromUtf8("akadály: PARTNER párosítva, de nincs párja (1, 11): A(z) "
+                                                       "logisztikai rekord (11) teljes párban van")))
+        << blocked.out.toStdString();
+    EXPECT_TRUE(blocked.out.contains(QString::fromUtf8("az egyesítésnek akadálya van"))) << blocked.out.toStdString();
+
+    db.exec("DELETE FROM parositas_dontes WHERE oldal = 4");
+    EXPECT_EQ(ellenorzes(args).exitCode, 0);
 }
 
 TEST(Ellenorzes, ExitsTwoWhenItCannotCheck)

@@ -29,9 +29,10 @@ using namespace checktest;
 
 namespace {
 
-const QStringList kExportFiles{"parok_partner.csv", "par_nelkul_partner_3.csv", "par_nelkul_partner_4.csv",
-                               "parok_tetel.csv",   "par_nelkul_tetel_3.csv",   "par_nelkul_tetel_4.csv",
-                               "megallapitasok.csv"};
+const QStringList kExportFiles{"parok_partner.csv",         "par_nelkul_partner_3.csv",  "par_nelkul_partner_4.csv",
+                               "nincs_parja_partner_3.csv", "nincs_parja_partner_4.csv", "parok_tetel.csv",
+                               "par_nelkul_tetel_3.csv",    "par_nelkul_tetel_4.csv",    "nincs_parja_tetel_3.csv",
+                               "nincs_parja_tetel_4.csv",   "megallapitasok.csv"};
 
 // Names a spreadsheet would evaluate, or change, if a cell took them for anything but text.
 const QStringList kHostile{
@@ -174,10 +175,9 @@ TEST(Export, ManifestNamesTheSnapshotAndEveryFileWithItsRowsSizeAndHash)
     check(db, dir.path());
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QDir out(dir.path());
-    EXPECT_EQ(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              QStringList({"export.xlsx", "manifest.json", "megallapitasok.csv", "par_nelkul_partner_3.csv",
-                           "par_nelkul_partner_4.csv", "par_nelkul_tetel_3.csv", "par_nelkul_tetel_4.csv",
-                           "parok_partner.csv", "parok_tetel.csv"}));
+    QStringList everyFile = kExportFiles + QStringList{"export.xlsx", "manifest.json"};
+    everyFile.sort();
+    EXPECT_EQ(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), everyFile);
 
     QJsonParseError error;
     const QJsonObject m = QJsonDocument::fromJson(fileBytes(out.filePath("manifest.json")), &error).object();
@@ -189,6 +189,7 @@ TEST(Export, ManifestNamesTheSnapshotAndEveryFileWithItsRowsSizeAndHash)
     EXPECT_EQ(m.value("szerver").toString(), targetOf(db).host);
     EXPECT_EQ(m.value("port").toInt(), targetOf(db).port);
     EXPECT_EQ(m.value("adatbazis").toString(), db.name());
+    EXPECT_EQ(m.value("dontesek"), QJsonValue(false)) << "no decisions table in this database";
 
     const QJsonArray files = m.value("fajlok").toArray();
     QStringList listed;
@@ -280,7 +281,7 @@ TEST(Export, AFailedExportLeavesTheOlderOneByteForByteAndNoTemporaryFile)
         check(db, dir.path());
         const QMap<QString, QByteArray> newer = folderState(dir.path());
         EXPECT_EQ(newer.value("sajat_jegyzet.txt"), older.value("sajat_jegyzet.txt"));
-        EXPECT_EQ(newer.size(), 10) << QStringList(newer.keys()).join(", ").toStdString();
+        EXPECT_EQ(newer.size(), kExportFiles.size() + 3) << QStringList(newer.keys()).join(", ").toStdString();
         EXPECT_TRUE(readCsv(out.filePath("parok_partner.csv")).contains(QStringList({"500", "Új", "600", "ÚJ"})));
     }
 }

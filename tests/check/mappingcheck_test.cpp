@@ -68,7 +68,7 @@ TEST(MappingCheck, FindsOneRowOfEveryKindAndCountsEachWorkspace)
     for (const Finding& f : r.findings)
         EXPECT_EQ(f.blocksMerge(), f.kind == FindingKind::DuplicateCode || f.kind == FindingKind::MissingRecord);
 
-    const WorkspaceSummary* p = r.summary("partner");
+    const WorkspaceSummary* p = r.summary(WorkspaceKind::Partner);
     ASSERT_NE(p, nullptr);
     // Billing 1, 2, 3, 5, 6, 8, 9; in a complete pair 1, 3, 8, 9. Logistics all six paired.
     EXPECT_EQ(p->billingRecords, 7);
@@ -80,7 +80,7 @@ TEST(MappingCheck, FindsOneRowOfEveryKindAndCountsEachWorkspace)
     EXPECT_EQ(p->text(),
               QString::fromUtf8("PARTNER: számlázó 7 rekord, párosítva 4, pár nélkül 3; logisztika 6 rekord, "
                                 "párosítva 6, pár nélkül 0; kész: 57%"));
-    const WorkspaceSummary* t = r.summary("tetel");
+    const WorkspaceSummary* t = r.summary(WorkspaceKind::Item);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->billingRecords, 1);
     EXPECT_EQ(t->percent(), 100);
@@ -259,9 +259,10 @@ TEST(MappingCheck, ExportReadBackGivesExactlyTheRowsAndTextsTheTablesHold)
     const CheckResult r = check(db, dir.path());
     const QDir out(dir.path());
     EXPECT_EQ(out.entryList(QDir::Files, QDir::Name),
-              QStringList({"export.xlsx", "manifest.json", "megallapitasok.csv", "par_nelkul_partner_3.csv",
-                           "par_nelkul_partner_4.csv", "par_nelkul_tetel_3.csv", "par_nelkul_tetel_4.csv",
-                           "parok_partner.csv", "parok_tetel.csv"}));
+              QStringList({"export.xlsx", "manifest.json", "megallapitasok.csv", "nincs_parja_partner_3.csv",
+                           "nincs_parja_partner_4.csv", "nincs_parja_tetel_3.csv", "nincs_parja_tetel_4.csv",
+                           "par_nelkul_partner_3.csv", "par_nelkul_partner_4.csv", "par_nelkul_tetel_3.csv",
+                           "par_nelkul_tetel_4.csv", "parok_partner.csv", "parok_tetel.csv"}));
 
     auto expectSame = [&](const QString& file, const QString& sql) {
         QList<QStringList> expected = db.rows(sql);
@@ -322,15 +323,15 @@ TEST(MappingCheck, ExportIntoAFolderThatCannotBeMadeSaysSo)
 
 JournalDay day(const char* date, const char* ws, const char* who, long long stored, long long net)
 {
-    return {QDate::fromString(QString::fromLatin1(date), Qt::ISODate), QString::fromLatin1(ws),
-            QString::fromLatin1(who), stored, net};
+    return {QDate::fromString(QString::fromLatin1(date), Qt::ISODate),
+            workspaceKindFromStoredKey(QString::fromLatin1(ws)).value(), QString::fromLatin1(who), stored, net};
 }
 
 TEST(ProgressSeries, DaysPerWorkspaceEndAtTodaysShareAndOperatorsCountTheirOwn)
 {
     CheckResult r;
     WorkspaceSummary partner;
-    partner.workspace = "partner";
+    partner.workspace = WorkspaceKind::Partner;
     partner.billingRecords = 200;
     partner.billingPaired = 100;
     r.summaries = {partner};
@@ -385,7 +386,7 @@ TEST(ProgressSeries, JournalRowsAreSummedPerDayWorkspaceAndOperator)
     QStringList days;
     for (const JournalDay& d : r.journal)
         days << QStringLiteral("%1 %2 %3 %4 %5")
-                    .arg(d.day.toString(Qt::ISODate), d.workspace, d.operatorName)
+                    .arg(d.day.toString(Qt::ISODate), storedKey(d.workspace), d.operatorName)
                     .arg(d.stored)
                     .arg(d.net);
     EXPECT_EQ(days, QStringList(

@@ -1,6 +1,9 @@
 // tools/prepare-database.sh against the test server: it creates the search indexes and the
-// journal table, a second run changes nothing, an invalid index is built again, a code column
-// that already has an index gets no second one, and --remove takes its work away.
+// tables of the tool's own data (journal, decisions, learned weights), a second run changes
+// nothing, an invalid index is built again, a code column that already has an index gets no
+// second one, and --remove takes its work away but keeps a table that holds rows.
+
+#include "DbTestFixture.h"
 
 #include "support/PrepareScript.h"
 #include "support/TestDatabase.h"
@@ -34,9 +37,25 @@ QMap<QString, QString> indexes(const TestDatabase& db)
     return found;
 }
 
+bool tableExists(const TestDatabase& db, const QString& table)
+{
+    return db.scalar(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(table)) == QLatin1String("t");
+}
+
 bool journalExists(const TestDatabase& db)
 {
-    return db.scalar(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL")) == QLatin1String("t");
+    return tableExists(db, QStringLiteral("parositas_naplo"));
+}
+
+// The SQLSTATE a statement of the tool's own connection fails with; empty when it does not fail.
+QString stateOf(TZConnection& connection, const QString& sql)
+{
+    try {
+        connection.execute(sql);
+    } catch (const EZSQLException& e) {
+        return e.sqlState();
+    }
+    return {};
 }
 
 } // namespace
@@ -73,11 +92,61 @@ TEST(PrepareDatabase, CreatesIndexesAndJournalAndASecondRunChangesNothing)
     EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO parositas_naplo (munkater, muvelet) VALUES ('raktar', 'pair')")),
                  std::runtime_error);
 
+    // The decisions and the learned weights take rows as the tool writes them, defaults filled in;
+    // one live decision per record, and only the keys the tool knows.
+    TZConnection tool;
+    dbtest::pointAt(tool, db);
+    tool.Connect();
+    const QString decision = QStringLiteral(
+        "INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, os_felhasznalo, nev) VALUES ('%1', %2, 5, '%3', "
+        "'kata', 'Alfa')");
+    EXPECT_EQ(stateOf(tool, decision.arg("partner").arg(3).arg("nincs_parja")), QString());
+    EXPECT_EQ(stateOf(tool, decision.arg("partner").arg(4).arg("kesobb")), QString());
+    EXPECT_EQ(stateOf(tool, decision.arg("tetel").arg(3).arg("kesobb")), QString());
+    EXPECT_EQ(stateOf(tool, decision.arg("partner").arg(3).arg("kesobb")), QStringLiteral("23505"))
+        << "a second decision for one record";
+    EXPECT_EQ(stateOf(tool, decision.arg("raktar").arg(3).arg("kesobb")), QStringLiteral("23514"));
+    EXPECT_EQ(stateOf(tool, decision.arg("partner").arg(5).arg("kesobb")), QStringLiteral("23514"));
+    EXPECT_EQ(stateOf(tool, decision.arg("tetel").arg(4).arg("talan")), QStringLiteral("23514"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_dontes "
+                                       "WHERE ido IS NOT NULL AND db_felhasznalo = current_user")),
+              QStringLiteral("3"));
+    EXPECT_EQ(
+        stateOf(tool, QStringLiteral("UPDATE parositas_dontes SET dontes = 'kesobb' WHERE kod = 5 AND oldal = 3")),
+        QString());
+    EXPECT_EQ(stateOf(tool, QStringLiteral("DELETE FROM parositas_dontes WHERE munkater = 'tetel'")), QString());
+    const QString weights =
+        QStringLiteral("INSERT INTO parositas_sulyok (munkater, verzio, sulyok, peldak) VALUES ('%1', '%2', '%3', %4)");
+    EXPECT_EQ(stateOf(tool, weights.arg("partner", "21", R"({"bias": -3.5, "gram_cos": 4.25, "lead": 1.5})").arg(60)),
+              QString());
+    EXPECT_EQ(stateOf(tool, weights.arg("partner", "22", R"({"bias": -3})").arg(75)), QString())
+        << "another version beside it";
+    EXPECT_EQ(stateOf(tool, weights.arg("partner", "21", "{}").arg(80)), QStringLiteral("23505"));
+    EXPECT_EQ(stateOf(tool, weights.arg("tetel", "21", "[1, 2]").arg(80)), QStringLiteral("23514"));
+    EXPECT_EQ(stateOf(tool, weights.arg("tetel", "21", "{}").arg(-1)), QStringLiteral("23514"));
+
     const auto second = runPrepareDatabase(db);
     ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
     EXPECT_EQ(indexes(db), made) << "the second run rebuilt something:\n" << second.output.toStdString();
     EXPECT_FALSE(second.output.contains(QLatin1String("building"))) << second.output.toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_naplo")), QStringLiteral("1"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_dontes")), QStringLiteral("2"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_sulyok")), QStringLiteral("2"));
+    for (const char* table : {"parositas_naplo", "parositas_dontes", "parositas_sulyok"})
+        EXPECT_TRUE(second.output.contains(QStringLiteral("table %1: present").arg(table)))
+            << second.output.toStdString();
+}
+
+// A table of that name made otherwise is not taken for the tool's own.
+TEST(PrepareDatabase, RefusesADecisionsTableWithoutTheToolsColumns)
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE parositas_dontes (kod integer, megjegyzes text)"));
+    const auto run = runPrepareDatabase(db);
+    EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QLatin1String(
+        "table parositas_dontes exists without the columns: munkater oldal dontes ido db_felhasznalo os_felhasznalo nev")))
+        << run.output.toStdString();
 }
 
 TEST(PrepareDatabase, FindsItsWayThroughTheToolsSettingsFile)
@@ -87,6 +156,8 @@ TEST(PrepareDatabase, FindsItsWayThroughTheToolsSettingsFile)
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_EQ(indexes(db).size(), kIndexes.size());
     EXPECT_TRUE(journalExists(db));
+    EXPECT_TRUE(tableExists(db, QStringLiteral("parositas_dontes")));
+    EXPECT_TRUE(tableExists(db, QStringLiteral("parositas_sulyok")));
 }
 
 TEST(PrepareDatabase, BuildsAnIndexLeftInvalidAgain)
@@ -126,30 +197,50 @@ TEST(PrepareDatabase, LeavesACodeColumnWithAnIndexOfItsOwnAlone)
         QStringLiteral("1"));
 }
 
-TEST(PrepareDatabase, RemoveTakesTheIndexesAndAnEmptyJournalAndKeepsAJournalWithHistory)
+TEST(PrepareDatabase, RemoveTakesTheIndexesAndTheEmptyTablesAndKeepsEachTableThatHoldsRows)
 {
+    const QString journal = QStringLiteral("parositas_naplo"), decisions = QStringLiteral("parositas_dontes"),
+                  weights = QStringLiteral("parositas_sulyok");
+    const QMap<QString, QString> oneRow{
+        {journal, QStringLiteral("INSERT INTO parositas_naplo (munkater, muvelet) VALUES ('tetel', 'pair')")},
+        {decisions, QStringLiteral("INSERT INTO parositas_dontes (munkater, oldal, kod, dontes) "
+                                   "VALUES ('partner', 3, 7, 'nincs_parja')")},
+        {weights, QStringLiteral("INSERT INTO parositas_sulyok (munkater, verzio, sulyok, peldak) "
+                                 "VALUES ('tetel', '21', '{}', 50)")},
+    };
     struct Case {
         const char* what;
-        int journalRows;
-        bool journalKept;
+        QStringList holdingRows;
     };
-    for (const Case& c : {Case{"empty journal", 0, false}, Case{"journal with rows", 2, true}}) {
+    const Case cases[] = {
+        {"all empty", {}},
+        {"journal with rows", {journal}},
+        {"decisions with rows", {decisions}},
+        {"weights with rows", {weights}},
+        {"all with rows", {journal, decisions, weights}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestDatabase db;
         ASSERT_EQ(runPrepareDatabase(db).exitCode, 0);
-        for (int i = 0; i < c.journalRows; ++i)
-            db.exec(QStringLiteral("INSERT INTO parositas_naplo (munkater, muvelet) VALUES ('tetel', 'pair')"));
+        for (const QString& table : c.holdingRows) db.exec(oneRow.value(table));
 
         const auto run = runPrepareDatabase(db, {QStringLiteral("--remove")});
         ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
         EXPECT_TRUE(indexes(db).isEmpty()) << run.output.toStdString();
-        EXPECT_EQ(journalExists(db), c.journalKept) << run.output.toStdString();
-        if (c.journalKept) {
-            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_naplo")),
-                      QString::number(c.journalRows));
+        for (const QString& table : {journal, decisions, weights}) {
+            const bool kept = c.holdingRows.contains(table);
+            EXPECT_EQ(tableExists(db, table), kept) << table.toStdString() << "\n" << run.output.toStdString();
+            EXPECT_TRUE(
+                run.output.contains(QStringLiteral("table %1: %2").arg(table, kept ? "holds" : "absent or empty")))
+                << run.output.toStdString();
+            if (kept) {
+                EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringLiteral("1"));
+            }
         }
         // The tables themselves are untouched, and removing twice is harmless.
         EXPECT_EQ(runPrepareDatabase(db, {QStringLiteral("--remove")}).exitCode, 0);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_3")), QStringLiteral("0"));
+        for (const QString& table : c.holdingRows) EXPECT_TRUE(tableExists(db, table)) << table.toStdString();
     }
 }

@@ -6,7 +6,7 @@
 
 #include "db/DbSession.h"
 #include "db/EventLoopWait.h"
-#include "db/SessionSetup.h"
+#include "db/PgHandles.h"
 
 #include <QElapsedTimer>
 
@@ -23,18 +23,10 @@ protected:
         a.port = testsupport::server().port;
         a.database = db.name();
         a.passFile = testsupport::server().passfile;
-        ASSERT_TRUE(session.open(SessionSetup::connectParameters(a), {})) << qPrintable(session.failureText());
+        ASSERT_TRUE(session.open(a, {})) << qPrintable(session.failureText());
     }
 
-    DbSession::Outcome run(const char* sql, const DbSession::Wait& wait)
-    {
-        return session.run([sql](PGconn* c) { return PQsendQuery(c, sql); }, wait);
-    }
-
-    QString sqlState(const DbSession::Outcome& out) const
-    {
-        return out.result ? QString::fromLatin1(PQresultErrorField(out.result.get(), PG_DIAG_SQLSTATE)) : QString();
-    }
+    DbSession::Outcome run(const char* sql, const DbSession::Wait& wait) { return session.run(sql, wait); }
 
     // The session answers a plain statement after whatever came before.
     void expectUsable()
@@ -42,9 +34,9 @@ protected:
         session.waitForPendingCancel();
         const DbSession::Outcome out = run("SELECT 7", {});
         ASSERT_EQ(out.status, DbSession::Status::Done);
-        ASSERT_TRUE(out.result);
-        EXPECT_EQ(PQresultStatus(out.result.get()), PGRES_TUPLES_OK);
-        EXPECT_STREQ(PQgetvalue(out.result.get(), 0, 0), "7");
+        ASSERT_FALSE(out.result.isNull());
+        EXPECT_EQ(out.result.kind(), ResultSet::Kind::Rows);
+        EXPECT_EQ(out.result.integer(0, 0), 7);
         EXPECT_FALSE(session.inFlight());
     }
 
@@ -56,15 +48,57 @@ TEST_F(SessionTest, AnsweredCommandKeepsItsLastResult)
 {
     const DbSession::Outcome out = run("SELECT 1; SELECT 2", {});
     EXPECT_EQ(out.status, DbSession::Status::Done);
-    ASSERT_TRUE(out.result);
-    EXPECT_STREQ(PQgetvalue(out.result.get(), 0, 0), "2");
+    ASSERT_FALSE(out.result.isNull());
+    EXPECT_EQ(out.result.integer(0, 0), 2);
+}
+
+// The window's commands (sent without blocking) and a background session's (blocking) end the
+// same ways, and their results read alike.
+TEST_F(SessionTest, BothWaysOfRunningACommandTellHowItEnded)
+{
+    struct Case {
+        const char* sql;
+        ResultSet::Kind kind;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"SELECT 1", ResultSet::Kind::Rows, ""},
+        {"SET lock_timeout = 1000", ResultSet::Kind::Command, ""},
+        {"", ResultSet::Kind::EmptyQuery, ""},
+        {"SELECT 1/0", ResultSet::Kind::Error, "22012"},
+        {"SELECT * FROM nincs_ilyen_tabla", ResultSet::Kind::Error, "42P01"},
+    };
+    for (const Case& c : cases) {
+        const ResultSet sent = run(c.sql, {}).result;
+        const ResultSet blocked = session.exec(c.sql);
+        for (const ResultSet* r : {&sent, &blocked}) {
+            EXPECT_EQ(r->kind(), c.kind) << c.sql;
+            EXPECT_EQ(r->errorState(), QString::fromLatin1(c.state)) << c.sql;
+            EXPECT_EQ(QByteArray(r->errorMessage()).isEmpty(), c.kind != ResultSet::Kind::Error) << c.sql;
+        }
+    }
+    // Bound values, NULL among them, both ways.
+    const std::vector<SqlParam> params{QByteArray("41"), std::nullopt};
+    const QByteArray sql = "SELECT $1::int + 1, $2::text IS NULL";
+    const ResultSet sent = session.runBound(sql, params, {}).result;
+    const ResultSet blocked = session.execBound(sql, params);
+    for (const ResultSet* r : {&sent, &blocked}) {
+        ASSERT_EQ(r->kind(), ResultSet::Kind::Rows);
+        EXPECT_EQ(r->integer(0, 0), 42);
+        EXPECT_TRUE(r->boolean(0, 1));
+    }
+    // A result that never came reads as a failure without a state.
+    EXPECT_EQ(ResultSet().kind(), ResultSet::Kind::Error);
+    EXPECT_EQ(ResultSet().errorState(), QString());
+    expectUsable();
 }
 
 TEST_F(SessionTest, AnErrorResultTakesPrecedenceOverTheOnesAfterIt)
 {
     const DbSession::Outcome out = run("SELECT 1/0", {});
     EXPECT_EQ(out.status, DbSession::Status::Done);
-    EXPECT_EQ(sqlState(out), QStringLiteral("22012"));
+    EXPECT_EQ(out.result.kind(), ResultSet::Kind::Error);
+    EXPECT_EQ(out.result.errorState(), QStringLiteral("22012"));
     expectUsable();
 }
 
@@ -80,11 +114,8 @@ TEST_F(SessionTest, DeadlineWithdrawsTheCommandOnTheServer)
     // The cancel request ended the sleep: the rest of its answer is read, then the
     // session works on.
     QString state;
-    while (PGresult* r = PQgetResult(session.raw())) {
-        if (PQresultStatus(r) == PGRES_FATAL_ERROR)
-            state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        PQclear(r);
-    }
+    for (ResultSet r(PQgetResult(session.raw())); !r.isNull(); r = ResultSet(PQgetResult(session.raw())))
+        if (r.kind() == ResultSet::Kind::Error) state = r.errorState();
     EXPECT_EQ(state, QStringLiteral("57014"));
     expectUsable();
 }
@@ -97,7 +128,7 @@ TEST_F(SessionTest, CallersCancelAsksTheServerToStopTheStatement)
     wait.cancelled = [&clock] { return clock.elapsed() > 200; };
     const DbSession::Outcome out = run("SELECT pg_sleep(30)", wait);
     EXPECT_EQ(out.status, DbSession::Status::Done);
-    EXPECT_EQ(sqlState(out), QStringLiteral("57014"));
+    EXPECT_EQ(out.result.errorState(), QStringLiteral("57014"));
     EXPECT_LT(clock.elapsed(), 20000);
     expectUsable();
 }
@@ -113,7 +144,7 @@ TEST_F(SessionTest, CancelWithoutTheServerEndsTheWaitAtOnce)
     const DbSession::Outcome out = run("SELECT pg_sleep(2)", wait);
     EXPECT_EQ(out.status, DbSession::Status::Cancelled);
     EXPECT_LT(clock.elapsed(), 1900);
-    EXPECT_FALSE(out.result);
+    EXPECT_TRUE(out.result.isNull());
 }
 
 TEST_F(SessionTest, AClosedSessionRunsNothing)
@@ -121,7 +152,7 @@ TEST_F(SessionTest, AClosedSessionRunsNothing)
     session.close();
     const DbSession::Outcome out = run("SELECT 1", {});
     EXPECT_EQ(out.status, DbSession::Status::Broken);
-    EXPECT_FALSE(out.result);
+    EXPECT_TRUE(out.result.isNull());
 }
 
 } // namespace

@@ -55,6 +55,7 @@ expected=$(sort <<EOF2
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/README.md
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/checking.md
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/database.md
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/decisions.md
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/keys.md
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/$PROGRAM.svg
 EOF2

@@ -42,8 +42,9 @@ int waitingBackend(const TestDatabase& db, const QString& applicationName)
 {
     int pid = 0;
     const bool seen = eventually([&] {
+        // Only this test's database: tests in other processes run the same jobs on the same server.
         pid = db.scalar(QStringLiteral("SELECT coalesce(max(pid), 0) FROM pg_stat_activity WHERE application_name = "
-                                       "'%1' AND wait_event_type = 'Lock'")
+                                       "'%1' AND wait_event_type = 'Lock' AND datname = current_database()")
                             .arg(applicationName))
                   .toInt();
         return pid != 0;
@@ -146,7 +147,7 @@ TEST(BackgroundReads, ALoaderClosesItsSessionOnceItHasRead)
     EXPECT_EQ(index->recordCount(), 2u);
     EXPECT_TRUE(eventually([&] {
         return db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
-                                        "'velta-javaslatok'")) == "0";
+                                        "'velta-javaslatok' AND datname = current_database()")) == "0";
     }));
 }
 

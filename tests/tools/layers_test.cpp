@@ -3,6 +3,11 @@
 // tracked source under src/ and names each include that breaks it. Inside db, the parts of the
 // connection and the query know neither face: only the faces themselves and the two sources
 // built on them (the statement executor, the grid model) include TZConnection.h or TZQuery.h.
+// libpq is called from two sources only: the session part opens, drives and cancels every
+// session (DbSession.cpp), and every result is read through ResultSet (ResultSet.cpp); they
+// alone include db/PgHandles.h, the one header that includes libpq-fe.h. The main window is
+// known by its own source and the program start only: the helpers beside it see it through
+// WorkspaceWindow.
 
 #include "support/SourceTree.h"
 
@@ -29,7 +34,8 @@ struct Layer {
 
 // The workspaces' tables and statements are a library of their own inside src/pairing (Side.h,
 // a header alone, belongs to it).
-const QStringList kTablesFiles{"WorkspaceTables", "WorkspaceSpec", "WorkspaceKind", "QueryTemplates", "Side"};
+const QStringList kTablesFiles{"WorkspaceTables", "WorkspaceSpec",  "WorkspaceKind",
+                               "DecisionKind",    "QueryTemplates", "Side"};
 
 const std::vector<Layer>& layers()
 {
@@ -82,6 +88,8 @@ QString moduleName(QtModule m)
 
 const QStringList kFaces{"db/TZConnection.h", "db/TZQuery.h"};
 const QStringList kOnTheFaces{"TZConnection", "TZQuery", "StatementExecutor", "QueryModel"};
+const QStringList kLibpqCallers{"db/DbSession.cpp", "db/ResultSet.cpp"};
+const QStringList kKnowTheWindow{"app/TForm1.cpp", "app/main.cpp"};
 
 // What is wrong with one include line of a source in `layer` ("" when it is allowed).
 QString offence(const Layer& layer, const QString& fileRelative, const QString& included, bool angled)
@@ -91,12 +99,16 @@ QString offence(const Layer& layer, const QString& fileRelative, const QString& 
         return "a part of a face in db includes a face";
     if (included == "libpq-fe.h")
         return fileRelative == "db/PgHandles.h" ? QString() : "libpq is included by db/PgHandles.h only";
+    const QString target = included.contains('/') ? included : fileRelative.section('/', 0, 0) + "/" + included;
+    if (!angled && target == "db/PgHandles.h" && !kLibpqCallers.contains(fileRelative))
+        return "libpq is called by " + kLibpqCallers.join(" and ") + " only";
     if (angled) {
         const auto module = qtModuleOf(included);
         if (module && *module > layer.highestQt) return QString("%1 links no %2").arg(layer.name, moduleName(*module));
         return {};
     }
-    const QString target = included.contains('/') ? included : fileRelative.section('/', 0, 0) + "/" + included;
+    if (target == "app/TForm1.h" && !kKnowTheWindow.contains(fileRelative))
+        return "the main window is included by app/TForm1.cpp and app/main.cpp only";
     const auto targetLayer = layerOf(target);
     if (!targetLayer) return {};
     if (!layer.mayInclude.contains(*targetLayer))
@@ -133,7 +145,12 @@ TEST(Layers, TheRuleSeesEveryKindOfOffence)
         {"matching/A.cpp", "#include \"matching/B.h\"\n#include <QString>\n", false},
         {"matching/A.cpp", "#include \"db/TZQuery.h\"\n", true},
         {"matching/A.cpp", "#include <QColor>\n", true},
-        {"db/A.cpp", "#include <QColor>\n#include \"db/PgHandles.h\"\n", false},
+        {"db/ResultSet.cpp", "#include <QColor>\n#include \"db/PgHandles.h\"\n", false},
+        {"db/DbSession.cpp", "#include \"PgHandles.h\"\n", false},
+        {"db/A.cpp", "#include \"db/PgHandles.h\"\n", true},
+        {"db/DbSession.h", "#include \"db/PgHandles.h\"\n", true},
+        {"db/BackgroundSession.cpp", "#include \"PgHandles.h\"\n", true},
+        {"pairing/Workspace.cpp", "#include \"db/PgHandles.h\"\n", true},
         {"db/A.cpp", "  #  include <libpq-fe.h>\n", true},
         {"db/PgHandles.h", "#include <libpq-fe.h>\n", false},
         {"db/A.cpp", "#include \"pairing/Side.h\"\n", true},
@@ -146,6 +163,11 @@ TEST(Layers, TheRuleSeesEveryKindOfOffence)
         {"check/MappingCheck.cpp", "#include \"matching/MatchIndex.h\"\n", true},
         {"check/MappingCheck.cpp", "#include \"pairing/WorkspaceSpec.h\"\n", false},
         {"app/TForm1.cpp", "#include <QWidget>\n#include \"pairing/Workspace.h\"\n", false},
+        {"app/TForm1.cpp", "#include \"app/TForm1.h\"\n", false},
+        {"app/main.cpp", "#include \"app/TForm1.h\"\n", false},
+        {"app/SuggestionController.cpp", "#include \"app/TForm1.h\"\n", true},
+        {"app/FindingLocator.cpp", "#include \"TForm1.h\"\n", true},
+        {"app/TForm1.h", "#include \"app/WorkspaceWindow.h\"\n", false},
         {"db/RowWriter.h", "#include \"db/TZConnection.h\"\n", true},
         {"db/ServerCheck.cpp", "#include \"db/TZQuery.h\"\n", true},
         {"db/TZQuery.h", "#include \"db/TZConnection.h\"\n#include \"db/RowOverlay.h\"\n", false},
