@@ -194,18 +194,7 @@ QString TZQuery::FieldAsString(const QString& name) const
 int TZQuery::FieldAsInteger(const QString& name) const
 {
     const int f = fields_.require(name, objectName());
-    if (!Active() || current_ < 0) return 0;
-    return integer(current_, f);
-}
-
-int TZQuery::integer(int row, int field) const
-{
-    const QString t = text(row, field).trimmed();
-    if (t.isEmpty()) return 0;
-    bool ok = false;
-    const int v = t.toInt(&ok);
-    if (!ok) throw EDatabaseError(QStringLiteral("A(z) '%1' nem érvényes egész szám").arg(t));
-    return v;
+    return Active() && current_ >= 0 ? integer(current_, f) : 0;
 }
 
 std::optional<QByteArray> TZQuery::FieldAsBytes(const QString& name) const

@@ -93,7 +93,7 @@ public:
     // NULL reads as ""; a byte without a character shows as U+FFFD, the value stays as stored.
     QString text(int row, int field) const { return rows_.value(row, field).value_or(QString()); }
     // Any row's value as an integer: NULL and "" as 0; a text that is no integer raises.
-    int integer(int row, int field) const;
+    int integer(int row, int field) const { return rows_.integer(row, field); }
     // Any row's value as the server sent it; nullopt is NULL.
     SqlParam bytes(int row, int field) const { return rows_.bytes(row, field); }
 
