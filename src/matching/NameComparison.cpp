@@ -97,7 +97,8 @@ bool alike(Likeness how, const NameProfile& a, qsizetype i, const NameProfile& b
         // two families never agree.
         return how == Likeness::Typo && family == b.wordFamily[static_cast<std::size_t>(j)];
     }
-    if (x == y || flagged(a, i, NameProfile::CompanyForm) || flagged(b, j, NameProfile::CompanyForm)) return false;
+    // Two company forms agree only when they are the same; a word mistyped or cut from a form is it.
+    if (x == y || (flagged(a, i, NameProfile::CompanyForm) && flagged(b, j, NameProfile::CompanyForm))) return false;
     if (how == Likeness::Typo) return NameComparison::nearlySame(x, y) && !wordsOfTheData(a, i, b, j);
     // An ending of a letter or two makes no other word ("Győr" / "Győri", "database" / "databases");
     // a longer one may ("Hold" / "Holding").
