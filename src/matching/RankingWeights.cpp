@@ -32,12 +32,23 @@ std::vector<double> RankingWeights::leads(const std::vector<double>& z)
     return out;
 }
 
-std::vector<double> RankingWeights::probabilities(const std::vector<PairFeatures>& candidates) const
+double RankingWeights::standingStepFor(NameKind kind)
+{
+    return kind == NameKind::Partner ? kPartnerStandingStep : 0.0;
+}
+
+std::vector<double> RankingWeights::probabilities(const std::vector<PairFeatures>& candidates,
+                                                  double standingStep) const
 {
     std::vector<double> z;
+    std::vector<double> standing;
     z.reserve(candidates.size());
-    for (const PairFeatures& f : candidates) z.push_back(linear(f));
-    const std::vector<double> l = leads(z);
+    standing.reserve(candidates.size());
+    for (const PairFeatures& f : candidates) {
+        z.push_back(linear(f));
+        standing.push_back(f.standing() == PairFeatures::Standing::Clear ? z.back() : z.back() - standingStep);
+    }
+    const std::vector<double> l = leads(standing);
     std::vector<double> p(z.size());
     for (std::size_t i = 0; i < z.size(); ++i) p[i] = 1.0 / (1.0 + std::exp(-(z[i] + lead * l[i])));
     return p;
