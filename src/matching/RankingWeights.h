@@ -29,7 +29,7 @@ struct RankingWeights {
     // z of a candidate.
     double linear(const PairFeatures& features) const;
     // Probability from 0 to 1 of a candidate with the given lead over the best other one
-    // (0 for a pair seen on its own).
+    // (0 for a pair seen on its own, without a query).
     double probability(const PairFeatures& features, double lead = 0.0) const;
     // Probabilities of a query's candidates, in their order. The lead of each is taken over the
     // others, each that does not stand Clear (PairFeatures::standing) standing standingStep lower:
@@ -41,8 +41,10 @@ struct RankingWeights {
     // are written too variously to stand a candidate back).
     static double standingStepFor(NameKind kind);
     static constexpr double kPartnerStandingStep = 0.3;
-    // Every value's distance to the largest of the others (0 when alone).
-    static std::vector<double> leads(const std::vector<double>& z);
+    // Every value's distance to the largest of the others. A value alone leads by its distance to
+    // `alone`: the value of a record that has nothing in common with the query (no other record
+    // was found sharing anything with it, so none contests it).
+    static std::vector<double> leads(const std::vector<double>& z, double alone);
     // "alapértelmezett súlyok" or "tanult súlyok (N példa)".
     QString description() const;
     // The table as C++ source lines, to paste into DefaultRankingWeights.cpp.
