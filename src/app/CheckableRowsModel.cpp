@@ -23,6 +23,15 @@ void CheckableRowsModel::keepChecks(const std::vector<bool>& keep)
     checkedCount_ = int(std::count(checked_.begin(), checked_.end(), true));
 }
 
+void CheckableRowsModel::uncheckAll()
+{
+    if (checkedCount_ == 0) return;
+    checked_.assign(checked_.size(), false);
+    checkedCount_ = 0;
+    if (!checked_.empty()) emit dataChanged(index(0, 0), index(int(checked_.size()) - 1, 0), {Qt::CheckStateRole});
+    announceCount();
+}
+
 bool CheckableRowsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || role != Qt::CheckStateRole || index.column() != 0) return false;

@@ -14,6 +14,9 @@ public:
     bool isChecked(int row) const { return checked_[size_t(row)]; }
     int checkedCount() const { return checkedCount_; }
 
+    // Takes every mark off.
+    void uncheckAll();
+
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 bool isWordChar(QChar c)
@@ -51,10 +53,41 @@ QString LikelyPairsModel::markDiffering(const QString& name, const QString& othe
     return html + name.mid(at).toHtmlEscaped();
 }
 
+LikelyPairsModel::LikelyPairsModel(Marks marks, QObject* parent) : CheckableRowsModel(parent), marks_(marks) {}
+
+QString LikelyPairsModel::markSpans(const QString& name, const std::vector<TextSpan>& spans)
+{
+    std::vector<TextSpan> sorted = spans;
+    std::sort(sorted.begin(), sorted.end(), [](const TextSpan& a, const TextSpan& b) { return a.start < b.start; });
+    QString html;
+    qsizetype at = 0;
+    for (const TextSpan& s : sorted) {
+        if (s.start < at || s.length <= 0 || s.start + s.length > name.size()) continue;
+        html += name.mid(at, s.start - at).toHtmlEscaped();
+        html += QStringLiteral("<b>%1</b>").arg(name.mid(s.start, s.length).toHtmlEscaped());
+        at = s.start + s.length;
+    }
+    return html + name.mid(at).toHtmlEscaped();
+}
+
 void LikelyPairsModel::setPairs(ScoredPairs pairs)
 {
+    all_ = std::move(pairs);
+    show();
+}
+
+void LikelyPairsModel::setThreshold(double threshold)
+{
+    threshold_ = threshold;
+    show();
+}
+
+void LikelyPairsModel::show()
+{
     beginResetModel();
-    pairs_ = std::move(pairs);
+    pairs_.clear();
+    for (const ScoredPair& p : all_)
+        if (p.exactScore >= threshold_) pairs_.push_back(p);
     resetChecks(pairs_.size(), false);
     endResetModel();
     announceCount();
@@ -70,6 +103,8 @@ std::vector<RecordPair> LikelyPairsModel::checkedPairs() const
 
 void LikelyPairsModel::removeCodes(const std::vector<int>& codes3)
 {
+    const QSet<int> gone(codes3.begin(), codes3.end());
+    std::erase_if(all_, [&gone](const ScoredPair& p) { return gone.contains(p.pair.code3()); });
     removeRowsOf(pairs_, codes3, [](const ScoredPair& p) { return p.pair.code3(); });
 }
 
@@ -89,8 +124,13 @@ QVariant LikelyPairsModel::data(const QModelIndex& index, int role) const
     const ScoredPair& s = pairs_[size_t(index.row())];
     const RecordPair& p = s.pair;
     if (role == MarkedRole) {
-        if (index.column() == Name3) return markDiffering(p.billing.name, p.logistics.name);
-        if (index.column() == Name4) return markDiffering(p.logistics.name, p.billing.name);
+        const bool unexplained = marks_ == Marks::Unexplained;
+        if (index.column() == Name3)
+            return unexplained ? markSpans(p.billing.name, s.unexplained3)
+                               : markDiffering(p.billing.name, p.logistics.name);
+        if (index.column() == Name4)
+            return unexplained ? markSpans(p.logistics.name, s.unexplained4)
+                               : markDiffering(p.logistics.name, p.billing.name);
         return {};
     }
     if (role == Qt::TextAlignmentRole && index.column() == Score)

@@ -7,6 +7,7 @@
 #include "pairing/Workspace.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,11 +16,13 @@
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -29,7 +32,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
 {
     setObjectName(QStringLiteral("Form_biztos_parok"));
     setWindowTitle(QStringLiteral("biztos párok"));
-    resize(860, 620);
+    resize(900, 760);
 
     model_ = new SurePairsModel(this);
     grid_ = new QTableView(this);
@@ -59,7 +62,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     QFont bold = likelyTitle->font();
     bold.setBold(true);
     likelyTitle->setFont(bold);
-    likelyModel_ = new LikelyPairsModel(this);
+    likelyModel_ = new LikelyPairsModel(LikelyPairsModel::Marks::Differing, this);
     likelyGrid_ = new QTableView(this);
     likelyGrid_->setObjectName(QStringLiteral("Grid_valoszinu_parok"));
     likelyGrid_->setModel(likelyModel_);
@@ -77,7 +80,35 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     likelyCancel_ = new QPushButton(QStringLiteral("keresés megszakítása"), this);
     likelyCancel_->setObjectName(QStringLiteral("Button_valoszinu_megszakitas"));
     likelyCancel_->hide();
-    for (QTableView* view : {grid_, likelyGrid_}) {
+    // The threshold for this window only: the settings' value is the lowest it goes.
+    auto* thresholdLabel = new QLabel(QStringLiteral("&küszöb:"), this);
+    thresholdLabel->setObjectName(QStringLiteral("Label_valoszinu_kuszob"));
+    threshold_ = new QDoubleSpinBox(this);
+    threshold_->setObjectName(QStringLiteral("Edit_valoszinu_kuszob"));
+    threshold_->setDecimals(0);
+    threshold_->setRange(LikelyPairRule::kDefaultThreshold, 100.0);
+    threshold_->setValue(LikelyPairRule::kDefaultThreshold);
+    // A value typed counts once it is complete (Enter, or the keyboard leaving the box), not per digit.
+    threshold_->setKeyboardTracking(false);
+    threshold_->installEventFilter(this);
+    thresholdLabel->setBuddy(threshold_);
+
+    auto* reviewTitle = new QLabel(QStringLiteral("átnézendő"), this);
+    reviewTitle->setObjectName(QStringLiteral("Label_atnezendo_cim"));
+    reviewTitle->setFont(bold);
+    reviewModel_ = new LikelyPairsModel(LikelyPairsModel::Marks::Unexplained, this);
+    reviewGrid_ = new QTableView(this);
+    reviewGrid_->setObjectName(QStringLiteral("Grid_atnezendo_parok"));
+    reviewGrid_->setModel(reviewModel_);
+    reviewGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    reviewGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reviewGrid_->setItemDelegate(new MarkedTextDelegate(LikelyPairsModel::MarkedRole, reviewGrid_));
+    reviewGrid_->setColumnWidth(LikelyPairsModel::Name3, 260);
+    reviewGrid_->setColumnWidth(LikelyPairsModel::Name4, 260);
+    reviewCounts_ = new QLabel(this);
+    reviewCounts_->setObjectName(QStringLiteral("Label_atnezendo_darab"));
+
+    for (QTableView* view : {grid_, likelyGrid_, reviewGrid_}) {
         // Tab leaves the list for the other group instead of walking its cells.
         view->setTabKeyNavigation(false);
         view->installEventFilter(this);
@@ -94,6 +125,11 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     likelyBar->addWidget(likelyCounts_, 1);
     likelyBar->addWidget(likelyProgress_, 1);
     likelyBar->addWidget(likelyCancel_);
+    likelyBar->addWidget(thresholdLabel);
+    likelyBar->addWidget(threshold_);
+    auto* reviewBar = new QHBoxLayout;
+    reviewBar->addWidget(reviewTitle);
+    reviewBar->addWidget(reviewCounts_, 1);
 
     // Each group in a frame of its own, drawn in the highlight colour while its list has the keyboard.
     auto groupFrame = [this](const QString& name) {
@@ -111,6 +147,9 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     std::tie(likelyFrame_, inside) = groupFrame(QStringLiteral("Panel_valoszinu_csoport"));
     inside->addLayout(likelyBar);
     inside->addWidget(likelyGrid_);
+    std::tie(reviewFrame_, inside) = groupFrame(QStringLiteral("Panel_atnezendo_csoport"));
+    inside->addLayout(reviewBar);
+    inside->addWidget(reviewGrid_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(counts_, 1);
@@ -120,6 +159,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sureFrame_, 1);
     layout->addWidget(likelyFrame_, 1);
+    layout->addWidget(reviewFrame_, 1);
     layout->addWidget(report_);
     layout->addLayout(buttons);
 
@@ -129,6 +169,8 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
 
     connect(model_, &SurePairsModel::checkedCountChanged, this, [this] { showCounts(); });
     connect(likelyModel_, &LikelyPairsModel::checkedCountChanged, this, [this] { showCounts(); });
+    connect(reviewModel_, &LikelyPairsModel::checkedCountChanged, this, [this] { showCounts(); });
+    connect(threshold_, &QDoubleSpinBox::valueChanged, this, [this](double value) { thresholdChanged(value); });
     connect(likelyCancel_, &QPushButton::clicked, this, [this] {
         if (search_) search_->cancel();
     });
@@ -173,7 +215,26 @@ void SurePairsDialog::keyPressEvent(QKeyEvent* e)
 
 bool SurePairsDialog::eventFilter(QObject* watched, QEvent* e)
 {
-    // Space ticks or unticks the current row in any column; Ctrl+A ticks the whole group.
+    // In the threshold's box Tab and Shift+Tab, and Enter once the value is taken, go back to
+    // the group that last had the keyboard.
+    if (watched == threshold_ && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier);
+        const bool enter =
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ControlModifier);
+        if (enter) {
+            threshold_->interpretText();
+            keyboardGroup_->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (mods & ~Qt::ShiftModifier) == 0)) {
+            keyboardGroup_->setFocus(key->key() == Qt::Key_Tab && mods == 0 ? Qt::TabFocusReason
+                                                                            : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    // Space ticks or unticks the current row in any column; Ctrl+A ticks the whole group, but
+    // never the pairs to review.
     auto* view = qobject_cast<QTableView*>(watched);
     if (view && e->type() == QEvent::FocusIn) {
         keyboardGroup_ = view;
@@ -200,7 +261,9 @@ bool SurePairsDialog::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
         if (key->matches(QKeySequence::SelectAll)) {
-            for (int r = 0; r < m->rowCount(); ++r) m->setData(m->index(r, 0), int(Qt::Checked), Qt::CheckStateRole);
+            if (view != reviewGrid_)
+                for (int r = 0; r < m->rowCount(); ++r)
+                    m->setData(m->index(r, 0), int(Qt::Checked), Qt::CheckStateRole);
             return true;
         }
     }
@@ -209,7 +272,7 @@ bool SurePairsDialog::eventFilter(QObject* watched, QEvent* e)
 
 void SurePairsDialog::moveToGroup(QTableView* from, bool forward)
 {
-    const std::array<QTableView*, 2> groups{grid_, likelyGrid_};
+    const std::array<QTableView*, 3> groups{grid_, likelyGrid_, reviewGrid_};
     const auto at = std::find(groups.begin(), groups.end(), from) - groups.begin();
     const qsizetype n = qsizetype(groups.size());
     QTableView* to = groups[size_t((at + (forward ? 1 : n - 1)) % n)];
@@ -220,7 +283,8 @@ void SurePairsDialog::moveToGroup(QTableView* from, bool forward)
 
 void SurePairsDialog::markKeyboardGroup()
 {
-    for (auto [frame, view] : {std::pair(sureFrame_, grid_), std::pair(likelyFrame_, likelyGrid_)}) {
+    for (auto [frame, view] :
+         {std::pair(sureFrame_, grid_), std::pair(likelyFrame_, likelyGrid_), std::pair(reviewFrame_, reviewGrid_)}) {
         // The unmarked frame has the window's own colour: the layout stays, the line is not seen.
         frame->setForegroundRole(view == keyboardGroup_ ? QPalette::Highlight : QPalette::Window);
         frame->update();
@@ -230,6 +294,16 @@ void SurePairsDialog::markKeyboardGroup()
 void SurePairsDialog::findLikelyPairs(SurePairFinder::Found found, const LikelyPairRule& rule)
 {
     delete search_;
+    // The control starts at the search's threshold and never goes below it.
+    {
+        const QSignalBlocker quiet(threshold_);
+        const bool whole = rule.threshold() == std::floor(rule.threshold());
+        threshold_->setDecimals(whole ? 0 : 1);
+        threshold_->setRange(rule.threshold(), std::max(rule.threshold(), 100.0));
+        threshold_->setValue(rule.threshold());
+    }
+    likelyModel_->setThreshold(rule.threshold());
+    reviewModel_->setThreshold(rule.threshold());
     search_ = new LikelyPairSearch(std::move(found), rule, this);
     likelyState_ = QStringLiteral("keresés…");
     likelyProgress_->setRange(0, 0);
@@ -238,6 +312,10 @@ void SurePairsDialog::findLikelyPairs(SurePairFinder::Found found, const LikelyP
     connect(search_, &LikelyPairSearch::progress, this, [this](int done, int total) {
         likelyProgress_->setRange(0, total);
         likelyProgress_->setValue(done);
+    });
+    connect(search_, &LikelyPairSearch::reviewFound, this, [this](ScoredPairs pairs) {
+        reviewModel_->setPairs(std::move(pairs));
+        reviewGrid_->resizeColumnToContents(LikelyPairsModel::Code3);
     });
     connect(search_, &LikelyPairSearch::finished, this, [this](ScoredPairs pairs) {
         likelyState_.clear();
@@ -262,6 +340,25 @@ void SurePairsDialog::searchEnded()
     showCounts();
 }
 
+double SurePairsDialog::threshold() const
+{
+    return threshold_->value();
+}
+
+void SurePairsDialog::setThreshold(double threshold)
+{
+    threshold_->setValue(threshold); // kept within the control's range
+}
+
+void SurePairsDialog::thresholdChanged(double threshold)
+{
+    // Ticks given at another threshold are not carried over to this one's groups.
+    model_->uncheckAll();
+    likelyModel_->setThreshold(threshold);
+    reviewModel_->setThreshold(threshold);
+    showCounts();
+}
+
 void SurePairsDialog::setPairs(std::vector<RecordPair> pairs)
 {
     model_->setPairs(std::move(pairs));
@@ -276,7 +373,12 @@ void SurePairsDialog::showCounts()
                                                    : QStringLiteral("%1 valószínű pár, ebből %2 kijelölve")
                                                          .arg(likelyModel_->rowCount())
                                                          .arg(likelyModel_->checkedCount()));
-    writeButton_->setEnabled(!writing_ && model_->checkedCount() + likelyModel_->checkedCount() > 0);
+    reviewCounts_->setText(!likelyState_.isEmpty() ? likelyState_
+                                                   : QStringLiteral("%1 átnézendő pár, ebből %2 kijelölve")
+                                                         .arg(reviewModel_->rowCount())
+                                                         .arg(reviewModel_->checkedCount()));
+    writeButton_->setEnabled(!writing_ &&
+                             model_->checkedCount() + likelyModel_->checkedCount() + reviewModel_->checkedCount() > 0);
 }
 
 void SurePairsDialog::reject()
@@ -292,9 +394,10 @@ void SurePairsDialog::reject()
 void SurePairsDialog::writeChecked()
 {
     if (writing_) return;
-    // Both groups in one write: one Ctrl+Z takes it all back.
+    // Every group in one write: one Ctrl+Z takes it all back.
     std::vector<RecordPair> pairs = model_->checkedPairs();
     for (RecordPair& p : likelyModel_->checkedPairs()) pairs.push_back(std::move(p));
+    for (RecordPair& p : reviewModel_->checkedPairs()) pairs.push_back(std::move(p));
     if (pairs.empty()) return;
     writing_ = true;
     cancelled_ = false;
@@ -335,6 +438,7 @@ void SurePairsDialog::writeChecked()
 
     model_->removeCodes(r.done3);
     likelyModel_->removeCodes(r.done3);
+    reviewModel_->removeCodes(r.done3);
     writing_ = false;
     cancelButton_->setEnabled(false);
     showCounts();

@@ -11,6 +11,7 @@ class PairingHistory;
 class QFrame;
 class LikelyPairsModel;
 class QLabel;
+class QDoubleSpinBox;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -18,12 +19,16 @@ class SurePairsModel;
 class Workspace;
 
 // "biztos párok": the sure pairs of one workspace, each with a check box, then the group
-// "valószínű párok" (found in the background, unchecked, most doubtful first), and the
-// writing of the checked ones of both groups (BatchWrite) with a progress bar, a cancel
-// button that stops after the batch in hand, and a report of what was written. Space ticks or unticks the current row,
-// Ctrl+A ticks every row of its group; Tab and Shift+Tab (also with Ctrl) move between the
-// groups' lists, and the group that has the keyboard is framed. The buttons are for the
-// mouse only: they never take the keyboard, so Space always ticks.
+// "valószínű párok" (found in the background, unchecked, most doubtful first, every word of
+// both names explained by the other) and the group "átnézendő" (the same, but a word of either
+// name left unexplained, shown in bold), and the writing of the checked ones of every group
+// (BatchWrite) with a progress bar, a cancel button that stops after the batch in hand, and a
+// report of what was written. Space ticks or unticks the current row, Ctrl+A ticks every row of
+// its group (never of "átnézendő", whose pairs are ticked one by one); Tab and Shift+Tab (also
+// with Ctrl) move between the groups' lists, and the group that has the keyboard is framed.
+// The threshold of the likely pairs is a control of the window, for the session only: never
+// below the one the search ran with (the settings'), and a change takes every tick off. The
+// buttons are for the mouse only: they never take the keyboard, so Space always ticks.
 class SurePairsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,10 +37,16 @@ public:
     SurePairsDialog(Workspace& workspace, PairingHistory& history, QWidget* parent = nullptr);
 
     void setPairs(std::vector<RecordPair> pairs);
-    // Starts finding the likely pairs among found's records (the dialog owns the search).
+    // Starts finding the likely pairs and the pairs to review among found's records (the dialog
+    // owns the search); the rule's threshold is the lowest the window's control allows.
     void findLikelyPairs(SurePairFinder::Found found, const LikelyPairRule& rule);
     SurePairsModel& model() { return *model_; }
     LikelyPairsModel& likelyModel() { return *likelyModel_; }
+    LikelyPairsModel& reviewModel() { return *reviewModel_; }
+    // The threshold the groups are shown at; raised with the control (or this), never below the
+    // rule's. Every tick of every group is taken off when it changes.
+    double threshold() const;
+    void setThreshold(double threshold);
     // True while the likely pairs are being found.
     bool isSearching() const { return search_ != nullptr; }
     bool isWriting() const { return writing_; }
@@ -61,6 +72,7 @@ private:
     void markKeyboardGroup();
     void showCounts();
     void searchEnded();
+    void thresholdChanged(double threshold);
 
     SurePairsModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
@@ -74,6 +86,11 @@ private:
     QLabel* likelyCounts_ = nullptr;
     QProgressBar* likelyProgress_ = nullptr;
     QPushButton* likelyCancel_ = nullptr;
+    QDoubleSpinBox* threshold_ = nullptr;
+    LikelyPairsModel* reviewModel_ = nullptr;
+    QTableView* reviewGrid_ = nullptr;
+    QFrame* reviewFrame_ = nullptr;
+    QLabel* reviewCounts_ = nullptr;
     LikelyPairSearch* search_ = nullptr;
     QString likelyState_; // why the group is empty: searching, cancelled
     QPushButton* writeButton_ = nullptr;

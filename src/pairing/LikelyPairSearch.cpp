@@ -86,7 +86,8 @@ void LikelyPairSearch::work()
         out.reserve(pairs.size());
         for (const LikelyPair& p : pairs) {
             if (!rowA.contains(p.a) || !rowB.contains(p.b)) continue;
-            ScoredPair s{SurePairFinder::pairOf(found_, rowA.value(p.a), rowB.value(p.b)), int(p.score + 0.5), {}, {}};
+            ScoredPair s{
+                SurePairFinder::pairOf(found_, rowA.value(p.a), rowB.value(p.b)), int(p.score + 0.5), p.score, {}, {}};
             s.unexplained3 = unexplainedSpans(s.pair.billing.name, found_.kind, p.words.first);
             s.unexplained4 = unexplainedSpans(s.pair.logistics.name, found_.kind, p.words.second);
             out.push_back(std::move(s));

@@ -12,11 +12,13 @@
 #include <vector>
 
 // A likely pair or a pair to review, ready to be written as a sure pair is, with its score
-// (0-100) and, for the pairs to review, the words of each name that the other leaves
-// unexplained (where they stand in the billing and the logistics name), to be shown in bold.
+// (0-100, rounded as shown, and as the rule compared it with the threshold) and, for the pairs
+// to review, the words of each name that the other leaves unexplained (where they stand in the
+// billing and the logistics name), to be shown in bold.
 struct ScoredPair {
     RecordPair pair;
     int score = 0;
+    double exactScore = 0.0;
     std::vector<TextSpan> unexplained3;
     std::vector<TextSpan> unexplained4;
 };

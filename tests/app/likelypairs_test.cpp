@@ -138,8 +138,8 @@ TEST_P(LikelyPairs, SpaceAndCtrlATickAndCtrlReturnWritesExactlyTheTickedOnesUndo
 
 INSTANTIATE_TEST_SUITE_P(, LikelyPairs, testing::Values("partner", "tetel"), [](const auto& i) { return i.param; });
 
-// The keyboard alone reaches both groups: Tab and Shift+Tab (with or without Ctrl) go from
-// one group's list to the other's, never onto a button; the group that has the keyboard is
+// The keyboard alone reaches every group: Tab and Shift+Tab (with or without Ctrl) go round
+// the groups' lists (the sure pairs, the likely pairs, the pairs to review), never onto a button; the group that has the keyboard is
 // framed in the highlight colour and Ctrl+A ticks that group. Space never presses a button,
 // not even one the mouse has just pressed.
 TEST(LikelyPairKeys, TabReachesTheLikelyGroupWhereCtrlATicksAndSpaceNeverPressesAButton)
@@ -156,6 +156,7 @@ TEST(LikelyPairKeys, TabReachesTheLikelyGroupWhereCtrlATicksAndSpaceNeverPresses
     ASSERT_TRUE(QTest::qWaitForWindowActive(d, 2000));
     auto* sureGrid = d->findChild<QTableView*>(QStringLiteral("Grid_biztos_parok"));
     auto* likelyGrid = d->findChild<QTableView*>(QStringLiteral("Grid_valoszinu_parok"));
+    auto* reviewGrid = d->findChild<QTableView*>(QStringLiteral("Grid_atnezendo_parok"));
     QStringList pressed;
     for (QPushButton* b : d->findChildren<QPushButton*>())
         QObject::connect(b, &QPushButton::pressed, [&pressed, b] { pressed << b->text(); });
@@ -195,17 +196,22 @@ TEST(LikelyPairKeys, TabReachesTheLikelyGroupWhereCtrlATicksAndSpaceNeverPresses
         Qt::KeyboardModifiers mods;
         QTableView* lands;
     };
-    const Step steps[] = {{Qt::Key_Tab, Qt::NoModifier, sureGrid},
+    const Step steps[] = {{Qt::Key_Tab, Qt::NoModifier, reviewGrid},
+                          {Qt::Key_Tab, Qt::NoModifier, sureGrid},
                           {Qt::Key_Tab, Qt::NoModifier, likelyGrid},
                           {Qt::Key_Backtab, Qt::ShiftModifier, sureGrid}, // Shift+Tab as X11 sends it
+                          {Qt::Key_Backtab, Qt::ShiftModifier, reviewGrid},
                           {Qt::Key_Backtab, Qt::ShiftModifier, likelyGrid},
                           {Qt::Key_Tab, Qt::ShiftModifier, sureGrid},
                           {Qt::Key_Tab, Qt::ControlModifier, likelyGrid},
                           {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, sureGrid},
+                          {Qt::Key_Backtab, Qt::ShiftModifier, reviewGrid},
                           {Qt::Key_Backtab, Qt::ShiftModifier, likelyGrid}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         EXPECT_EQ(key(steps[i].key, steps[i].mods), steps[i].lands) << "step " << i;
-        EXPECT_TRUE(marked(steps[i].lands == sureGrid ? "Panel_biztos_csoport" : "Panel_valoszinu_csoport"))
+        EXPECT_TRUE(marked(steps[i].lands == sureGrid     ? "Panel_biztos_csoport"
+                           : steps[i].lands == likelyGrid ? "Panel_valoszinu_csoport"
+                                                          : "Panel_atnezendo_csoport"))
             << "step " << i;
     }
     EXPECT_TRUE(pressed.isEmpty()) << pressed.join(", ").toStdString();
