@@ -171,14 +171,20 @@ void SuggestionController::update()
     window_->showRecord(
         QStringLiteral("%1 %2: %3").arg(sideCaption(side)).arg(list.FieldAsInteger(QStringLiteral("kod"))).arg(name));
     const MatchIndex* index = indexes_->index(ws.design(), other);
-    const int progress = indexes_->progress(ws.design(), other);
-    const QString failure = indexes_->failure(ws.design(), other);
-    if (!failure.isEmpty())
-        window_->showStatus(QStringLiteral("a javaslatok nem készültek el: %1").arg(failure));
-    else if (progress >= 0)
-        window_->showStatus(QStringLiteral("%1 index készül: %2%").arg(sideCaption(other)).arg(progress));
-    else
-        window_->showStatus(QString());
+    // The record's own side weighs its name and asks every candidate back, as the likely pairs'
+    // search does: its index is built beside the other's.
+    indexes_->index(ws.design(), side);
+    QString status;
+    for (const Side s : {other, side}) {
+        const int progress = indexes_->progress(ws.design(), s);
+        const QString failure = indexes_->failure(ws.design(), s);
+        if (!failure.isEmpty())
+            status = QStringLiteral("a javaslatok nem készültek el: %1").arg(failure);
+        else if (progress >= 0)
+            status = QStringLiteral("%1 index készül: %2%").arg(sideCaption(s)).arg(progress);
+        if (!status.isEmpty()) break;
+    }
+    window_->showStatus(status);
     window_->showWeights(index ? index->weights().description() : QString());
     std::vector<MatchCandidate> candidates;
     if (index) {
@@ -189,7 +195,10 @@ void SuggestionController::update()
         // Enough to fill the list after the candidates taken off it.
         const auto first = rejected_.lower_bound({ws.design().kind, side, code, 0});
         const auto last = rejected_.upper_bound({ws.design().kind, side, code, std::numeric_limits<int>::max()});
-        candidates = index->top(name, MatchIndex::kDefaultTop + int(std::distance(first, last)));
+        // Each candidate scored as the likely pairs' search scores the pair: the lower of the two
+        // sides' scores, the record's own side weighing its name.
+        for (RankedCandidate& c : index->judged(name, code, MatchIndex::kDefaultTop + int(std::distance(first, last))))
+            candidates.push_back(std::move(c.candidate));
         std::erase_if(candidates, isRejected);
         if (candidates.size() > size_t(MatchIndex::kDefaultTop)) candidates.resize(size_t(MatchIndex::kDefaultTop));
     }

@@ -53,6 +53,8 @@ void SuggestionIndexes::startBuild(Entry& entry, Side side)
         if (const auto w = weights_.find(key.first); w != weights_.end()) e.index->setWeights(w->second);
         e.progress = -1;
         e.loader.reset();
+        // The index replaced is gone: the other side's index is told of this one at once.
+        link(key.first);
         emit changed();
     });
     connect(loader, &SuggestionLoader::failed, this, [this, key, loader](const QString& message) {
@@ -65,6 +67,22 @@ void SuggestionIndexes::startBuild(Entry& entry, Side side)
     });
     loader->start();
     emit changed();
+}
+
+void SuggestionIndexes::link(WorkspaceKind workspace)
+{
+    const auto billing = entries_.find({workspace, Side::Billing});
+    const auto logistics = entries_.find({workspace, Side::Logistics});
+    MatchIndex* first = billing == entries_.end() ? nullptr : billing->second.index.get();
+    MatchIndex* second = logistics == entries_.end() ? nullptr : logistics->second.index.get();
+    if (first) {
+        first->setSide(PairSide::First);
+        first->setQuerySide(second);
+    }
+    if (second) {
+        second->setSide(PairSide::Second);
+        second->setQuerySide(first);
+    }
 }
 
 void SuggestionIndexes::paired(WorkspaceKind workspace, int billingCode, int logisticsCode)

@@ -18,7 +18,9 @@ struct WorkspaceSpec;
 // The suggestion indexes of the window: one per workspace and side, each over that side's
 // unpaired records. An index is built in the background the first time it is asked for;
 // pairings take their codes out at once and undone pairings bring them back; a refresh
-// rebuilds the indexes that exist.
+// rebuilds the indexes that exist. The two indexes of a workspace, once both are built, weigh
+// each other's queries (MatchIndex::setQuerySide; the billing index is the pair's first side),
+// so that a pair scores the same whichever side asks, as the likely pairs' search scores it.
 class SuggestionIndexes : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +60,8 @@ private:
     using Key = std::pair<WorkspaceKind, Side>;
 
     void startBuild(Entry& entry, Side side);
+    // Tells the workspace's two indexes of each other (of the one built so far, nothing).
+    void link(WorkspaceKind workspace);
 
     SourceSettings settings_;
     std::map<Key, Entry> entries_;
