@@ -59,6 +59,8 @@ public:
     std::vector<RankedCandidate> ranked(const QString& name, int k = kDefaultTop, std::size_t pool = 0) const;
     // The same with working space of the caller's (see Scratch).
     std::vector<RankedCandidate> ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const;
+    // The indexed record code as it was built (shown or not); none when not indexed.
+    std::optional<MatchRecord> record(int code) const;
     // The comparisons of name with the indexed record code (shown or not); none when not indexed.
     std::optional<PairFeatures> compare(const QString& name, int code) const;
 
