@@ -5,6 +5,12 @@
 // The comparisons of two names that the ranking weighs, each a number from about -1 to 1.
 // Feature 0 is a constant 1 (the weight of no evidence).
 struct PairFeatures {
+    // Raised by hand whenever a comparison keeps its name and place but computes something else
+    // (here, in NameComparison or in the normalisation behind it): weights learned for the old
+    // comparisons are then no longer used (RankingWeights::comparisonsVersion, which also
+    // changes by itself when a comparison is added, removed, renamed or moved).
+    static constexpr int kRevision = 1;
+
     enum Index {
         Bias,
         GramCosine,    // tf/idf cosine over character trigrams of the words
