@@ -95,7 +95,10 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     }
     form_.whenVisibleWorkspaceChanged(this, [this] { scheduleUpdate(); });
     // After every refresh cycle the indexes that exist are read again.
-    form_.whenRefreshed(this, [this] { indexes_->rebuildAll(); });
+    form_.whenRefreshed(this, [this] {
+        indexes_->rebuildAll();
+        learning_->refreshed();
+    });
 }
 
 SuggestionController::~SuggestionController() = default;

@@ -4,14 +4,16 @@
 #include "db/SessionSetup.h"
 #include "db/Win1250.h"
 #include "matching/MatchIndex.h"
-#include "matching/StoredPairExample.h"
 #include "matching/SurePairMatcher.h"
 #include "matching/WeightEstimator.h"
+#include "pairing/DecisionStore.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
 
-#include <QHash>
+#include <QElapsedTimer>
 #include <QSet>
+
+#include <thread>
 
 namespace {
 
@@ -64,15 +66,49 @@ QSet<QPair<int, int>> batchPairs(BackgroundSession& session, const WorkspaceTabl
     return out;
 }
 
+// Shows what was hidden and is not paired now, hides what is paired now.
+void rehide(MatchIndex& index, std::set<int>& hidden, const std::set<int>& paired)
+{
+    for (auto it = hidden.begin(); it != hidden.end();) {
+        if (paired.count(*it) == 0) {
+            index.show(*it);
+            it = hidden.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const int code : paired) {
+        if (hidden.insert(code).second) index.hide(code);
+    }
+}
+
+// Runs work(i, scratch) for every i below count, the even ones on this thread and the odd
+// ones on a helper thread, each with working space of its own for either index.
+void inTwo(std::size_t count, const std::function<void(std::size_t, MatchIndex::Scratch&, MatchIndex::Scratch&)>& work)
+{
+    const auto half = [&](std::size_t first) {
+        MatchIndex::Scratch billing, logistics;
+        for (std::size_t i = first; i < count; i += 2) work(i, billing, logistics);
+    };
+    if (count < 2) return half(0);
+    std::thread helper(half, 1);
+    half(0);
+    helper.join();
+}
+
 } // namespace
 
 WeightLearner::WeightLearner(SuggestionSource source, const WorkspaceSpec& design,
-                             std::vector<RejectedCandidate> rejected, QObject* parent)
+                             std::vector<RejectedCandidate> rejected, std::shared_ptr<LearningMemory> memory,
+                             bool readKept, QObject* parent)
     : QObject(parent), source_(std::move(source)), design_(design), rejected_(std::move(rejected)),
+      memory_(memory ? std::move(memory) : std::make_shared<LearningMemory>()), readKept_(readKept),
       session_(worker_.session(source_, {QStringLiteral("velta-tanulas"), BackgroundSession::Texts::WindowCodePage,
                                          SessionSetup::kLockTimeoutMs}))
 {
     qRegisterMetaType<RankingWeights>();
+    qRegisterMetaType<KeptWeights>();
+    qRegisterMetaType<LearningReport>();
 }
 
 WeightLearner::~WeightLearner()
@@ -90,37 +126,72 @@ void WeightLearner::work()
     try {
         const WorkspaceTables& t = tablesOf(design_);
         const NameKind kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
+        LearningMemory& memory = *memory_;
+        LearningReport report;
+        QElapsedTimer clock;
+        clock.start();
+
         session_.open();
-        const bool utf8 = session_.scalar(QStringLiteral("SELECT (getdatabaseencoding() = 'UTF8')::int")) == 1;
-        const std::vector<MatchRecord> billing = readSide(session_, t, Side::Billing, utf8);
-        const std::vector<MatchRecord> logistics = readSide(session_, t, Side::Logistics, utf8);
+        const LearnedWeightsStore::Access access = LearnedWeightsStore::access(session_);
+        if (readKept_ && access != LearnedWeightsStore::Access::None) {
+            if (const std::optional<KeptWeights> kept = LearnedWeightsStore::read(session_, design_.kind))
+                emit loaded(*kept);
+        }
+        const bool indexed = memory.billing && memory.logistics;
+        std::vector<MatchRecord> billing, logistics;
+        if (!indexed) {
+            const bool utf8 = session_.scalar(QStringLiteral("SELECT (getdatabaseencoding() = 'UTF8')::int")) == 1;
+            billing = readSide(session_, t, Side::Billing, utf8);
+            logistics = readSide(session_, t, Side::Logistics, utf8);
+        }
         const CodePairs stored =
             codePairs(session_, QStringLiteral("SELECT DISTINCT %2, %3 FROM %1 WHERE %2 <> 0 AND %3 <> 0 ORDER BY 1, 2")
                                     .arg(t.mapping, t.code3, t.code4));
         const bool journal = session_.relationExists(QStringLiteral("parositas_naplo"));
         const QSet<QPair<int, int>> batches = journal ? batchPairs(session_, t, design_.kind) : QSet<QPair<int, int>>{};
+        std::vector<std::pair<Side, int>> noCounterpart;
+        if (session_.tableAllows(QLatin1String(kDecisionTable), QStringLiteral("SELECT"))) {
+            for (const Decision& d : DecisionStore::read(session_, design_.kind))
+                if (d.kind == DecisionKind::NoCounterpart) noCounterpart.emplace_back(d.side, d.code);
+        }
         session_.close();
+        report.readMs = clock.restart();
         if (worker_.stopAsked()) return;
 
-        // The indexes as the suggestions see them now: paired records hidden.
-        MatchIndex index3(kind), index4(kind);
-        if (!index3.build(billing, [this](std::size_t, std::size_t) { return !worker_.stopAsked(); }) ||
-            !index4.build(logistics, [this](std::size_t, std::size_t) { return !worker_.stopAsked(); }))
-            return;
-        for (const auto& [c3, c4] : stored) {
-            index3.hide(c3);
-            index4.hide(c4);
+        // The indexes, built once for the session on this thread and a helper.
+        if (!indexed) {
+            auto index3 = std::make_unique<MatchIndex>(kind);
+            auto index4 = std::make_unique<MatchIndex>(kind);
+            const auto goOn = [this](std::size_t, std::size_t) { return !worker_.stopAsked(); };
+            bool built3 = false;
+            std::thread helper([&] { built3 = index3->build(billing, goOn); });
+            const bool built4 = index4->build(logistics, goOn);
+            helper.join();
+            if (!built3 || !built4) return;
+            std::vector<MatchRecord>().swap(billing);
+            std::vector<MatchRecord>().swap(logistics);
+            memory = LearningMemory{};
+            memory.billing = std::move(index3);
+            memory.logistics = std::move(index4);
         }
-        QHash<int, const MatchRecord*> byCode3, byCode4;
-        for (const MatchRecord& r : billing) byCode3.insert(r.code, &r);
-        for (const MatchRecord& r : logistics) byCode4.insert(r.code, &r);
-
-        WeightEstimator estimator;
-        estimator.setPrior(RankingWeights::defaults(), WeightEstimator::kLearningStrength);
-        int examples = 0;
+        MatchIndex& index3 = *memory.billing;
+        MatchIndex& index4 = *memory.logistics;
+        // Hidden as the suggestions see them now: the paired records.
+        std::set<int> paired3, paired4;
         for (const auto& [c3, c4] : stored) {
-            const MatchRecord* r3 = byCode3.value(c3);
-            const MatchRecord* r4 = byCode4.value(c4);
+            paired3.insert(c3);
+            paired4.insert(c4);
+        }
+        rehide(index3, memory.hiddenBilling, paired3);
+        rehide(index4, memory.hiddenLogistics, paired4);
+        report.indexMs = clock.restart();
+
+        // The pairs that count, and the "nincs párja" records the indexes know that are in no
+        // complete pair (one both paired and "nincs párja" is the check's finding, not an example).
+        std::vector<std::pair<int, int>> counted;
+        for (const auto& [c3, c4] : stored) {
+            const std::optional<MatchRecord> r3 = index3.record(c3);
+            const std::optional<MatchRecord> r4 = index4.record(c4);
             if (!r3 || !r4) continue;
             if (journal) {
                 if (batches.contains({c3, c4})) continue;
@@ -128,19 +199,96 @@ void WeightLearner::work()
                 const QString key = SurePairMatcher::keyOf({r3->code, r3->name, r3->detail}, kind);
                 if (!key.isEmpty() && key == SurePairMatcher::keyOf({r4->code, r4->name, r4->detail}, kind)) continue;
             }
-            if (StoredPairExample::add(estimator, index4, r3->name, c4)) ++examples;
+            counted.emplace_back(c3, c4);
         }
-        for (const RejectedCandidate& r : rejected_)
-            StoredPairExample::addRejected(estimator, r.side == Side::Billing ? index4 : index3, r.name, r.candidate);
+        std::vector<std::pair<Side, int>> unmatched;
+        for (const auto& [side, code] : noCounterpart) {
+            const bool billingSide = side == Side::Billing;
+            if (!(billingSide ? index3 : index4).isIndexed(code) || (billingSide ? paired3 : paired4).count(code))
+                continue;
+            unmatched.emplace_back(side, code);
+        }
+
+        // What the memory holds not yet is compared, on this thread and a helper.
+        std::vector<std::pair<int, int>> newPairs;
+        for (const auto& key : counted)
+            if (memory.pairs.count(key) == 0) newPairs.push_back(key);
+        std::vector<std::pair<Side, int>> newUnmatched;
+        for (const auto& key : unmatched)
+            if (memory.unmatched.count(key) == 0) newUnmatched.push_back(key);
+        std::vector<std::optional<QueryExample>> made(newPairs.size() + newUnmatched.size());
+        inTwo(made.size(), [&](std::size_t i, MatchIndex::Scratch& scratch3, MatchIndex::Scratch& scratch4) {
+            if (worker_.stopAsked()) return;
+            if (i < newPairs.size()) {
+                const auto& [c3, c4] = newPairs[i];
+                made[i] = StoredPairExample::ofPair(index4, index3.record(c3)->name, c4, &scratch4);
+            } else {
+                const auto& [side, code] = newUnmatched[i - newPairs.size()];
+                const bool billingSide = side == Side::Billing;
+                const MatchIndex& other = billingSide ? index4 : index3;
+                const QString name = (billingSide ? index3 : index4).record(code)->name;
+                made[i] = StoredPairExample::ofUnmatched(other, name, billingSide ? &scratch4 : &scratch3);
+            }
+        });
+        if (worker_.stopAsked()) return;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            if (!made[i]) continue;
+            if (i < newPairs.size())
+                memory.pairs.emplace(newPairs[i], std::move(*made[i]));
+            else
+                memory.unmatched.emplace(newUnmatched[i - newPairs.size()], std::move(*made[i]));
+        }
+        report.compared = int(made.size());
+        // Pairs taken apart and decisions taken back leave the memory.
+        const std::set<std::pair<int, int>> countedSet(counted.begin(), counted.end());
+        std::erase_if(memory.pairs, [&](const auto& e) { return countedSet.count(e.first) == 0; });
+        const std::set<std::pair<Side, int>> unmatchedSet(unmatched.begin(), unmatched.end());
+        std::erase_if(memory.unmatched, [&](const auto& e) { return unmatchedSet.count(e.first) == 0; });
+        report.examplesMs = clock.restart();
+
+        WeightEstimator estimator;
+        estimator.setPrior(RankingWeights::defaults(), WeightEstimator::kLearningStrength);
+        for (const auto& [key, example] : memory.pairs) {
+            example.addTo(estimator);
+            ++report.pairs;
+        }
+        for (const auto& [key, example] : memory.unmatched) {
+            example.addTo(estimator);
+            ++report.noCounterpart;
+        }
+        for (const RejectedCandidate& r : rejected_) {
+            if (StoredPairExample::addRejected(estimator, r.side == Side::Billing ? index4 : index3, r.name,
+                                               r.candidate))
+                ++report.rejected;
+        }
         if (worker_.stopAsked()) return;
 
         RankingWeights weights = RankingWeights::defaults();
-        if (examples >= kMinimumPairs) {
+        if (report.pairs >= kMinimumPairs) {
             weights = estimator.estimate([this](int, int) { return !worker_.stopAsked(); });
             if (worker_.stopAsked()) return;
-            weights.examples = examples;
+            weights.examples = report.pairs;
         }
-        emit finished(weights, examples);
+        report.estimateMs = clock.restart();
+
+        // Kept for the next start, in one short transaction of the job's own.
+        if (access == LearnedWeightsStore::Access::ReadWrite) {
+            try {
+                session_.open(BackgroundSession::Transaction::Write);
+                LearnedWeightsStore::write(session_, design_.kind, weights);
+                session_.commit();
+                report.kept = true;
+            } catch (const Exception& e) {
+                session_.close();
+                if (worker_.stopAsked()) return;
+                // The weights are good for the session all the same.
+                report.keepFailure = e.message();
+                if (const auto* sql = dynamic_cast<const EZSQLException*>(&e))
+                    report.keepFailureState = sql->sqlState();
+            }
+        }
+        report.keepMs = clock.restart();
+        emit finished(weights, report);
     } catch (const Exception& e) {
         if (!worker_.stopAsked()) emit failed(e.message());
     } catch (const std::exception& e) {
