@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -26,6 +27,14 @@ void writeText(const QString& path, const QString& text)
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
 }
 
+// A folder without a kind of its own: articles, items and products are items, anything else
+// (partners, firms, names) partners.
+QString kindByName(const QString& folder)
+{
+    static const QRegularExpression items(QStringLiteral("(^|[^a-z])(articles?|items?|products?)([^a-z]|$)"));
+    return items.match(folder.toLower()).hasMatch() ? QStringLiteral("item") : QStringLiteral("partner");
+}
+
 } // namespace
 
 EvalSet EvalSet::readFolder(const QString& dir)
@@ -34,11 +43,14 @@ EvalSet EvalSet::readFolder(const QString& dir)
     EvalSet set = readFiles(d.filePath("tableA.csv"), d.filePath("tableB.csv"), d.filePath("matches.csv"));
     set.name = QFileInfo(dir).fileName();
     QFile kindFile(d.filePath("kind"));
+    QString kind;
     if (kindFile.open(QIODevice::ReadOnly)) {
         const QStringList lines = QString::fromUtf8(kindFile.readAll()).split(u'\n');
-        if (lines.value(0).trimmed() == "item") set.kind = NameKind::Item;
+        kind = lines.value(0).trimmed();
         set.complete = lines.value(1).trimmed() == "complete";
     }
+    if (kind.isEmpty()) kind = kindByName(set.name);
+    if (kind == "item") set.kind = NameKind::Item;
     return set;
 }
 

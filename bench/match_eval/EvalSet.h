@@ -20,8 +20,9 @@ struct EvalSet {
     bool complete{false};
 
     // A folder with tableA.csv, tableB.csv (id,name) and matches.csv (tableA_id,tableB_id);
-    // a file "kind" whose first line is "item" selects the item rules, a second line "complete"
-    // says every true pair is listed. Throws std::runtime_error.
+    // a file "kind" whose first line is "item" selects the item rules ("partner" the partner
+    // rules; without it a folder named for articles, items or products is items), a second line
+    // "complete" says every true pair is listed. Throws std::runtime_error.
     static EvalSet readFolder(const QString& dir);
     // The three files named one by one (partner rules unless told otherwise).
     static EvalSet readFiles(const QString& tableA, const QString& tableB, const QString& matches);

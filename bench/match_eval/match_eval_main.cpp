@@ -3,7 +3,8 @@
 //   velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv
 //       indexes table B (header id,name), queries the name of every table A record (header id,name)
 //       named in MATCHES.csv (header tableA_id,tableB_id) and counts where its counterpart ranks;
-//       then the sure and likely pairs of the two tables, and with --learn the learning figures.
+//       then the sure and likely pairs and the pairs to review of the two tables, and with --learn
+//       the learning figures. --misses lists the misses and the wrong pairs of every group.
 //   velta_match_eval [--misses] [--queries Q] --synthetic N
 //       the same on N generated Hungarian partner names (the reference only up to 20,000).
 //   velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...
@@ -14,6 +15,16 @@
 //       --both-ways adds every set the other way round ("<name>~ba": side b's names are the
 //       queries), as the suggestions are asked from both sides: measured with the weights
 //       estimated from the other sets as given, never estimated from.
+//   velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B MATCHES
+//       plays an operator who knows the true pairs (see docs/queue.md): Ctrl+B taking the sure
+//       and likely groups as offered, then the work queue over the billing records left (a
+//       candidate's digit, N for none, a search by hand costing 20 inputs, a key for every
+//       question of the accept guard); prints one line "operator n=... bulk=... keys=... ...".
+//       T: the guard's threshold (60); O: clearest (the queue's own order), doubtful or table,
+//       to compare orders; --misses lists every record offered and what was pressed.
+//   velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...
+//       the same on every set whose matches file is complete (and the generated sets), each
+//       with its kind and with weights estimated without it.
 //   velta_match_eval [--generated] --estimate DIR...
 //       estimates the default weights from every set and prints them as source lines.
 //   velta_match_eval [--budget B] --likely-time N
@@ -30,6 +41,7 @@
 #include "FirmRegisterGenerator.h"
 #include "ItemSetGenerator.h"
 #include "MatchEvaluation.h"
+#include "OperatorSimulation.h"
 #include "PartnerSetGenerator.h"
 #include "SyntheticNames.h"
 
@@ -69,6 +81,9 @@ int usage()
         "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
         "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
         "       velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
+        "       velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B "
+        "MATCHES\n"
+        "       velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...\n"
         "       velta_match_eval [--generated] --estimate DIR...\n"
         "       velta_match_eval [--budget B] --likely-time N\n"
         "       velta_match_eval --learn-time N D\n"
@@ -130,8 +145,11 @@ struct Prepared {
 Prepared prepare(EvalSet set, const RankingWeights& weights, bool misses)
 {
     Prepared p;
+    const std::vector<MatchRecord> querySide = MatchEvaluation::recordsOf(set.a);
+    // A set turned round queries with the second side's names an index of the first side's.
+    const PairSide indexSide = set.turnedRound ? PairSide::First : PairSide::Second;
     p.figures = MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), MatchEvaluation::queriesOf(set),
-                                     weights, misses, &p.queries);
+                                     weights, misses, &p.queries, true, querySide, indexSide);
     if (set.complete) {
         std::vector<bool> paired(set.a.size(), false);
         for (const auto& pair : set.pairs) paired[pair.first] = true;
@@ -139,7 +157,8 @@ Prepared prepare(EvalSet set, const RankingWeights& weights, bool misses)
         for (std::size_t i = 0; i < set.a.size(); ++i) {
             if (!paired[i]) alone.push_back({set.a[i], 0});
         }
-        MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), alone, weights, false, &p.unmatched, false);
+        MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), alone, weights, false, &p.unmatched, false,
+                             querySide, indexSide);
     }
     p.set = std::move(set);
     return p;
@@ -197,41 +216,68 @@ QString learnLine(const std::vector<QueryExamples>& queries, const RankingWeight
         .arg(after.at10, 0, 'f', 3);
 }
 
+// The name with the words a mask marks in brackets: "Boros [Vörös] Dezső".
+QString marked(const QString& name, NameKind kind, std::uint64_t mask)
+{
+    const std::vector<TextSpan> spans = NameNormalizer::spans(name, kind);
+    QString out = name;
+    const std::vector<int> at = WordExplanation::positions(mask, static_cast<int>(spans.size()));
+    for (auto it = at.rbegin(); it != at.rend(); ++it) {
+        const TextSpan& span = spans[static_cast<std::size_t>(*it)];
+        out.insert(span.start + span.length, u']');
+        out.insert(span.start, u'[');
+    }
+    return out;
+}
+
 void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights& weights, const LikelyPairRule& rule,
                 bool sweep, bool misses)
 {
     const MatchEvaluation::Candidates c = MatchEvaluation::candidates(set, weights);
     const PairFigures sure = MatchEvaluation::score(set, c.sure);
-    std::vector<std::pair<int, int>> likely;
-    for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) likely.emplace_back(p.a, p.b);
-    const PairFigures lik = MatchEvaluation::score(set, likely);
+    const LikelyGroups groups = rule.groups(c.bestA, c.bestB, c.sure);
+    const auto codes = [](const std::vector<LikelyPair>& pairs) {
+        std::vector<std::pair<int, int>> out;
+        for (const LikelyPair& p : pairs) out.emplace_back(p.a, p.b);
+        return out;
+    };
+    const PairFigures lik = MatchEvaluation::score(set, codes(groups.likely));
+    const PairFigures review = MatchEvaluation::score(set, codes(groups.review));
     if (misses) {
         QHash<int, int> truth;
         for (const auto& [i, j] : set.pairs) truth.insert(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+        const auto counterpart = [&](int a) {
+            return truth.contains(a) ? set.b[static_cast<std::size_t>(truth.value(a) - 1)] : QStringLiteral("none");
+        };
         for (const auto& [a, b] : c.sure) {
             if (truth.value(a) != b)
                 std::fprintf(stderr, "wrong sure pair: %s | %s | counterpart %s\n", qPrintable(set.a[a - 1]),
-                             qPrintable(set.b[b - 1]),
-                             truth.contains(a) ? qPrintable(set.b[truth.value(a) - 1]) : "none");
+                             qPrintable(set.b[b - 1]), qPrintable(counterpart(a)));
         }
-        for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) {
-            if (truth.value(p.a) != p.b)
-                std::fprintf(stderr, "wrong likely pair %.1f: %s | %s | counterpart %s\n", p.score,
-                             qPrintable(set.a[p.a - 1]), qPrintable(set.b[p.b - 1]),
-                             truth.contains(p.a) ? qPrintable(set.b[truth.value(p.a) - 1]) : "none");
-        }
+        // The words either name leaves unexplained in brackets.
+        const auto wrong = [&](const char* group, const std::vector<LikelyPair>& pairs) {
+            for (const LikelyPair& p : pairs) {
+                if (truth.value(p.a) == p.b) continue;
+                std::fprintf(stderr, "wrong %s pair %.1f: %s | %s | counterpart %s\n", group, p.score,
+                             qPrintable(marked(set.a[p.a - 1], set.kind, p.words.first)),
+                             qPrintable(marked(set.b[p.b - 1], set.kind, p.words.second)),
+                             qPrintable(counterpart(p.a)));
+            }
+        };
+        wrong("likely", groups.likely);
+        wrong("review", groups.review);
     }
     print(prefix + sure.line("sure"));
     print(prefix + lik.line("likely") +
           QStringLiteral(" together=%1").arg(sure.coverage() + lik.coverage(), 0, 'f', 3));
+    print(prefix + review.line("review"));
     if (!sweep) return;
     for (const double t : {50.0, 70.0, 80.0, 90.0, 95.0, 98.0}) {
         for (const double m : {0.0, 20.0, 40.0, 60.0, 80.0}) {
-            std::vector<std::pair<int, int>> found;
-            for (const LikelyPair& p : LikelyPairRule(t, m).pairs(c.bestA, c.bestB, c.sure))
-                found.emplace_back(p.a, p.b);
-            const PairFigures f = MatchEvaluation::score(set, found);
-            print(prefix + QStringLiteral("sweep threshold=%1 margin=%2 ").arg(t).arg(m) + f.line("likely"));
+            const LikelyGroups g = LikelyPairRule(t, m).groups(c.bestA, c.bestB, c.sure);
+            print(prefix + QStringLiteral("sweep threshold=%1 margin=%2 ").arg(t).arg(m) +
+                  MatchEvaluation::score(set, codes(g.likely)).line("likely") + u' ' +
+                  MatchEvaluation::score(set, codes(g.review)).line("review"));
         }
     }
 }
@@ -298,6 +344,49 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
     return 0;
 }
 
+struct OperatorOptions {
+    AcceptGuard guard;
+    QueueOrder order{QueueOrder::Clearest};
+    bool showSteps{false};
+};
+
+// The simulated operator on every complete set, with weights estimated without the set as in
+// runAll; the sets whose matches file lists only some pairs are named on the error output.
+int runOperatorAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, const LikelyPairRule& rule,
+                   const OperatorOptions& options)
+{
+    std::vector<Prepared> all;
+    if (!dirs.isEmpty()) {
+        for (EvalSet& s : setsUnder(dirs, false, false))
+            all.push_back(prepare(std::move(s), RankingWeights::defaults(), false));
+    }
+    if (generated || estimateFromGenerated) {
+        for (EvalSet& s : generatedSets()) {
+            Prepared p = prepare(std::move(s), RankingWeights::defaults(), false);
+            p.shown = generated;
+            all.push_back(std::move(p));
+        }
+    }
+    std::size_t run = 0;
+    for (std::size_t s = 0; s < all.size(); ++s) {
+        const Prepared& p = all[s];
+        if (!p.shown) continue;
+        if (!p.set.complete) {
+            std::fprintf(stderr, "%s: skipped, its matches file does not list every true pair\n",
+                         qPrintable(p.set.name));
+            continue;
+        }
+        ++run;
+        const RankingWeights w = estimateWithout(all, s);
+        const OperatorFigures f =
+            OperatorSimulation::run(p.set, w, rule, options.guard, options.order, options.showSteps);
+        print(p.set.name + u' ' + f.line());
+        std::fprintf(stderr, "%s %s\n", qPrintable(p.set.name), qPrintable(f.detailLine()));
+    }
+    if (run == 0) throw std::runtime_error("no set with a complete matches file");
+    return 0;
+}
+
 int runEstimate(const QStringList& dirs, bool generated)
 {
     std::vector<Prepared> all;
@@ -350,6 +439,9 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t b
     indexB.setPostingBudget(budget > 0 ? budget : BestCandidateFinder::kPostingBudget);
     indexA.build(a);
     indexB.build(b);
+    indexA.setQuerySide(&indexB);
+    indexB.setQuerySide(&indexA);
+    indexA.setSide(PairSide::First);
     const double buildS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const auto pairs = BestCandidateFinder::likelyPairs(indexA, indexB, a, b, rule);
     const double totalS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -439,6 +531,9 @@ int main(int argc, char** argv)
     bool sweep = false;
     bool all = false;
     bool estimate = false;
+    bool simulateOperator = false;
+    int guardThreshold = AcceptGuard::kDefaultThreshold;
+    QueueOrder queueOrder = QueueOrder::Clearest;
     QString writeSets;
     long long learn = -1;
     double threshold = LikelyPairRule::kDefaultThreshold;
@@ -474,6 +569,20 @@ int main(int argc, char** argv)
             all = true;
         } else if (arg == "--estimate") {
             estimate = true;
+        } else if (arg == "--operator") {
+            simulateOperator = true;
+        } else if (arg == "--guard" && i + 1 < args.size()) {
+            guardThreshold = args.at(++i).toInt(&ok);
+        } else if (arg == "--queue-order" && i + 1 < args.size()) {
+            const QString o = args.at(++i);
+            if (o == "clearest")
+                queueOrder = QueueOrder::Clearest;
+            else if (o == "doubtful")
+                queueOrder = QueueOrder::MostDoubtful;
+            else if (o == "table")
+                queueOrder = QueueOrder::TableOrder;
+            else
+                return usage();
         } else if (arg == "--write-sets" && i + 1 < args.size()) {
             writeSets = args.at(++i);
         } else if (arg == "--learn") {
@@ -517,6 +626,22 @@ int main(int argc, char** argv)
         if (learnTime > 0)
             return timeLearning(static_cast<std::size_t>(learnTime), static_cast<std::size_t>(learnDecisions));
         if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
+        const OperatorOptions operatorOptions{AcceptGuard(guardThreshold), queueOrder, misses};
+        if (simulateOperator && all) {
+            if ((files.isEmpty() && !generated) || (generated && noGenerated)) return usage();
+            return runOperatorAll(files, generated, !noGenerated, rule, operatorOptions);
+        }
+        if (simulateOperator) {
+            if (files.size() != 3) return usage();
+            EvalSet set = EvalSet::readFiles(files.at(0), files.at(1), files.at(2));
+            if (kindGiven) set.kind = kind;
+            const OperatorFigures f =
+                OperatorSimulation::run(set, RankingWeights::defaults(), rule, operatorOptions.guard,
+                                        operatorOptions.order, operatorOptions.showSteps);
+            print(f.line());
+            std::fprintf(stderr, "%s\n", qPrintable(f.detailLine()));
+            return 0;
+        }
         if (all) {
             if ((files.isEmpty() && !generated) || (generated && noGenerated)) return usage();
             return runAll(files, generated, !noGenerated, bothWays, learn >= 0, rule, sweep, misses);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "matching/MatchCandidate.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class MatchIndex;
+
+// What the work queue and the accept guard read of the ranking: a record's candidates on the
+// other side, and the records of its own side that a candidate ranks best (its rivals), each
+// best first with the pair's score (0-100). The records already paired are not among them.
+class PairRanking {
+public:
+    virtual ~PairRanking() = default;
+    // The best k candidates on the other side for the record code of the side followed.
+    virtual std::vector<MatchCandidate> candidates(int code, int k) const = 0;
+    // The best k records of the side followed for the record otherCode of the other side.
+    virtual std::vector<MatchCandidate> rivals(int otherCode, int k) const = 0;
+};
+
+// The ranking of two name indexes, one over each side, as the suggestion window holds them
+// (paired records hidden by their owner): each side's list scored as its index scores it, so a
+// pair's score may differ with the side that asks; the guard compares scores of one list only.
+// The names of the records queried come from the caller, by code.
+class IndexPairRanking : public PairRanking {
+public:
+    using NameOf = std::function<QString(int code)>;
+
+    // own: the index over the side followed; other: the index over the other side.
+    IndexPairRanking(const MatchIndex& own, const MatchIndex& other, NameOf ownName, NameOf otherName);
+
+    std::vector<MatchCandidate> candidates(int code, int k) const override;
+    std::vector<MatchCandidate> rivals(int otherCode, int k) const override;
+
+private:
+    const MatchIndex& own_;
+    const MatchIndex& other_;
+    NameOf ownName_;
+    NameOf otherName_;
+};
