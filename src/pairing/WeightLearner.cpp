@@ -7,18 +7,22 @@
 #include "matching/SurePairMatcher.h"
 #include "matching/WeightEstimator.h"
 #include "pairing/DecisionStore.h"
+#include "pairing/MappingRows.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 
 #include <thread>
 
 namespace {
 
-// Every record of a side with a code and a name, the first name of a code repeated.
-std::vector<MatchRecord> readSide(BackgroundSession& session, const WorkspaceTables& t, Side side, bool utf8)
+// The records of a side with a code and a name, the first name of a code repeated: every one,
+// or those of the codes given.
+std::vector<MatchRecord> readSide(BackgroundSession& session, const WorkspaceTables& t, Side side, bool utf8,
+                                  const std::optional<std::vector<int>>& codes = std::nullopt)
 {
     const QString type = t.hasTypes() ? QStringLiteral("convert_to(s.%1, getdatabaseencoding())").arg(t.typeColumn)
                                       : QStringLiteral("NULL::bytea");
@@ -26,10 +30,13 @@ std::vector<MatchRecord> readSide(BackgroundSession& session, const WorkspaceTab
         return utf8 ? QString::fromUtf8(bytes) : win1250::decodeLossy(bytes.constData(), bytes.size());
     };
     std::vector<MatchRecord> out;
+    std::vector<std::optional<QByteArray>> params;
+    if (codes) params.push_back(mappingrows::intArrayParam(*codes));
     session.each(QStringLiteral("SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s "
-                                "WHERE s.kod <> 0 AND s.%2 IS NOT NULL ORDER BY s.kod")
-                     .arg(side == Side::Billing ? t.billing : t.logistics, t.nameColumn, type),
-                 [&](const BackgroundRow& r) {
+                                "WHERE s.kod <> 0 AND s.%2 IS NOT NULL %4 ORDER BY s.kod")
+                     .arg(side == Side::Billing ? t.billing : t.logistics, t.nameColumn, type,
+                          codes ? QStringLiteral("AND s.kod = ANY($1::int[])") : QString()),
+                 params, [&](const BackgroundRow& r) {
                      const int code = int(r.integer(0));
                      if (!out.empty() && out.back().code == code) return;
                      const std::optional<QByteArray> type = r.bytea(2);
@@ -137,13 +144,7 @@ void WeightLearner::work()
             if (const std::optional<KeptWeights> kept = LearnedWeightsStore::read(session_, design_.kind))
                 emit loaded(*kept);
         }
-        const bool indexed = memory.billing && memory.logistics;
-        std::vector<MatchRecord> billing, logistics;
-        if (!indexed) {
-            const bool utf8 = session_.scalar(QStringLiteral("SELECT (getdatabaseencoding() = 'UTF8')::int")) == 1;
-            billing = readSide(session_, t, Side::Billing, utf8);
-            logistics = readSide(session_, t, Side::Logistics, utf8);
-        }
+        const bool utf8 = session_.scalar(QStringLiteral("SELECT (getdatabaseencoding() = 'UTF8')::int")) == 1;
         const CodePairs stored =
             codePairs(session_, QStringLiteral("SELECT DISTINCT %2, %3 FROM %1 WHERE %2 <> 0 AND %3 <> 0 ORDER BY 1, 2")
                                     .arg(t.mapping, t.code3, t.code4));
@@ -154,35 +155,71 @@ void WeightLearner::work()
             for (const Decision& d : DecisionStore::read(session_, design_.kind))
                 if (d.kind == DecisionKind::NoCounterpart) noCounterpart.emplace_back(d.side, d.code);
         }
+        // The logistics side is searched for every pair: its index is built once for the session.
+        // The billing side is searched only for logistics records (decided "nincs párja", or a
+        // "nem pár" of the window following the logistics list): its index is built when they come.
+        // Otherwise only the billing records of the pairs and decisions are read.
+        const bool billingSearched = std::any_of(noCounterpart.begin(), noCounterpart.end(),
+                                                 [](const auto& d) { return d.first == Side::Logistics; }) ||
+                                     std::any_of(rejected_.begin(), rejected_.end(),
+                                                 [](const RejectedCandidate& r) { return r.side == Side::Logistics; });
+        std::vector<MatchRecord> logistics, billing;
+        if (!memory.logistics) logistics = readSide(session_, t, Side::Logistics, utf8);
+        if (billingSearched && !memory.billing) {
+            billing = readSide(session_, t, Side::Billing, utf8);
+        } else if (!memory.billing) {
+            std::vector<int> codes;
+            for (const auto& [c3, c4] : stored) codes.push_back(c3);
+            for (const auto& [side, code] : noCounterpart)
+                if (side == Side::Billing) codes.push_back(code);
+            billing = readSide(session_, t, Side::Billing, utf8, mappingrows::codeSet(std::move(codes)));
+        }
         session_.close();
         report.readMs = clock.restart();
         if (worker_.stopAsked()) return;
 
-        // The indexes, built once for the session on this thread and a helper.
-        if (!indexed) {
-            auto index3 = std::make_unique<MatchIndex>(kind);
-            auto index4 = std::make_unique<MatchIndex>(kind);
-            const auto goOn = [this](std::size_t, std::size_t) { return !worker_.stopAsked(); };
-            bool built3 = false;
-            std::thread helper([&] { built3 = index3->build(billing, goOn); });
-            const bool built4 = index4->build(logistics, goOn);
-            helper.join();
-            if (!built3 || !built4) return;
-            std::vector<MatchRecord>().swap(billing);
-            std::vector<MatchRecord>().swap(logistics);
-            memory = LearningMemory{};
-            memory.billing = std::move(index3);
-            memory.logistics = std::move(index4);
+        // The indexes the memory lacks, on this thread and a helper.
+        const auto goOn = [this](std::size_t, std::size_t) { return !worker_.stopAsked(); };
+        std::unique_ptr<MatchIndex> built3, built4;
+        if (!memory.logistics) built4 = std::make_unique<MatchIndex>(kind);
+        if (billingSearched && !memory.billing) built3 = std::make_unique<MatchIndex>(kind);
+        bool ok3 = true, ok4 = true;
+        {
+            std::thread helper;
+            if (built3) helper = std::thread([&] { ok3 = built3->build(billing, goOn); });
+            if (built4) ok4 = built4->build(logistics, goOn);
+            if (helper.joinable()) helper.join();
         }
-        MatchIndex& index3 = *memory.billing;
+        if (!ok3 || !ok4) return;
+        std::vector<MatchRecord>().swap(logistics);
+        if (built4) {
+            // Examples compared against other indexes are of no use with a new one.
+            memory = LearningMemory{};
+            memory.logistics = std::move(built4);
+        }
+        if (built3) {
+            memory.billing = std::move(built3);
+            memory.hiddenBilling.clear();
+        }
         MatchIndex& index4 = *memory.logistics;
+        MatchIndex* index3 = memory.billing.get();
+        // The billing records by code: from the index when there is one, else as read now.
+        QHash<int, MatchRecord> billingRead;
+        if (!index3)
+            for (MatchRecord& r : billing) billingRead.insert(r.code, std::move(r));
+        std::vector<MatchRecord>().swap(billing);
+        const auto billingRecord = [&](int code) -> std::optional<MatchRecord> {
+            if (index3) return index3->record(code);
+            const auto it = billingRead.constFind(code);
+            return it == billingRead.constEnd() ? std::nullopt : std::optional<MatchRecord>(*it);
+        };
         // Hidden as the suggestions see them now: the paired records.
         std::set<int> paired3, paired4;
         for (const auto& [c3, c4] : stored) {
             paired3.insert(c3);
             paired4.insert(c4);
         }
-        rehide(index3, memory.hiddenBilling, paired3);
+        if (index3) rehide(*index3, memory.hiddenBilling, paired3);
         rehide(index4, memory.hiddenLogistics, paired4);
         report.indexMs = clock.restart();
 
@@ -190,7 +227,7 @@ void WeightLearner::work()
         // complete pair (one both paired and "nincs párja" is the check's finding, not an example).
         std::vector<std::pair<int, int>> counted;
         for (const auto& [c3, c4] : stored) {
-            const std::optional<MatchRecord> r3 = index3.record(c3);
+            const std::optional<MatchRecord> r3 = billingRecord(c3);
             const std::optional<MatchRecord> r4 = index4.record(c4);
             if (!r3 || !r4) continue;
             if (journal) {
@@ -204,8 +241,8 @@ void WeightLearner::work()
         std::vector<std::pair<Side, int>> unmatched;
         for (const auto& [side, code] : noCounterpart) {
             const bool billingSide = side == Side::Billing;
-            if (!(billingSide ? index3 : index4).isIndexed(code) || (billingSide ? paired3 : paired4).count(code))
-                continue;
+            const bool known = billingSide ? billingRecord(code).has_value() : index4.isIndexed(code);
+            if (!known || (billingSide ? paired3 : paired4).count(code)) continue;
             unmatched.emplace_back(side, code);
         }
 
@@ -217,17 +254,24 @@ void WeightLearner::work()
         for (const auto& key : unmatched)
             if (memory.unmatched.count(key) == 0) newUnmatched.push_back(key);
         std::vector<std::optional<QueryExample>> made(newPairs.size() + newUnmatched.size());
+        // The names the new queries ask with, looked up before the threads start.
+        std::vector<QString> names(made.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const bool pair = i < newPairs.size();
+            const Side side = pair ? Side::Billing : newUnmatched[i - newPairs.size()].first;
+            const int code = pair ? newPairs[i].first : newUnmatched[i - newPairs.size()].second;
+            const std::optional<MatchRecord> r = side == Side::Billing ? billingRecord(code) : index4.record(code);
+            names[i] = r ? r->name : QString();
+        }
         inTwo(made.size(), [&](std::size_t i, MatchIndex::Scratch& scratch3, MatchIndex::Scratch& scratch4) {
             if (worker_.stopAsked()) return;
             if (i < newPairs.size()) {
                 const auto& [c3, c4] = newPairs[i];
-                made[i] = StoredPairExample::ofPair(index4, index3.record(c3)->name, c4, &scratch4);
-            } else {
-                const auto& [side, code] = newUnmatched[i - newPairs.size()];
-                const bool billingSide = side == Side::Billing;
-                const MatchIndex& other = billingSide ? index4 : index3;
-                const QString name = (billingSide ? index3 : index4).record(code)->name;
-                made[i] = StoredPairExample::ofUnmatched(other, name, billingSide ? &scratch4 : &scratch3);
+                made[i] = StoredPairExample::ofPair(index4, names[i], c4, &scratch4);
+            } else if (newUnmatched[i - newPairs.size()].first == Side::Billing) {
+                made[i] = StoredPairExample::ofUnmatched(index4, names[i], &scratch4);
+            } else if (index3) {
+                made[i] = StoredPairExample::ofUnmatched(*index3, names[i], &scratch3);
             }
         });
         if (worker_.stopAsked()) return;
@@ -257,9 +301,8 @@ void WeightLearner::work()
             ++report.noCounterpart;
         }
         for (const RejectedCandidate& r : rejected_) {
-            if (StoredPairExample::addRejected(estimator, r.side == Side::Billing ? index4 : index3, r.name,
-                                               r.candidate))
-                ++report.rejected;
+            const MatchIndex* other = r.side == Side::Billing ? &index4 : index3;
+            if (other && StoredPairExample::addRejected(estimator, *other, r.name, r.candidate)) ++report.rejected;
         }
         if (worker_.stopAsked()) return;
 

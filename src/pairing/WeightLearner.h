@@ -26,11 +26,14 @@ struct RejectedCandidate {
     int candidate = 0;
 };
 
-// What one estimate of a workspace leaves for the next one in the session: the indexes over
-// both sides as the first estimate read them, the codes hidden in them as paired, and every
-// example already compared, so that a later estimate reads only the codes of the pairs and
-// decisions and compares only what is new. Records added or renamed since the sides were read
-// are not seen until the memory is dropped (a new one reads the sides again). Used by one
+// What one estimate of a workspace leaves for the next one in the session: the index over the
+// logistics side (searched for every pair and billing record) as the first estimate read it,
+// the one over the billing side once a logistics record had to be searched (a "nincs párja" or
+// "nem pár" of that side; until then only the billing records of the pairs and decisions are
+// read), the codes hidden in them as paired, and every example already compared, so that a
+// later estimate reads only codes and compares only what is new. Records added or renamed
+// since an index was built are not seen in it until the memory is dropped (a new one reads the
+// sides again). The billing index is never there without the logistics one. Used by one
 // estimate at a time.
 struct LearningMemory {
     std::unique_ptr<MatchIndex> billing, logistics;

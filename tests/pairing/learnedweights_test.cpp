@@ -248,10 +248,16 @@ TEST_F(LearnedWeights, NoCounterpartDecisionsAreNegativeExamples)
             "('partner', 3, 5, 'nincs_parja', 'x'), "    // paired as well: not an example
             "('partner', 3, 999, 'nincs_parja', 'x'), "  // a record no table holds
             "('tetel', 3, 62, 'nincs_parja', 'x')");     // another workspace
+    ASSERT_EQ(memory->billing, nullptr);
     const Estimate after = estimate(db, memory);
     EXPECT_EQ(after.report.noCounterpart, 9);
     EXPECT_EQ(after.report.pairs, 60);
     EXPECT_EQ(after.report.compared, 9); // the pairs' examples came from the memory
+    // The logistics record's candidates are billing records: that index is built now, the
+    // paired ones hidden in it.
+    ASSERT_NE(memory->billing, nullptr);
+    EXPECT_FALSE(memory->billing->contains(5));
+    EXPECT_TRUE(memory->billing->contains(61));
     ASSERT_EQ(after.weights.origin, RankingWeights::Origin::Learned);
     for (int code = 61; code <= 68; ++code) {
         const QString name = db.scalar(QStringLiteral("SELECT nev FROM partner_3 WHERE kod = %1").arg(code));
@@ -279,10 +285,11 @@ TEST_F(LearnedWeights, AnEstimateAfterTheFirstComparesOnlyWhatIsNew)
     EXPECT_EQ(memory->pairs.size(), 61U);
     EXPECT_EQ(memory->pairs.count({1, 1001}), 0U);
     EXPECT_EQ(memory->pairs.count({62, 1062}), 1U);
-    // The paired records are hidden in the memory's indexes as the suggestions hide them.
+    // The paired records are hidden in the memory's index as the suggestions hide them; no
+    // logistics record was searched for, so no billing index was built.
     EXPECT_FALSE(memory->logistics->contains(1062));
     EXPECT_TRUE(memory->logistics->contains(1001));
-    EXPECT_TRUE(memory->billing->contains(1));
+    EXPECT_EQ(memory->billing, nullptr);
 }
 
 } // namespace
