@@ -1,7 +1,7 @@
 #include "pairing/LearnedWeightsStore.h"
 
 #include "db/BackgroundSession.h"
-#include "pairing/MappingRows.h"
+#include "db/SqlValues.h"
 #include "pairing/PairingJournal.h"
 
 namespace {
@@ -58,5 +58,5 @@ void LearnedWeightsStore::write(BackgroundSession& session, WorkspaceKind worksp
             "os_felhasznalo = EXCLUDED.os_felhasznalo")
             .arg(QLatin1String(kWeightsTable)),
         {key, version, weights.toJson(), QByteArray::number(std::max(weights.examples, 0)),
-         mappingrows::byteaParam(PairingJournal::osUser().toUtf8())});
+         sqlvalue::bytea(PairingJournal::osUser().toUtf8())});
 }

@@ -63,9 +63,9 @@ void LikelyPairSearch::work()
         emit cancelled();
         return;
     }
-    for (const SurePair& p : found_.pairs) {
-        indexA.hide(p.code3);
-        indexB.hide(p.code4);
+    for (const RecordPair& p : found_.pairs) {
+        indexA.hide(p.code3());
+        indexB.hide(p.code4());
     }
     emit progress(buildShare, total + buildShare);
     const auto groups =
@@ -87,8 +87,8 @@ void LikelyPairSearch::work()
         for (const LikelyPair& p : pairs) {
             if (!rowA.contains(p.a) || !rowB.contains(p.b)) continue;
             ScoredPair s{SurePairFinder::pairOf(found_, rowA.value(p.a), rowB.value(p.b)), int(p.score + 0.5), {}, {}};
-            s.unexplained3 = unexplainedSpans(s.pair.name3, found_.kind, p.words.first);
-            s.unexplained4 = unexplainedSpans(s.pair.name4, found_.kind, p.words.second);
+            s.unexplained3 = unexplainedSpans(s.pair.billing.name, found_.kind, p.words.first);
+            s.unexplained4 = unexplainedSpans(s.pair.logistics.name, found_.kind, p.words.second);
             out.push_back(std::move(s));
         }
         return out;

@@ -2,7 +2,7 @@
 
 #include "matching/LikelyPairRule.h"
 #include "matching/NameNormalizer.h"
-#include "pairing/SurePair.h"
+#include "pairing/SourceRecord.h"
 #include "pairing/SurePairFinder.h"
 #include "pairing/WorkerThread.h"
 
@@ -13,9 +13,9 @@
 
 // A likely pair or a pair to review, ready to be written as a sure pair is, with its score
 // (0-100) and, for the pairs to review, the words of each name that the other leaves
-// unexplained (where they stand in name3 and name4), to be shown in bold.
+// unexplained (where they stand in the billing and the logistics name), to be shown in bold.
 struct ScoredPair {
-    SurePair pair;
+    RecordPair pair;
     int score = 0;
     std::vector<TextSpan> unexplained3;
     std::vector<TextSpan> unexplained4;

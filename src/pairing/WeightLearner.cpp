@@ -2,6 +2,7 @@
 
 #include "db/Errors.h"
 #include "db/SessionSetup.h"
+#include "db/SqlValues.h"
 #include "db/Win1250.h"
 #include "matching/MatchIndex.h"
 #include "matching/SurePairMatcher.h"
@@ -31,7 +32,7 @@ std::vector<MatchRecord> readSide(BackgroundSession& session, const WorkspaceTab
     };
     std::vector<MatchRecord> out;
     std::vector<std::optional<QByteArray>> params;
-    if (codes) params.push_back(mappingrows::intArrayParam(*codes));
+    if (codes) params.push_back(sqlvalue::intArray(*codes));
     session.each(QStringLiteral("SELECT s.kod, convert_to(s.%2, getdatabaseencoding()), %3 FROM %1 s "
                                 "WHERE s.kod <> 0 AND s.%2 IS NOT NULL %4 ORDER BY s.kod")
                      .arg(side == Side::Billing ? t.billing : t.logistics, t.nameColumn, type,

@@ -56,6 +56,12 @@ int WeightLearning::examples(WorkspaceKind workspace) const
     return it == states_.end() ? -1 : it->second.examples;
 }
 
+int WeightLearning::freshSinceEstimate(WorkspaceKind workspace) const
+{
+    const auto it = states_.find(workspace);
+    return it == states_.end() ? 0 : it->second.fresh;
+}
+
 WeightLearning::WeightsInUse WeightLearning::inUse(WorkspaceKind workspace) const
 {
     const auto it = states_.find(workspace);

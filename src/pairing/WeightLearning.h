@@ -57,6 +57,8 @@ public:
 
     // Pairs counted by the last estimate; -1 before the first one ended.
     int examples(WorkspaceKind workspace) const;
+    // Pairs, "nincs párja"s and "nem pár"s counted toward the next estimate since the last one started.
+    int freshSinceEstimate(WorkspaceKind workspace) const;
     bool running(WorkspaceKind workspace) const;
     WeightsInUse inUse(WorkspaceKind workspace) const;
     // The last estimate's account (zeros before the first one ended).
