@@ -215,21 +215,22 @@ std::optional<double> WeightEstimator::chooseStrength(const Progress& progress) 
     const auto goOn = [&] { return !stop.load(); };
     for (double s = strength_ * kStrongestPull; s >= strength_ * kWeakestPull * 0.999; s /= 4.0) {
         std::vector<char> mine(labelled_, 0);
-        const auto run = [&](int first) {
-            for (int fold = first; fold < kFolds && !stop.load(); fold += 2) {
+        // Progress is asked on this thread only, after each of its iterations.
+        const auto asked = [&] {
+            if (!stop.load() && progress && !progress(0, 2 * kIterations)) stop = true;
+            return !stop.load();
+        };
+        const auto run = [&](int first, const std::function<bool()>& going) {
+            for (int fold = first; fold < kFolds && going(); fold += 2) {
                 Ranking& r = folds[static_cast<std::size_t>(fold)];
-                r = rankingStep(s, std::move(r), fold, goOn);
+                r = rankingStep(s, std::move(r), fold, going);
                 firsts(r.weights, fold, mine);
             }
         };
-        std::thread helper(run, 1);
-        const auto checked = [&] {
-            if (progress && !progress(0, 2 * kIterations)) stop = true;
-        };
-        checked();
-        run(0);
+        std::thread helper(run, 1, goOn);
+        run(0, asked);
         helper.join();
-        checked();
+        asked();
         if (stop.load()) return std::nullopt;
         int won = 0;
         int lost = 0;

@@ -199,6 +199,22 @@ TEST(WeightEstimator, StoppedByProgressItKeepsThePrior)
     EXPECT_EQ(w.weights, RankingWeights{}.weights);
 }
 
+// Stopped while the pull is being chosen (on the calling thread, the folds on two): the prior as
+// it was, nothing learned.
+TEST(WeightEstimator, StoppedWhileChoosingThePullItKeepsThePrior)
+{
+    WeightEstimator estimator = fixture();
+    estimator.setPrior(RankingWeights::defaults(), WeightEstimator::kLearningStrength);
+    int asked = 0;
+    const RankingWeights w = estimator.estimate([&](int iteration, int) {
+        EXPECT_EQ(iteration, 0); // no iteration of the final estimate ran
+        return ++asked < 3;
+    });
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(w.origin, RankingWeights::Origin::Default);
+    EXPECT_EQ(w.weights, RankingWeights::defaults().weights);
+}
+
 TEST(WeightEstimator, LearnsFromAnIndexAndTheIndexRanksByWhatItLearned)
 {
     // Look-alikes that differ in the company form only: the defaults know little of forms.
