@@ -56,6 +56,7 @@ WorkspaceSpec makePartner()
                     {QStringLiteral("nev_4"), Side::Logistics, QStringLiteral("nev"), FieldKind::String}};
     w.doubleClickSearch = true;
     w.lockSpace = 0x5670;
+    w.claimSpace = 0x5690;
     return w;
 }
 
@@ -81,6 +82,7 @@ WorkspaceSpec makeItem()
                     {QStringLiteral("tipus_4"), Side::Logistics, QStringLiteral("tipus"), FieldKind::String}};
     w.doubleClickSearch = false;
     w.lockSpace = 0x5680;
+    w.claimSpace = 0x56A0;
     return w;
 }
 
