@@ -133,7 +133,7 @@ check_label Label_tetel34 "$(mapping_count tetel_kodok kod_3 kod_4)"
 read -r paired total < <(pg -F ' ' -c "SELECT count(DISTINCT t.kod) FILTER (WHERE m.kod_4 <> 0), count(DISTINCT t.kod)
                                         FROM tetel_3 t LEFT JOIN tetel_kodok m ON m.kod_3 = t.kod WHERE t.kod <> 0")
 ((total > 0)) || fail "the demo data hold no item records"
-check_label Label_parositva "párosítva: $paired / $total ($((paired * 100 / total))%)"
+check_label Label_parositva "eldöntve: $paired / $total ($((paired * 100 / total))%)"
 
 mkdir -p "$(dirname "$PNG")"
 rm -f "$PNG"
