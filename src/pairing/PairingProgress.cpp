@@ -31,25 +31,28 @@ bool decisionsReadable(BackgroundSession& session)
            session.scalar(QStringLiteral("SELECT has_table_privilege('%1', 'SELECT')::int").arg(table)) == 1;
 }
 
-// The counts of one side's records s with a present code, in the order of SideProgress.
+// The counts of one side's records s with a present code, in the order of SideProgress: one pass
+// over the source table, joined to the set of codes in a complete pair and to the side's
+// decisions (hash joins: a correlated look-up per record costs three times as much at a million).
 QString sideCounts(WorkspaceKind workspace, Side side, const WorkspaceTables& t, bool decisions)
 {
     const bool billing = side == Side::Billing;
     // A record is in a complete pair when a mapping row names its code together with a
     // present code of the other side (neither 0 nor NULL).
-    const QString paired = QStringLiteral("EXISTS (SELECT 1 FROM %1 m WHERE m.%2 = s.kod AND m.%3 <> 0)")
+    const QString paired = QStringLiteral("LEFT JOIN (SELECT DISTINCT m.%2 AS kod FROM %1 m WHERE m.%3 <> 0) p "
+                                          "ON p.kod = s.kod")
                                .arg(t.mapping, billing ? t.code3 : t.code4, billing ? t.code4 : t.code3);
     const QString source = billing ? t.billing : t.logistics;
     if (!decisions)
-        return QStringLiteral("SELECT count(*), count(*) FILTER (WHERE x.p), count(*) FILTER (WHERE x.p), 0, 0 "
-                              "FROM (SELECT %1 AS p FROM %2 s WHERE s.kod <> 0) x")
-            .arg(paired, source);
+        return QStringLiteral("SELECT count(*), count(p.kod), count(p.kod), 0, 0 FROM %1 s %2 WHERE s.kod <> 0")
+            .arg(source, paired);
     // One decision per record at most: the table's key is the workspace, the side and the code.
-    return QStringLiteral("SELECT count(*), count(*) FILTER (WHERE x.p OR x.d = '%1'), count(*) FILTER (WHERE x.p), "
-                          "count(*) FILTER (WHERE x.d = '%1'), count(*) FILTER (WHERE x.d = '%2' AND NOT x.p) "
-                          "FROM (SELECT %3 AS p, d.dontes AS d FROM %4 s LEFT JOIN %5 d ON d.munkater = '%6' "
-                          "AND d.oldal = %7 AND d.kod = s.kod WHERE s.kod <> 0) x")
-        .arg(storedKey(DecisionKind::NoCounterpart), storedKey(DecisionKind::Later), paired, source,
+    return QStringLiteral("SELECT count(*), count(*) FILTER (WHERE p.kod IS NOT NULL OR d.dontes = '%1'), "
+                          "count(p.kod), count(*) FILTER (WHERE d.dontes = '%1'), "
+                          "count(*) FILTER (WHERE d.dontes = '%2' AND p.kod IS NULL) "
+                          "FROM %3 s %4 LEFT JOIN %5 d ON d.munkater = '%6' AND d.oldal = %7 AND d.kod = s.kod "
+                          "WHERE s.kod <> 0")
+        .arg(storedKey(DecisionKind::NoCounterpart), storedKey(DecisionKind::Later), source, paired,
              QLatin1String(kDecisionTable), storedKey(workspace))
         .arg(sideNumber(side));
 }

@@ -430,8 +430,7 @@ TEST(Shell, TheCycleSendsItsSixOpensAndNothingElse)
     EXPECT_EQ(w.progressLabel(), QStringLiteral("eldöntve: 1 / 2 (50%)"));
     // (Other tests' windows may count on the same server meanwhile: their sessions are listed too.)
     for (const char* mapping : {"partner_kodok", "tetel_kodok"}) {
-        const QList<int> counters =
-            log.sendersOf(QStringLiteral("FROM (SELECT EXISTS (SELECT 1 FROM %1 m").arg(QLatin1String(mapping)));
+        const QList<int> counters = log.sendersOf(QStringLiteral("AS kod FROM %1 m WHERE").arg(QLatin1String(mapping)));
         EXPECT_GE(counters.size(), 1) << mapping;
         EXPECT_FALSE(counters.contains(connection.backendPid())) << mapping;
     }
