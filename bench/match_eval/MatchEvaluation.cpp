@@ -89,11 +89,18 @@ std::vector<MatchRecord> MatchEvaluation::recordsOf(const std::vector<QString>& 
 
 EvalFigures MatchEvaluation::run(NameKind kind, const std::vector<MatchRecord>& records,
                                  const std::vector<EvalQuery>& queries, const RankingWeights& weights, bool showMisses,
-                                 std::vector<QueryExamples>* examples, bool withReference)
+                                 std::vector<QueryExamples>* examples, bool withReference,
+                                 const std::vector<MatchRecord>& querySide, PairSide indexSide)
 {
     EvalFigures figures;
     MatchIndex index(kind);
     index.setWeights(weights);
+    index.setSide(indexSide);
+    MatchIndex queryIndex(kind);
+    if (!querySide.empty()) {
+        queryIndex.build(querySide);
+        index.setQuerySide(&queryIndex);
+    }
     QElapsedTimer timer;
     timer.start();
     double cpuStart = threadCpuMs();
@@ -129,6 +136,7 @@ EvalFigures MatchEvaluation::run(NameKind kind, const std::vector<MatchRecord>& 
         }
         if (examples) {
             QueryExamples e;
+            e.kind = kind;
             e.expectedCode = q.expectedCode;
             for (const RankedCandidate& c : found) {
                 e.features.push_back(c.features);
@@ -187,7 +195,7 @@ Recall MatchEvaluation::recall(const std::vector<QueryExamples>& queries, const 
         ++n;
         const int t = q.trueIndex();
         if (t < 0) return;
-        const std::vector<double> all = weights.probabilities(q.features);
+        const std::vector<double> all = weights.probabilities(q.features, RankingWeights::standingStepFor(q.kind));
         const double mine = all[static_cast<std::size_t>(t)];
         // Rank of the true candidate: those scored higher, or as high with a lower code, come first.
         std::size_t before = 0;
@@ -241,6 +249,9 @@ MatchEvaluation::Candidates MatchEvaluation::candidates(const EvalSet& set, cons
     indexB.setPostingBudget(BestCandidateFinder::kPostingBudget);
     indexA.build(recordsA);
     indexB.build(recordsB);
+    indexA.setQuerySide(&indexB);
+    indexB.setQuerySide(&indexA);
+    indexA.setSide(PairSide::First);
     for (const auto& [a, b] : out.sure) {
         indexA.hide(a);
         indexB.hide(b);

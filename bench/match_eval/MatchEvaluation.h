@@ -20,6 +20,7 @@ struct EvalQuery {
 // A query's gathered candidates with their comparisons: enough to rank them again under any
 // weights without asking the index (the index ranks exactly these by the weights' probability).
 struct QueryExamples {
+    NameKind kind{NameKind::Partner};
     std::vector<PairFeatures> features;
     std::vector<int> codes;
     int expectedCode{0};
@@ -70,10 +71,14 @@ struct PairFigures {
 class MatchEvaluation {
 public:
     // examples, when given, receives every query's candidates (the whole gathered pool).
+    // querySide: the records of the side the queries come from, which weighs their words as the
+    // likely search does (none: the indexed side weighs them); indexSide: the side of the pairing
+    // the records are on (a set turned round indexes the first).
     static EvalFigures run(NameKind kind, const std::vector<MatchRecord>& records,
                            const std::vector<EvalQuery>& queries, const RankingWeights& weights,
                            bool showMisses = false, std::vector<QueryExamples>* examples = nullptr,
-                           bool withReference = true);
+                           bool withReference = true, const std::vector<MatchRecord>& querySide = {},
+                           PairSide indexSide = PairSide::Second);
 
     // The queries of a set (one per true pair) and its side b as index records (code = position + 1).
     static std::vector<EvalQuery> queriesOf(const EvalSet& set);
@@ -86,7 +91,8 @@ public:
     static void addExamples(WeightEstimator& estimator, const std::vector<QueryExamples>& queries, double weight,
                             const std::vector<std::size_t>* only = nullptr);
 
-    // Every record's best candidates on the other side once the sure pairs are taken out.
+    // Every record's best candidates on the other side once the sure pairs are taken out, each
+    // index the other's query side.
     struct Candidates {
         std::vector<std::pair<int, int>> sure; // codes (a position + 1, b position + 1)
         std::vector<BestCandidates> bestA;

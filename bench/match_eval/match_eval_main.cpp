@@ -3,7 +3,8 @@
 //   velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv
 //       indexes table B (header id,name), queries the name of every table A record (header id,name)
 //       named in MATCHES.csv (header tableA_id,tableB_id) and counts where its counterpart ranks;
-//       then the sure and likely pairs of the two tables, and with --learn the learning figures.
+//       then the sure and likely pairs and the pairs to review of the two tables, and with --learn
+//       the learning figures. --misses lists the misses and the wrong pairs of every group.
 //   velta_match_eval [--misses] [--queries Q] --synthetic N
 //       the same on N generated Hungarian partner names (the reference only up to 20,000).
 //   velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...
@@ -139,8 +140,11 @@ struct Prepared {
 Prepared prepare(EvalSet set, const RankingWeights& weights, bool misses)
 {
     Prepared p;
+    const std::vector<MatchRecord> querySide = MatchEvaluation::recordsOf(set.a);
+    // A set turned round queries with the second side's names an index of the first side's.
+    const PairSide indexSide = set.turnedRound ? PairSide::First : PairSide::Second;
     p.figures = MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), MatchEvaluation::queriesOf(set),
-                                     weights, misses, &p.queries);
+                                     weights, misses, &p.queries, true, querySide, indexSide);
     if (set.complete) {
         std::vector<bool> paired(set.a.size(), false);
         for (const auto& pair : set.pairs) paired[pair.first] = true;
@@ -148,7 +152,8 @@ Prepared prepare(EvalSet set, const RankingWeights& weights, bool misses)
         for (std::size_t i = 0; i < set.a.size(); ++i) {
             if (!paired[i]) alone.push_back({set.a[i], 0});
         }
-        MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), alone, weights, false, &p.unmatched, false);
+        MatchEvaluation::run(set.kind, MatchEvaluation::recordsOf(set.b), alone, weights, false, &p.unmatched, false,
+                             querySide, indexSide);
     }
     p.set = std::move(set);
     return p;
@@ -206,41 +211,68 @@ QString learnLine(const std::vector<QueryExamples>& queries, const RankingWeight
         .arg(after.at10, 0, 'f', 3);
 }
 
+// The name with the words a mask marks in brackets: "Boros [Vörös] Dezső".
+QString marked(const QString& name, NameKind kind, std::uint64_t mask)
+{
+    const std::vector<TextSpan> spans = NameNormalizer::spans(name, kind);
+    QString out = name;
+    const std::vector<int> at = WordExplanation::positions(mask, static_cast<int>(spans.size()));
+    for (auto it = at.rbegin(); it != at.rend(); ++it) {
+        const TextSpan& span = spans[static_cast<std::size_t>(*it)];
+        out.insert(span.start + span.length, u']');
+        out.insert(span.start, u'[');
+    }
+    return out;
+}
+
 void printPairs(const QString& prefix, const EvalSet& set, const RankingWeights& weights, const LikelyPairRule& rule,
                 bool sweep, bool misses)
 {
     const MatchEvaluation::Candidates c = MatchEvaluation::candidates(set, weights);
     const PairFigures sure = MatchEvaluation::score(set, c.sure);
-    std::vector<std::pair<int, int>> likely;
-    for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) likely.emplace_back(p.a, p.b);
-    const PairFigures lik = MatchEvaluation::score(set, likely);
+    const LikelyGroups groups = rule.groups(c.bestA, c.bestB, c.sure);
+    const auto codes = [](const std::vector<LikelyPair>& pairs) {
+        std::vector<std::pair<int, int>> out;
+        for (const LikelyPair& p : pairs) out.emplace_back(p.a, p.b);
+        return out;
+    };
+    const PairFigures lik = MatchEvaluation::score(set, codes(groups.likely));
+    const PairFigures review = MatchEvaluation::score(set, codes(groups.review));
     if (misses) {
         QHash<int, int> truth;
         for (const auto& [i, j] : set.pairs) truth.insert(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+        const auto counterpart = [&](int a) {
+            return truth.contains(a) ? set.b[static_cast<std::size_t>(truth.value(a) - 1)] : QStringLiteral("none");
+        };
         for (const auto& [a, b] : c.sure) {
             if (truth.value(a) != b)
                 std::fprintf(stderr, "wrong sure pair: %s | %s | counterpart %s\n", qPrintable(set.a[a - 1]),
-                             qPrintable(set.b[b - 1]),
-                             truth.contains(a) ? qPrintable(set.b[truth.value(a) - 1]) : "none");
+                             qPrintable(set.b[b - 1]), qPrintable(counterpart(a)));
         }
-        for (const LikelyPair& p : rule.pairs(c.bestA, c.bestB, c.sure)) {
-            if (truth.value(p.a) != p.b)
-                std::fprintf(stderr, "wrong likely pair %.1f: %s | %s | counterpart %s\n", p.score,
-                             qPrintable(set.a[p.a - 1]), qPrintable(set.b[p.b - 1]),
-                             truth.contains(p.a) ? qPrintable(set.b[truth.value(p.a) - 1]) : "none");
-        }
+        // The words either name leaves unexplained in brackets.
+        const auto wrong = [&](const char* group, const std::vector<LikelyPair>& pairs) {
+            for (const LikelyPair& p : pairs) {
+                if (truth.value(p.a) == p.b) continue;
+                std::fprintf(stderr, "wrong %s pair %.1f: %s | %s | counterpart %s\n", group, p.score,
+                             qPrintable(marked(set.a[p.a - 1], set.kind, p.words.first)),
+                             qPrintable(marked(set.b[p.b - 1], set.kind, p.words.second)),
+                             qPrintable(counterpart(p.a)));
+            }
+        };
+        wrong("likely", groups.likely);
+        wrong("review", groups.review);
     }
     print(prefix + sure.line("sure"));
     print(prefix + lik.line("likely") +
           QStringLiteral(" together=%1").arg(sure.coverage() + lik.coverage(), 0, 'f', 3));
+    print(prefix + review.line("review"));
     if (!sweep) return;
     for (const double t : {50.0, 70.0, 80.0, 90.0, 95.0, 98.0}) {
         for (const double m : {0.0, 20.0, 40.0, 60.0, 80.0}) {
-            std::vector<std::pair<int, int>> found;
-            for (const LikelyPair& p : LikelyPairRule(t, m).pairs(c.bestA, c.bestB, c.sure))
-                found.emplace_back(p.a, p.b);
-            const PairFigures f = MatchEvaluation::score(set, found);
-            print(prefix + QStringLiteral("sweep threshold=%1 margin=%2 ").arg(t).arg(m) + f.line("likely"));
+            const LikelyGroups g = LikelyPairRule(t, m).groups(c.bestA, c.bestB, c.sure);
+            print(prefix + QStringLiteral("sweep threshold=%1 margin=%2 ").arg(t).arg(m) +
+                  MatchEvaluation::score(set, codes(g.likely)).line("likely") + u' ' +
+                  MatchEvaluation::score(set, codes(g.review)).line("review"));
         }
     }
 }
@@ -402,6 +434,9 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t b
     indexB.setPostingBudget(budget > 0 ? budget : BestCandidateFinder::kPostingBudget);
     indexA.build(a);
     indexB.build(b);
+    indexA.setQuerySide(&indexB);
+    indexB.setQuerySide(&indexA);
+    indexA.setSide(PairSide::First);
     const double buildS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const auto pairs = BestCandidateFinder::likelyPairs(indexA, indexB, a, b, rule);
     const double totalS = static_cast<double>(timer.nsecsElapsed()) / 1e9;

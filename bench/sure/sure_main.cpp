@@ -15,6 +15,7 @@
 #include "BenchServer.h"
 #include "PgSession.h"
 
+#include "db/SqlValues.h"
 #include "db/TZConnection.h"
 #include "db/Win1250.h"
 #include "pairing/MappingRows.h"
@@ -25,6 +26,7 @@
 #include "pairing/QueryTemplates.h"
 #include "pairing/SurePairFinder.h"
 #include "pairing/WorkspaceSpec.h"
+#include "pairing/WriteTransaction.h"
 
 #include <QApplication>
 
@@ -51,29 +53,27 @@ void line(const char* figure, int n, double app, double raw, const char* extra =
     std::fflush(stdout);
 }
 
-QByteArray ints(const std::vector<SurePair>& pairs, bool billing)
+// One change in a transaction of its own, as the window writes it.
+void commitOn(TZConnection& connection, MappingChange& change)
+{
+    WriteTransaction transaction(connection);
+    change.write(connection);
+    transaction.commit();
+}
+
+QByteArray ints(const std::vector<RecordPair>& pairs, bool billing)
 {
     std::vector<int> codes;
-    for (const SurePair& p : pairs) codes.push_back(billing ? p.code3 : p.code4);
-    return mappingrows::intArrayParam(codes);
+    for (const RecordPair& p : pairs) codes.push_back(billing ? p.code3() : p.code4());
+    return sqlvalue::intArray(codes);
 }
 
 // The stored names as a bytea[] value.
-QByteArray names(const std::vector<SurePair>& pairs, bool billing)
+QByteArray names(const std::vector<RecordPair>& pairs, bool billing)
 {
-    QByteArray out = "{";
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        if (i) out += ',';
-        out += "\"\\\\x" + (billing ? pairs[i].stored3 : pairs[i].stored4).toHex() + '"';
-    }
-    return out + '}';
-}
-
-QByteArray nulls(size_t count)
-{
-    QByteArray out = "{";
-    for (size_t i = 0; i < count; ++i) out += i ? ",NULL" : "NULL";
-    return out + '}';
+    std::vector<SqlParam> bytes;
+    for (const RecordPair& p : pairs) bytes.push_back((billing ? p.billing : p.logistics).values.back());
+    return sqlvalue::byteaArray(bytes);
 }
 
 QByteArray lockSql(const WorkspaceSpec& design, int side)
@@ -83,59 +83,55 @@ QByteArray lockSql(const WorkspaceSpec& design, int side)
 }
 
 // The source list's statement narrowed to the codes, as the tool asks whether the records are still listed.
-QByteArray listedSql(const SourceListSpec& list, const QByteArray& codes)
+QByteArray listedSql(const SourceListSpec& list)
 {
     QStringList lines = list.makeTemplate();
-    lines[templates::kSourceFilterSlot] =
-        QStringLiteral("    AND (%1 = ANY('%2'::int[]))").arg(list.codeColumn, QString::fromLatin1(codes));
+    lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = ANY($1::int[]))").arg(list.codeColumn);
     return QStringLiteral("SELECT DISTINCT listed.kod FROM (\n%1\n) AS listed").arg(lines.join(u'\n')).toLatin1();
 }
 
-QByteArray payloads(const std::vector<SurePair>& pairs, const char* action)
+QByteArray payloads(const std::vector<RecordPair>& pairs, const char* action)
 {
-    QByteArray out = "{";
-    for (size_t i = 0; i < pairs.size(); ++i)
-        out += (i ? ",\"" : "\"") + QByteArray(action) + "|partner|" + QByteArray::number(pairs[i].code3) + '|' +
-               QByteArray::number(pairs[i].code4) + '"';
-    return out + '}';
+    std::vector<SqlParam> out;
+    for (const RecordPair& p : pairs)
+        out.emplace_back(QByteArray(action) + "|partner|" + QByteArray::number(p.code3()) + '|' +
+                         QByteArray::number(p.code4()));
+    return sqlvalue::array(out);
 }
 
+const QByteArray kPairs =
+    "unnest($1::int[], $2::bytea[], $3::int[], $4::bytea[]) WITH ORDINALITY AS p(v1, v2, v3, v4, i)";
+
 // The statements one batch of the tool sends (no journal table), run over raw libpq.
-void rawBatch(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePair>& pairs)
+void rawBatch(PgSession& s, const WorkspaceSpec& design, const std::vector<RecordPair>& pairs)
 {
     const QByteArray c3 = ints(pairs, true), c4 = ints(pairs, false), n3 = names(pairs, true), n4 = names(pairs, false);
-    const QByteArray none = nulls(pairs.size());
     const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
-    const QByteArray whole = mappingrows::rowBytes(QStringLiteral("partner_kodok")).toLatin1();
     const QByteArray naming =
         "SELECT m.ctid, m.partner_kod_3, m.partner_kod_4, " + row +
         " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) ORDER BY m.ctid";
     s.command("BEGIN");
     s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairWriter::kLockTimeoutMs));
+    s.command("SET LOCAL lock_timeout = " + QByteArray::number(WriteTransaction::kLockTimeoutMs));
     s.query(lockSql(design, 3), {c3});
     s.query(lockSql(design, 4), {c4});
-    s.query(
-        "SELECT EXISTS (SELECT 1 FROM partner_3 s WHERE s.kod = p.k3 AND convert_to(s.nev, getdatabaseencoding()) = p.n3), "
-        "EXISTS (SELECT 1 FROM partner_4 s WHERE s.kod = p.k4 AND convert_to(s.nev, getdatabaseencoding()) = p.n4), "
-        "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = p.k3 AND m.partner_kod_4 <> 0), "
-        "EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = p.k4 AND m.partner_kod_3 <> 0) "
-        "FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[]) "
-        "WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i",
-        {c3, c4, n3, n4, none, none});
-    s.query(listedSql(design.billing, c3));
-    s.query(listedSql(design.logistics, c4));
     s.query(naming + " FOR UPDATE", {c3, c4});
     s.query(
-        "DELETE FROM partner_kodok WHERE partner_kod_3 = ANY($1::int[]) OR partner_kod_4 = ANY($2::int[]) RETURNING partner_kod_3, partner_kod_4, " +
-            whole,
-        {c3, c4});
-    s.query(
-        "INSERT INTO partner_kodok (partner_kod_3,nev_3,partner_kod_4,nev_4) SELECT p.k3, convert_from(p.n3, getdatabaseencoding()), "
-        "p.k4, convert_from(p.n4, getdatabaseencoding()) FROM unnest($1::int[], $2::int[], $3::bytea[], $4::bytea[], "
-        "$5::bytea[], $6::bytea[]) WITH ORDINALITY AS p(k3, k4, n3, n4, t3, t4, i) ORDER BY p.i RETURNING partner_kod_3, partner_kod_4, " +
-            whole,
-        {c3, c4, n3, n4, none, none});
+        "SELECT EXISTS (SELECT 1 FROM partner_3 s WHERE s.kod = p.v1 AND convert_to(s.nev, getdatabaseencoding()) IS "
+        "NOT DISTINCT FROM p.v2), EXISTS (SELECT 1 FROM partner_4 s WHERE s.kod = p.v3 AND convert_to(s.nev, "
+        "getdatabaseencoding()) IS NOT DISTINCT FROM p.v4), EXISTS (SELECT 1 FROM partner_kodok m WHERE "
+        "m.partner_kod_3 = p.v1 AND m.partner_kod_4 <> 0), EXISTS (SELECT 1 FROM partner_kodok m WHERE "
+        "m.partner_kod_4 = p.v3 AND m.partner_kod_3 <> 0) FROM " +
+            kPairs + " ORDER BY p.i",
+        {c3, n3, c4, n4});
+    s.query(listedSql(design.billing), {c3});
+    s.query(listedSql(design.logistics), {c4});
+    s.query("DELETE FROM partner_kodok WHERE partner_kod_3 = ANY($1::int[]) OR partner_kod_4 = ANY($2::int[])",
+            {c3, c4});
+    s.query("INSERT INTO partner_kodok (\"partner_kod_3\", \"nev_3\", \"partner_kod_4\", \"nev_4\") SELECT p.v1, "
+            "convert_from(p.v2, getdatabaseencoding()), p.v3, convert_from(p.v4, getdatabaseencoding()) FROM " +
+                kPairs + " ORDER BY p.i",
+            {c3, n3, c4, n4});
     s.query(naming, {c3, c4});
     s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p",
             {QByteArray(PairingEvents::kChannel), payloads(pairs, "pair")});
@@ -143,13 +139,13 @@ void rawBatch(PgSession& s, const WorkspaceSpec& design, const std::vector<SureP
 }
 
 // The statements of the tool's undo of such a batch, run over raw libpq.
-void rawUndo(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePair>& pairs)
+void rawUndo(PgSession& s, const WorkspaceSpec& design, const std::vector<RecordPair>& pairs)
 {
     const QByteArray c3 = ints(pairs, true), c4 = ints(pairs, false);
     const QByteArray row = mappingrows::rowBytes(QStringLiteral("m")).toLatin1();
     s.command("BEGIN");
     s.command("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    s.command("SET LOCAL lock_timeout = " + QByteArray::number(PairWriter::kLockTimeoutMs));
+    s.command("SET LOCAL lock_timeout = " + QByteArray::number(WriteTransaction::kLockTimeoutMs));
     s.query(lockSql(design, 3), {c3});
     s.query(lockSql(design, 4), {c4});
     const PgRows now =
@@ -157,10 +153,9 @@ void rawUndo(PgSession& s, const WorkspaceSpec& design, const std::vector<SurePa
                     " FROM partner_kodok m WHERE m.partner_kod_3 = ANY($1::int[]) OR m.partner_kod_4 = ANY($2::int[]) "
                     "ORDER BY m.ctid FOR UPDATE",
                 {c3, c4});
-    QByteArray ctids = "{";
-    for (int i = 0; i < now.rows(); ++i) ctids += (i ? ",\"" : "\"") + now.value(i, 0) + '"';
-    ctids += '}';
-    s.query("DELETE FROM partner_kodok WHERE ctid = ANY($1::tid[])", {ctids});
+    std::vector<SqlParam> ctids;
+    for (int i = 0; i < now.rows(); ++i) ctids.emplace_back(now.value(i, 0));
+    s.query("DELETE FROM partner_kodok WHERE ctid = ANY($1::tid[])", {sqlvalue::array(ctids)});
     s.query("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p",
             {QByteArray(PairingEvents::kChannel), payloads(pairs, "unpair")});
     s.command("COMMIT");
@@ -226,7 +221,7 @@ int main(int argc, char** argv)
 
         // find
         auto t0 = Clock::now();
-        const std::vector<SurePair> pairs = SurePairFinder::find(connection, design);
+        const std::vector<RecordPair> pairs = SurePairFinder::find(connection, design);
         const double findApp = msSince(t0);
         if (pairs.size() != size_t(n - n / 10))
             throw std::runtime_error("found " + std::to_string(pairs.size()) + " sure pairs instead of " +
@@ -234,10 +229,10 @@ int main(int argc, char** argv)
         t0 = Clock::now();
         {
             const PgRows a = raw.query(
-                "SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_3 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
+                "SELECT s.kod, convert_to(s.nev, getdatabaseencoding()) FROM partner_3 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
                 "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_3 = s.kod AND m.partner_kod_4 <> 0)");
             const PgRows b = raw.query(
-                "SELECT s.kod, convert_to(s.nev, getdatabaseencoding()), NULL::bytea FROM partner_4 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
+                "SELECT s.kod, convert_to(s.nev, getdatabaseencoding()) FROM partner_4 s WHERE s.kod <> 0 AND s.nev IS NOT NULL "
                 "AND NOT EXISTS (SELECT 1 FROM partner_kodok m WHERE m.partner_kod_4 = s.kod AND m.partner_kod_3 <> 0)");
         }
         line("find", n, findApp, msSince(t0), findApp <= 10'000 ? " within_10s=yes" : " within_10s=no");
@@ -247,18 +242,19 @@ int main(int argc, char** argv)
         // or a cache the other one has just warmed or grown.
         const size_t count = std::min<size_t>(pairs.size() / 2, 100'000);
         const auto chunk = [&](size_t from, size_t to) {
-            return std::vector<SurePair>(pairs.begin() + qsizetype(from), pairs.begin() + qsizetype(to));
+            return std::vector<RecordPair>(pairs.begin() + qsizetype(from), pairs.begin() + qsizetype(to));
         };
         PairingJournal journal;
-        PairWriter writer(connection, design, &journal);
+        PairWriter writer(design, &journal);
         PairingStep last;
         double writeApp = 0, writeRaw = 0;
         const size_t batch = PairWriter::kBatchSize;
         for (size_t at = 0; at < 2 * count; at += 2 * batch) {
             const size_t mid = std::min(2 * count, at + batch), end = std::min(2 * count, at + 2 * batch);
             t0 = Clock::now();
-            PairWriter::Outcome o = writer.write(chunk(at, mid));
-            last = std::move(o.step);
+            PairWrite o(writer, chunk(at, mid), PairWriter::Check::Unchanged, MappingChange::Kind::Batch);
+            commitOn(connection, o);
+            last = o.outcome().step;
             QApplication::processEvents();
             writeApp += msSince(t0);
             if (mid == end) continue;
@@ -271,9 +267,10 @@ int main(int argc, char** argv)
 
         // undo of the tool's last batch; raw libpq undoes one of its own batches with the same statements
         t0 = Clock::now();
-        PairingUndo::run(connection, design, last, journal);
+        UndoWrite undo(design, last, journal);
+        commitOn(connection, undo);
         const double undoApp = msSince(t0);
-        const std::vector<SurePair> rawLast = chunk(2 * count - PairWriter::kBatchSize, 2 * count);
+        const std::vector<RecordPair> rawLast = chunk(2 * count - PairWriter::kBatchSize, 2 * count);
         t0 = Clock::now();
         rawUndo(raw, design, rawLast);
         line("undo", n, undoApp, msSince(t0), undoApp <= 1000 ? " within_1s=yes" : " within_1s=no");

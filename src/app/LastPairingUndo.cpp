@@ -41,6 +41,7 @@ void LastPairingUndo::run()
     }
     progress_.recountAfter(workspace, [&] {
         for (const PairingStep& step : steps) {
+            // Once taken back, the step leaves the history.
             try {
                 workspace.undo(step, history_.journal());
             } catch (const EUndoRefused&) {
@@ -49,7 +50,6 @@ void LastPairingUndo::run()
                 history_.drop(step.batch);
                 throw;
             }
-            history_.drop(step.batch);
         }
     });
 }

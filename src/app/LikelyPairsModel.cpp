@@ -60,9 +60,9 @@ void LikelyPairsModel::setPairs(ScoredPairs pairs)
     announceCount();
 }
 
-std::vector<SurePair> LikelyPairsModel::checkedPairs() const
+std::vector<RecordPair> LikelyPairsModel::checkedPairs() const
 {
-    std::vector<SurePair> out;
+    std::vector<RecordPair> out;
     for (size_t i = 0; i < pairs_.size(); ++i)
         if (isChecked(int(i))) out.push_back(pairs_[i].pair);
     return out;
@@ -70,7 +70,7 @@ std::vector<SurePair> LikelyPairsModel::checkedPairs() const
 
 void LikelyPairsModel::removeCodes(const std::vector<int>& codes3)
 {
-    removeRowsOf(pairs_, codes3, [](const ScoredPair& p) { return p.pair.code3; });
+    removeRowsOf(pairs_, codes3, [](const ScoredPair& p) { return p.pair.code3(); });
 }
 
 int LikelyPairsModel::rowCount(const QModelIndex& parent) const
@@ -87,20 +87,20 @@ QVariant LikelyPairsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid()) return {};
     if (role == Qt::CheckStateRole) return checkState(index, role);
     const ScoredPair& s = pairs_[size_t(index.row())];
-    const SurePair& p = s.pair;
+    const RecordPair& p = s.pair;
     if (role == MarkedRole) {
-        if (index.column() == Name3) return markDiffering(p.name3, p.name4);
-        if (index.column() == Name4) return markDiffering(p.name4, p.name3);
+        if (index.column() == Name3) return markDiffering(p.billing.name, p.logistics.name);
+        if (index.column() == Name4) return markDiffering(p.logistics.name, p.billing.name);
         return {};
     }
     if (role == Qt::TextAlignmentRole && index.column() == Score)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
-    case Code3: return p.code3;
-    case Name3: return p.name3;
-    case Code4: return p.code4;
-    case Name4: return p.name4;
+    case Code3: return p.code3();
+    case Name3: return p.billing.name;
+    case Code4: return p.code4();
+    case Name4: return p.logistics.name;
     case Score: return s.score;
     default: return {};
     }

@@ -18,7 +18,7 @@ public:
 
     void setPairs(ScoredPairs pairs);
     const ScoredPairs& pairs() const { return pairs_; }
-    std::vector<SurePair> checkedPairs() const;
+    std::vector<RecordPair> checkedPairs() const;
     // Takes these pairs (by billing code) out of the list.
     void removeCodes(const std::vector<int>& codes3);
 

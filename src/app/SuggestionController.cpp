@@ -34,7 +34,7 @@ QString sideCaption(Side side)
 int codeAt(const TZQuery& q, int row)
 {
     const int field = q.fieldIndex(QStringLiteral("kod"));
-    return field < 0 ? 0 : q.text(row, field).toInt();
+    return field < 0 ? 0 : q.integer(row, field);
 }
 
 } // namespace
@@ -70,8 +70,8 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
         });
     }
 
-    // Pairs stored or taken back leave or rejoin the indexes as they are heard of: those of other
-    // operators, and this window's own (the pairs a pairing replaced, an undo, a batch).
+    // Pairs stored or taken back leave or rejoin the indexes as they are heard of, each once:
+    // those of other operators, and this window's own (a pairing, a batch, an undo).
     connect(form_.pairingEvents(), &PairingEvents::happened, this, [this](const PairingEvent& e) {
         pairingChanged(e.action == PairingEvent::Action::Pair, e.workspace, e.billingCode, e.logisticsCode);
     });
@@ -79,10 +79,6 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     // The list the operator last moved in, and every change of its current row.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
         Workspace* ws = &form_.workspace(kind);
-        // Every pair stored in the window leaves the indexes at once.
-        ws->Paired = [this, kind = ws->design().kind](int billingCode, int logisticsCode) {
-            pairingChanged(true, kind, billingCode, logisticsCode);
-        };
         for (Side side : kBothSides) {
             DBGrid* grid = &form_.grid(kind, side);
             for (QObject* part : {static_cast<QObject*>(grid), static_cast<QObject*>(grid->viewport()),
@@ -237,7 +233,7 @@ void SuggestionController::pairSelected()
         for (int r = row + 1; r < list.RecordCount() && following == 0; ++r)
             if (codeAt(list, r) != code) following = codeAt(list, r);
 
-        ws.pairWithCounterpart(other, candidate); // the indexes hear of it through Workspace::Paired
+        ws.pairWithCounterpart(other, candidate); // the indexes hear of it through the window's events
         form_.updateProgress(ws);
 
         // On to the record that followed the paired one, as if the operator had moved there.

@@ -4,13 +4,6 @@
 #include "app/LikelyPairsModel.h"
 #include "app/MarkedTextDelegate.h"
 #include "app/SurePairsModel.h"
-#include "db/Errors.h"
-#include "db/TZConnection.h"
-#include "db/TZQuery.h"
-#include "pairing/CommitCheck.h"
-#include "pairing/PairWriter.h"
-#include "pairing/PairingConflict.h"
-#include "pairing/PairingHistory.h"
 #include "pairing/Workspace.h"
 
 #include <QApplication>
@@ -31,7 +24,8 @@
 #include <utility>
 
 SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, QWidget* parent)
-    : QDialog(parent), workspace_(workspace), history_(history)
+    : QDialog(parent), batches_(workspace.design(), *workspace.parts().billing, *workspace.parts().logistics,
+                                *workspace.parts().mapping, workspace.parts().events, history)
 {
     setObjectName(QStringLiteral("Form_biztos_parok"));
     setWindowTitle(QStringLiteral("biztos párok"));
@@ -268,7 +262,7 @@ void SurePairsDialog::searchEnded()
     showCounts();
 }
 
-void SurePairsDialog::setPairs(std::vector<SurePair> pairs)
+void SurePairsDialog::setPairs(std::vector<RecordPair> pairs)
 {
     model_->setPairs(std::move(pairs));
     grid_->resizeColumnToContents(0);
@@ -299,8 +293,8 @@ void SurePairsDialog::writeChecked()
 {
     if (writing_) return;
     // Both groups in one write: one Ctrl+Z takes it all back.
-    std::vector<SurePair> pairs = model_->checkedPairs();
-    for (SurePair& p : likelyModel_->checkedPairs()) pairs.push_back(std::move(p));
+    std::vector<RecordPair> pairs = model_->checkedPairs();
+    for (RecordPair& p : likelyModel_->checkedPairs()) pairs.push_back(std::move(p));
     if (pairs.empty()) return;
     writing_ = true;
     cancelled_ = false;
@@ -310,123 +304,39 @@ void SurePairsDialog::writeChecked()
     progress_->setValue(0);
     report_->clear();
 
-    int stored = 0, batches = 0;
-    std::vector<PairWriter::Skipped> skipped;
-    std::vector<int> done3;
-    QString failure;
-    size_t next = 0;
-    // No refresh cycle between the batches: it would read the lists again (and reconnect) under the writing.
-    const InteractionGate::Hold hold;
-    try {
-        // The mapping view is read again afterwards: a row typed into it is written first,
-        // or kept on the operator's word, and then nothing is written.
-        TZQuery& mapping = *workspace_.parts().mapping;
-        mapping.CheckBrowseMode();
-        mapping.Close();
-        mapping.PingServerAndReconnect();
-        if (unsettled_) {
-            // Found stored, its pairs count with this write and are not written again; found
-            // not stored, it leaves the history and its pairs are written now.
-            const PairWriter::Outcome earlier = *unsettled_;
-            const commitcheck::Verdict verdict =
-                commitcheck::check(*mapping.Connection(), workspace_.design(), earlier.step,
-                                   commitcheck::Direction::Pair, &history_.journal());
-            if (verdict != commitcheck::Verdict::Unknown) unsettled_.reset();
-            if (verdict == commitcheck::Verdict::NotStored) history_.drop(earlier.step.batch);
-            if (verdict == commitcheck::Verdict::Stored) {
-                const auto& in = earlier.step.pairsInserted;
-                std::erase_if(pairs, [&in](const SurePair& p) {
-                    return std::find(in.begin(), in.end(), std::pair(p.code3, p.code4)) != in.end();
-                });
-                for (const auto& [code3, code4] : in) done3.push_back(code3);
-                stored += earlier.step.pairs;
-                ++batches;
-                workspace_.publish(earlier.events);
-                progress_->setRange(0, int(pairs.size()));
-            }
-        }
-        PairWriter writer(*mapping.Connection(), workspace_.design(), &history_.journal());
-        while (next < pairs.size() && !cancelled_) {
-            const size_t end = std::min(pairs.size(), next + size_t(PairWriter::kBatchSize));
-            const std::vector<SurePair> batch(pairs.begin() + qsizetype(next), pairs.begin() + qsizetype(end));
-            PairWriter::Outcome outcome;
-            std::optional<commitcheck::Verdict> unanswered;
-            try {
-                outcome = writer.write(batch);
-            } catch (const EUnansweredCommit<PairWriter::Outcome>& lost) {
-                // The session went away while the COMMIT waited for its answer: the new session
-                // tells whether the batch was stored. The write ends with this batch either way.
-                unanswered = commitcheck::afterLoss(mapping, workspace_.design(), lost.work.step,
-                                                    commitcheck::Direction::Pair, &history_.journal());
-                if (*unanswered == commitcheck::Verdict::NotStored) throw;
-                outcome = lost.work;
-            }
-            if (unanswered == commitcheck::Verdict::Unknown) {
-                // Kept for Ctrl+Z (an undo takes back only rows exactly as the batch left them)
-                // and looked up again before the next write; its pairs stay listed.
-                history_.record(outcome.step);
-                failure = QStringLiteral("a kapcsolat a szerverrel a köteg véglegesítése közben megszakadt, és nem "
-                                         "derült ki, hogy a köteg %1 párja beíródott-e")
-                              .arg(outcome.step.pairs);
-                unsettled_ = std::move(outcome);
-                break;
-            }
-            for (const SurePair& p : batch) done3.push_back(p.code3);
-            stored += outcome.step.pairs;
-            skipped.insert(skipped.end(), outcome.skipped.begin(), outcome.skipped.end());
-            const int inBatch = outcome.step.pairs;
-            if (outcome.step.pairs > 0) {
-                history_.record(std::move(outcome.step));
-                ++batches;
-            }
-            // This window's marks and suggestion indexes follow each batch as it is stored.
-            workspace_.publish(outcome.events);
-            next = end;
-            progress_->setValue(int(next));
-            if (unanswered) {
-                failure = QStringLiteral("a kapcsolat a szerverrel a köteg véglegesítése közben megszakadt, de az új "
-                                         "kapcsolaton ellenőrizve a köteg %1 párja beíródott")
-                              .arg(inBatch);
-                break;
-            }
+    BatchWrite::Report r;
+    {
+        // No refresh cycle between the batches: it would read the lists again (and reconnect) under the writing.
+        const InteractionGate::Hold hold;
+        r = batches_.write(std::move(pairs), [this](size_t done, size_t total) {
+            progress_->setRange(0, int(total));
+            progress_->setValue(int(done));
             // The window repaints and the cancel button answers between batches.
             QApplication::processEvents();
-        }
-    } catch (const EAbort&) {
-        // The operator kept a typed row of the mapping view for correction: nothing is written.
-        cancelled_ = true;
-    } catch (const EZSQLException& e) {
-        failure = e.sqlState() == QLatin1String("55P03")
-                      ? QStringLiteral(
-                            "egy másik kezelő éppen ugyanezen tételek egyikén dolgozik, ez a köteg nem íródott be; "
-                            "próbálja újra egy kis idő múlva")
-                      : e.message();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+            return !cancelled_;
+        });
     }
-    if (batches == 0) {
-        // Nothing to read again: the mapping view shows the stored rows, when the session still works.
-        reopenAfterFailure(*workspace_.parts().mapping);
-    }
+    if (r.cancelled) cancelled_ = true;
 
-    QString text = QStringLiteral("%1 pár beírva").arg(stored);
-    if (next < pairs.size()) text += QStringLiteral(", %1 nem került sorra").arg(pairs.size() - next);
-    if (!skipped.empty()) {
+    QString text = QStringLiteral("%1 pár beírva").arg(r.stored);
+    if (r.reached < r.total) text += QStringLiteral(", %1 nem került sorra").arg(r.total - r.reached);
+    if (!r.skipped.empty()) {
         QMap<QString, int> reasons;
-        for (const auto& s : skipped) ++reasons[s.reason];
+        for (const auto& s : r.skipped) ++reasons[s.reason];
         QStringList parts;
         for (auto it = reasons.cbegin(); it != reasons.cend(); ++it)
             parts << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
-        text += QStringLiteral("; %1 kihagyva (%2)").arg(skipped.size()).arg(parts.join(QStringLiteral(", ")));
+        text += QStringLiteral("; %1 kihagyva (%2)").arg(r.skipped.size()).arg(parts.join(QStringLiteral(", ")));
     }
-    if (cancelled_ && next < pairs.size()) text += QStringLiteral("; megszakítva");
-    if (!failure.isEmpty()) text += QStringLiteral("; hiba: ") + failure;
-    report_->setText(text + u'.');
+    if (cancelled_ && r.reached < r.total) text += QStringLiteral("; megszakítva");
+    if (!r.failure.isEmpty()) text += QStringLiteral("; hiba: ") + r.failure;
+    if (!text.endsWith(u'.')) text += u'.';
+    report_->setText(text);
 
-    model_->removeCodes(done3);
-    likelyModel_->removeCodes(done3);
+    model_->removeCodes(r.done3);
+    likelyModel_->removeCodes(r.done3);
     writing_ = false;
     cancelButton_->setEnabled(false);
     showCounts();
-    if (batches > 0) emit written();
+    if (r.batches > 0) emit written();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "pairing/BatchWrite.h"
 #include "pairing/LikelyPairSearch.h"
-#include "pairing/PairWriter.h"
-#include "pairing/SurePair.h"
+#include "pairing/SourceRecord.h"
 
 #include <QDialog>
-#include <optional>
 #include <vector>
 
 class PairingHistory;
@@ -20,8 +19,8 @@ class Workspace;
 
 // "biztos párok": the sure pairs of one workspace, each with a check box, then the group
 // "valószínű párok" (found in the background, unchecked, most doubtful first), and the
-// writing of the checked ones of both groups in batches with a progress bar and a cancel
-// button that stops after the batch in hand. Space ticks or unticks the current row,
+// writing of the checked ones of both groups (BatchWrite) with a progress bar, a cancel
+// button that stops after the batch in hand, and a report of what was written. Space ticks or unticks the current row,
 // Ctrl+A ticks every row of its group; Tab and Shift+Tab (also with Ctrl) move between the
 // groups' lists, and the group that has the keyboard is framed. The buttons are for the
 // mouse only: they never take the keyboard, so Space always ticks.
@@ -32,7 +31,7 @@ public:
     // batch stored goes into the history, one undo step each.
     SurePairsDialog(Workspace& workspace, PairingHistory& history, QWidget* parent = nullptr);
 
-    void setPairs(std::vector<SurePair> pairs);
+    void setPairs(std::vector<RecordPair> pairs);
     // Starts finding the likely pairs among found's records (the dialog owns the search).
     void findLikelyPairs(SurePairFinder::Found found, const LikelyPairRule& rule);
     SurePairsModel& model() { return *model_; }
@@ -63,8 +62,6 @@ private:
     void showCounts();
     void searchEnded();
 
-    Workspace& workspace_;
-    PairingHistory& history_;
     SurePairsModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
     QFrame* sureFrame_ = nullptr;
@@ -85,7 +82,5 @@ private:
     QTableView* keyboardGroup_ = nullptr;
     bool writing_ = false;
     bool cancelled_ = false;
-    // A batch whose COMMIT went unanswered and that no session could look up since: looked
-    // up again before the next write. It is in the history meanwhile.
-    std::optional<PairWriter::Outcome> unsettled_;
+    BatchWrite batches_;
 };

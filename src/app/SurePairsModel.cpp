@@ -6,7 +6,7 @@ namespace {
 enum Column { Code3, Name3, Code4, Name4, ColumnCount };
 }
 
-void SurePairsModel::setPairs(std::vector<SurePair> pairs)
+void SurePairsModel::setPairs(std::vector<RecordPair> pairs)
 {
     beginResetModel();
     pairs_ = std::move(pairs);
@@ -15,9 +15,9 @@ void SurePairsModel::setPairs(std::vector<SurePair> pairs)
     announceCount();
 }
 
-std::vector<SurePair> SurePairsModel::checkedPairs() const
+std::vector<RecordPair> SurePairsModel::checkedPairs() const
 {
-    std::vector<SurePair> out;
+    std::vector<RecordPair> out;
     for (size_t i = 0; i < pairs_.size(); ++i)
         if (isChecked(int(i))) out.push_back(pairs_[i]);
     return out;
@@ -25,7 +25,7 @@ std::vector<SurePair> SurePairsModel::checkedPairs() const
 
 void SurePairsModel::removeCodes(const std::vector<int>& codes3)
 {
-    removeRowsOf(pairs_, codes3, [](const SurePair& p) { return p.code3; });
+    removeRowsOf(pairs_, codes3, [](const RecordPair& p) { return p.code3(); });
 }
 
 int SurePairsModel::rowCount(const QModelIndex& parent) const
@@ -42,12 +42,12 @@ QVariant SurePairsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid()) return {};
     if (role == Qt::CheckStateRole) return checkState(index, role);
     if (role != Qt::DisplayRole) return {};
-    const SurePair& p = pairs_[size_t(index.row())];
+    const RecordPair& p = pairs_[size_t(index.row())];
     switch (index.column()) {
-    case Code3: return p.code3;
-    case Name3: return p.name3;
-    case Code4: return p.code4;
-    case Name4: return p.name4;
+    case Code3: return p.code3();
+    case Name3: return p.billing.name;
+    case Code4: return p.code4();
+    case Name4: return p.logistics.name;
     default: return {};
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CheckableRowsModel.h"
-#include "pairing/SurePair.h"
+#include "pairing/SourceRecord.h"
 
 #include <vector>
 
@@ -11,9 +11,9 @@ class SurePairsModel : public CheckableRowsModel {
 public:
     using CheckableRowsModel::CheckableRowsModel;
 
-    void setPairs(std::vector<SurePair> pairs);
-    const std::vector<SurePair>& pairs() const { return pairs_; }
-    std::vector<SurePair> checkedPairs() const;
+    void setPairs(std::vector<RecordPair> pairs);
+    const std::vector<RecordPair>& pairs() const { return pairs_; }
+    std::vector<RecordPair> checkedPairs() const;
     // Takes these pairs (by billing code) out of the list.
     void removeCodes(const std::vector<int>& codes3);
 
@@ -25,5 +25,5 @@ public:
     static QString columnTitle(int section);
 
 private:
-    std::vector<SurePair> pairs_;
+    std::vector<RecordPair> pairs_;
 };

@@ -26,7 +26,7 @@ void SurePairsOpener::open()
     TZQuery& mapping = *workspace.parts().mapping;
     mapping.PingServerAndReconnect();
     SurePairFinder::Found found = SurePairFinder::findWithRecords(*mapping.Connection(), workspace.design());
-    std::vector<SurePair> pairs = found.pairs;
+    std::vector<RecordPair> pairs = found.pairs;
     auto* dialog = new SurePairsDialog(workspace, history_, &window_);
     dialog->setWindowFlag(Qt::Window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

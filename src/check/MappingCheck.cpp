@@ -235,8 +235,9 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
     result.decisionsExist = decisions;
-    const std::pair<WorkspaceKind, const WorkspaceTables*> workspaces[] = {
-        {partnerWorkspace().kind, &tablesOf(partnerWorkspace())}, {itemWorkspace().kind, &tablesOf(itemWorkspace())}};
+    const WorkspaceTables partnerTables = tablesOf(partnerWorkspace()), itemTables = tablesOf(itemWorkspace());
+    const std::pair<WorkspaceKind, const WorkspaceTables*> workspaces[] = {{partnerWorkspace().kind, &partnerTables},
+                                                                           {itemWorkspace().kind, &itemTables}};
     for (const auto& [kind, tables] : workspaces) check.checkWorkspace(kind, *tables, result);
     check.readJournal(result);
     if (!exporting) return result;

@@ -74,6 +74,16 @@ std::optional<QString> RowOverlay::value(int row, int field) const
     return win1250::decodeLossy(v->constData(), v->size());
 }
 
+int RowOverlay::integer(int row, int field) const
+{
+    const QString t = value(row, field).value_or(QString()).trimmed();
+    if (t.isEmpty()) return 0;
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok) throw EDatabaseError(QStringLiteral("A(z) '%1' nem érvényes egész szám").arg(t));
+    return v;
+}
+
 bool RowOverlay::isNull(int row, int field) const
 {
     const int r = ref(row);

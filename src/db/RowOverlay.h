@@ -40,6 +40,8 @@ public:
     bool isNull(int row, int field) const;
     // Typed text first; a byte without a character shows as U+FFFD. nullopt: NULL.
     std::optional<QString> value(int row, int field) const;
+    // The value as an integer: NULL and "" as 0; a text that is no integer raises.
+    int integer(int row, int field) const;
 
     // The edit buffer.
     Mode mode() const { return mode_; }

@@ -193,12 +193,8 @@ QString TZQuery::FieldAsString(const QString& name) const
 
 int TZQuery::FieldAsInteger(const QString& name) const
 {
-    const QString t = FieldAsString(name).trimmed();
-    if (t.isEmpty()) return 0;
-    bool ok = false;
-    const int v = t.toInt(&ok);
-    if (!ok) throw EDatabaseError(QStringLiteral("A(z) '%1' nem érvényes egész szám").arg(t));
-    return v;
+    const int f = fields_.require(name, objectName());
+    return Active() && current_ >= 0 ? integer(current_, f) : 0;
 }
 
 std::optional<QByteArray> TZQuery::FieldAsBytes(const QString& name) const

@@ -83,7 +83,8 @@ public:
     // Fields.
     int fieldCount() const { return fields_.count(); }
     const FieldDef& field(int i) const { return fields_.at(i); }
-    int fieldIndex(const QString& name) const { return fields_.find(name); } // -1 when unknown
+    int fieldIndex(const QString& name) const { return fields_.find(name); }                    // -1 when unknown
+    int requireField(const QString& name) const { return fields_.require(name, objectName()); } // raises when unknown
     QString FieldAsString(const QString& name) const;
     int FieldAsInteger(const QString& name) const;
     // The current row's value as the server sent it, for copying it on unchanged; nullopt is NULL.
@@ -91,6 +92,10 @@ public:
     bool isNull(int row, int field) const { return rows_.isNull(row, field); }
     // NULL reads as ""; a byte without a character shows as U+FFFD, the value stays as stored.
     QString text(int row, int field) const { return rows_.value(row, field).value_or(QString()); }
+    // Any row's value as an integer: NULL and "" as 0; a text that is no integer raises.
+    int integer(int row, int field) const { return rows_.integer(row, field); }
+    // Any row's value as the server sent it; nullopt is NULL.
+    SqlParam bytes(int row, int field) const { return rows_.bytes(row, field); }
 
     // Editing: a changed or new row is written by Post, or when the current row moves.
     void Insert(); // new row before the current one

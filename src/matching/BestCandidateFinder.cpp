@@ -11,17 +11,21 @@ constexpr std::size_t kProgressEvery = 256;
 // Records a thread takes at a time from the shared list.
 constexpr std::size_t kChunk = 32;
 // Candidates compared per record: the best two are nearly always among the first gathered ten.
-constexpr std::size_t kPool = 10;
+constexpr std::size_t kPool = MatchIndex::kLeadPool;
 
 BestCandidates bestOf(const MatchIndex& index, const MatchRecord& record, MatchIndex::Scratch& scratch)
 {
     BestCandidates c;
     c.code = record.code;
-    const std::vector<RankedCandidate> found = index.ranked(record.name, 2, kPool, scratch);
+    const std::vector<RankedCandidate> found = index.ranked(record.name, int(kPool), kPool, scratch);
     if (!found.empty()) {
         c.best = found[0].candidate.code;
         c.bestScore = found[0].candidate.similarity * 100.0;
-        c.differs = LikelyPairRule::tellsApart(found[0].features);
+        const LikelyPairRule::Kind kind = LikelyPairRule::judge(found[0].features);
+        c.differs = kind == LikelyPairRule::Kind::Apart;
+        c.review = kind == LikelyPairRule::Kind::Review;
+        c.words = found[0].words;
+        if (kind == LikelyPairRule::Kind::Likely) c.longer = LikelyPairRule::longerRivals(found);
     }
     if (found.size() > 1) {
         c.second = found[1].candidate.code;
@@ -92,6 +96,16 @@ BestCandidateFinder::likelyPairs(const MatchIndex& indexA, const MatchIndex& ind
                                  const std::vector<MatchRecord>& b, const LikelyPairRule& rule,
                                  const Progress& progress)
 {
+    std::optional<LikelyGroups> groups = likelyGroups(indexA, indexB, a, b, rule, progress);
+    if (!groups) return std::nullopt;
+    return std::move(groups->likely);
+}
+
+std::optional<LikelyGroups> BestCandidateFinder::likelyGroups(const MatchIndex& indexA, const MatchIndex& indexB,
+                                                              const std::vector<MatchRecord>& a,
+                                                              const std::vector<MatchRecord>& b,
+                                                              const LikelyPairRule& rule, const Progress& progress)
+{
     const std::size_t total = a.size() + b.size();
     std::vector<std::size_t> openA;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -112,5 +126,5 @@ BestCandidateFinder::likelyPairs(const MatchIndex& indexA, const MatchIndex& ind
     const std::optional<std::vector<BestCandidates>> bestB = searchAll(indexA, b, openB, a.size(), total, progress);
     if (!bestB) return std::nullopt;
     if (progress) progress(total, total);
-    return rule.pairs(*bestA, *bestB);
+    return rule.groups(*bestA, *bestB);
 }

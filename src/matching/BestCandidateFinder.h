@@ -27,10 +27,18 @@ public:
     static std::optional<std::vector<BestCandidates>>
     find(const MatchIndex& index, const std::vector<MatchRecord>& records, const Progress& progress = {});
 
-    // Likely pairs of records a (billing) and b (logistics), with indexA over a and indexB over b
-    // (records of sure pairs hidden in both). Side a is searched in full; of side b only the
-    // records that are some record's best candidate at the rule's threshold and margin, since no
-    // other record of b can be in a likely pair. Progress counts both passes; none when cancelled.
+    // Likely pairs and pairs to review of records a (billing) and b (logistics), with indexA over
+    // a and indexB over b (records of sure pairs hidden in both; each index the other's query
+    // side, MatchIndex::setQuerySide, so that a pair is judged alike from both sides). Side a is
+    // searched in full; of side b only the records that are some record's best candidate at the
+    // rule's threshold and margin, since no other record of b can be in a pair. A pair's score is
+    // the lower of the two sides': its lead over the other candidates judged on both. Progress
+    // counts both passes; none when cancelled.
+    static std::optional<LikelyGroups> likelyGroups(const MatchIndex& indexA, const MatchIndex& indexB,
+                                                    const std::vector<MatchRecord>& a,
+                                                    const std::vector<MatchRecord>& b, const LikelyPairRule& rule,
+                                                    const Progress& progress = {});
+    // The likely group of the same.
     static std::optional<std::vector<LikelyPair>>
     likelyPairs(const MatchIndex& indexA, const MatchIndex& indexB, const std::vector<MatchRecord>& a,
                 const std::vector<MatchRecord>& b, const LikelyPairRule& rule, const Progress& progress = {});

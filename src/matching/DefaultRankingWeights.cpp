@@ -6,28 +6,31 @@ RankingWeights RankingWeights::defaults()
 {
     RankingWeights w;
     w.weights = {
-        -2.287721, // bias
-        0.180440,  // gram_cos
-        0.028248,  // word_cos
-        0.311323,  // query_covered
-        -0.007075, // other_covered
-        0.225599,  // numbers_shared
-        -0.022178, // numbers_clash
-        -0.028856, // numbers_one_side
-        0.107116,  // form_agrees
-        0.054513,  // words_swapped
-        -0.127272, // length_ratio
-        0.308799,  // accents_agree
-        0.048807,  // first_word
-        0.238762,  // index_cos
-        0.210119,  // codes_found
-        -0.218181, // query_unexplained
-        -0.058562, // other_unexplained
-        -0.182173, // codes_clash
-        0.029709,  // codes_near
-        0.151624,  // both_covered
-        0.129629,  // gram_squared
+        -2.335356, // bias
+        0.217923,  // gram_cos
+        0.043891,  // word_cos
+        0.366761,  // first_covered
+        -0.068944, // second_covered
+        0.263453,  // numbers_shared
+        -0.019154, // numbers_clash
+        -0.019597, // numbers_one_side
+        0.139571,  // form_agrees
+        0.032761,  // words_swapped
+        -0.133776, // length_ratio
+        0.305808,  // accents_agree
+        0.055092,  // first_word
+        0.271091,  // index_cos
+        0.180417,  // codes_found
+        -0.302091, // first_unexplained
+        -0.072386, // second_unexplained
+        -0.204478, // codes_clash
+        0.044070,  // codes_near
+        0.126233,  // both_covered
+        0.167917,  // gram_squared
+        -0.093259, // family_differs
+        -0.062602, // data_words_unexplained
+        -0.016359, // words_unexplained
     };
-    w.lead = 13.636463;
+    w.lead = 11.066117;
     return w;
 }

@@ -60,11 +60,15 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     const std::size_t budget = postingBudget_;
     const std::size_t pool = candidatePool_;
     const RankingWeights weights = weights_;
+    const MatchIndex* querySide = querySide_;
+    const PairSide side = side_;
     const auto reset = [&] {
         *this = MatchIndex(kind_);
         postingBudget_ = budget;
         candidatePool_ = pool;
         weights_ = weights;
+        querySide_ = querySide;
+        side_ = side;
     };
     reset();
 
@@ -164,6 +168,7 @@ bool MatchIndex::build(const std::vector<MatchRecord>& records, const Progress& 
     const std::size_t termCount = df.size();
     termWeights_.resize(termCount);
     for (std::size_t t = 0; t < termCount; ++t) termWeights_[t] = kindShare(termHashes[t]) * idf(n, df[t]);
+    termRecords_ = std::move(df);
     unknownWeight_ = idf(n, 1);
 
     // Pass 2: posting lists (a record once per occurrence) and the length of every vector.
@@ -274,10 +279,23 @@ float MatchIndex::plainIdf(std::uint64_t hash) const
     return termWeight(hash) / kindShare(hash);
 }
 
-NameProfile MatchIndex::profileOf(const NormalizedName& name) const
+std::uint32_t MatchIndex::countOf(std::uint64_t hash) const
 {
+    const std::uint32_t term = terms_.find(hash);
+    return term == TermTable::kMissing ? 0 : termRecords_[term];
+}
+
+NameProfile MatchIndex::profileOf(const NormalizedName& name, bool query) const
+{
+    // A query is weighed on its own side when that side's index is known, and compared with
+    // this one; a record of this index the other way round.
+    const MatchIndex& own = query && querySide_ ? *querySide_ : *this;
+    const MatchIndex& other = query ? *this : (querySide_ ? *querySide_ : *this);
     return NameComparison::profile(
-        name, [this](std::uint64_t hash) { return plainIdf(hash); }, unknownWeight_);
+        name, [&own](std::uint64_t hash) { return own.plainIdf(hash); }, own.unknownWeight_,
+        [&own](std::uint64_t hash) { return own.countOf(hash); },
+        [&other](std::uint64_t hash) { return other.countOf(hash); }, kind_,
+        query == (side_ == PairSide::Second) ? PairSide::First : PairSide::Second);
 }
 
 std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool) const
@@ -293,21 +311,21 @@ std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std:
     const std::vector<std::uint32_t> gathered =
         gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)), scratch);
     if (gathered.empty()) return result;
-    const NameProfile queryProfile = profileOf(query);
+    const NameProfile queryProfile = profileOf(query, true);
     result.reserve(gathered.size());
     for (const std::uint32_t r : gathered) {
         RankedCandidate c;
         c.candidate.code = codes_[r];
         c.candidate.name = nameAt(r);
         c.candidate.detail = detailAt(r);
-        c.features =
-            NameComparison::compare(queryProfile, profileOf(NameNormalizer::normalize(c.candidate.name, kind_, true)));
+        c.features = NameComparison::compare(
+            queryProfile, profileOf(NameNormalizer::normalize(c.candidate.name, kind_, true), false), &c.words);
         result.push_back(std::move(c));
     }
     std::vector<PairFeatures> features;
     features.reserve(result.size());
     for (const RankedCandidate& c : result) features.push_back(c.features);
-    const std::vector<double> p = weights_.probabilities(features);
+    const std::vector<double> p = weights_.probabilities(features, RankingWeights::standingStepFor(kind_));
     for (std::size_t i = 0; i < result.size(); ++i) {
         result[i].candidate.similarity = p[i];
         result[i].candidate.score = static_cast<int>(std::lround(p[i] * 100.0));
@@ -320,6 +338,26 @@ std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std:
     return result;
 }
 
+std::vector<RankedCandidate> MatchIndex::judged(const QString& name, int queryCode, int k) const
+{
+    std::vector<RankedCandidate> result = ranked(name, k, 0, scratch_);
+    if (!querySide_) return result;
+    for (RankedCandidate& c : result) {
+        const std::vector<RankedCandidate> back =
+            querySide_->ranked(c.candidate.name, static_cast<int>(kLeadPool), kLeadPool, querySide_->scratch_);
+        const auto self = std::find_if(back.begin(), back.end(),
+                                       [queryCode](const RankedCandidate& b) { return b.candidate.code == queryCode; });
+        const double there = self == back.end() ? 0.0 : self->candidate.similarity;
+        c.candidate.similarity = std::min(c.candidate.similarity, there);
+        c.candidate.score = static_cast<int>(std::lround(c.candidate.similarity * 100.0));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const RankedCandidate& a, const RankedCandidate& b) {
+        return a.candidate.similarity != b.candidate.similarity ? a.candidate.similarity > b.candidate.similarity
+                                                                : a.candidate.code < b.candidate.code;
+    });
+    return result;
+}
+
 std::vector<MatchCandidate> MatchIndex::top(const QString& name, int k) const
 {
     std::vector<MatchCandidate> result;
@@ -327,13 +365,13 @@ std::vector<MatchCandidate> MatchIndex::top(const QString& name, int k) const
     return result;
 }
 
-std::optional<PairFeatures> MatchIndex::compare(const QString& name, int code) const
+std::optional<PairFeatures> MatchIndex::compare(const QString& name, int code, WordExplanation* words) const
 {
     const std::int64_t r = indexOf(code);
     if (r < 0) return std::nullopt;
     const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
     const NormalizedName other = NameNormalizer::normalize(nameAt(static_cast<std::size_t>(r)), kind_, true);
-    return NameComparison::compare(profileOf(query), profileOf(other));
+    return NameComparison::compare(profileOf(query, true), profileOf(other, false), words);
 }
 
 std::int64_t MatchIndex::indexOf(int code) const
@@ -398,6 +436,7 @@ std::size_t MatchIndex::memoryBytes() const
     return codes_.capacity() * sizeof(std::int32_t) + norms_.capacity() * sizeof(float) + hidden_.capacity() +
            static_cast<std::size_t>(text_.capacity()) + textStart_.capacity() * sizeof(std::uint32_t) +
            terms_.memoryBytes() + termWeights_.capacity() * sizeof(float) +
-           postingStart_.capacity() * sizeof(std::uint32_t) + postings_.capacity() * sizeof(std::uint32_t) +
-           scratch_.scores.capacity() * sizeof(float) + scratch_.touched.capacity() * sizeof(std::uint32_t);
+           termRecords_.capacity() * sizeof(std::uint32_t) + postingStart_.capacity() * sizeof(std::uint32_t) +
+           postings_.capacity() * sizeof(std::uint32_t) + scratch_.scores.capacity() * sizeof(float) +
+           scratch_.touched.capacity() * sizeof(std::uint32_t);
 }

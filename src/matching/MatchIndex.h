@@ -3,6 +3,7 @@
 #include "matching/MatchCandidate.h"
 #include "matching/MatchRecord.h"
 #include "matching/NameComparison.h"
+#include "matching/NameFeatures.h"
 #include "matching/NameNormalizer.h"
 #include "matching/PairFeatures.h"
 #include "matching/RankingWeights.h"
@@ -15,10 +16,12 @@
 #include <optional>
 #include <vector>
 
-// A candidate with the comparisons its score was computed from (examples for WeightEstimator).
+// A candidate with the comparisons its score was computed from (examples for WeightEstimator),
+// and the words of the query (first) and of the candidate (second) the other leaves unexplained.
 struct RankedCandidate {
     MatchCandidate candidate;
     PairFeatures features;
+    WordExplanation words{};
 };
 
 // The records of one side, ranked against a name.
@@ -30,6 +33,10 @@ struct RankedCandidate {
 // compares the best candidatePool() of them with the name feature by feature (PairFeatures) and
 // ranks them by the probability the weights give (RankingWeights): the score is that times 100.
 // One query at a time, unless each query brings working space of its own (Scratch).
+//
+// A name is weighed on its own side: a candidate by this index's records, the query by the index
+// of the side it comes from when one is given (setQuerySide), so that a pair compares alike
+// whichever side asks; without one the query is weighed by this side's records too.
 class MatchIndex {
 public:
     // Working space of a query. Queries that each bring one may run on several threads at once,
@@ -59,8 +66,31 @@ public:
     std::vector<RankedCandidate> ranked(const QString& name, int k = kDefaultTop, std::size_t pool = 0) const;
     // The same with working space of the caller's (see Scratch).
     std::vector<RankedCandidate> ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const;
+    // Candidates compared per query where a lead is judged on the other side too: the likely
+    // search compares as many for every record, so that it and judged() score a pair alike.
+    static constexpr std::size_t kLeadPool = 10;
+
+    // The same as ranked, with every candidate's score judged on both sides: the lower of its
+    // score here and the query record's (queryCode) score among the candidate's own candidates
+    // in the query side's index (setQuerySide; none set: as ranked). A pair scores the same
+    // whichever side asks, as the likely search scores it.
+    std::vector<RankedCandidate> judged(const QString& name, int queryCode, int k = kDefaultTop) const;
+
     // The comparisons of name with the indexed record code (shown or not); none when not indexed.
-    std::optional<PairFeatures> compare(const QString& name, int code) const;
+    // words, when given, receives the words of name (first) and of the record (second) left unexplained.
+    std::optional<PairFeatures> compare(const QString& name, int code, WordExplanation* words = nullptr) const;
+
+    // The index over the side the queries come from, which weighs the query's words (idf, counts);
+    // nullptr: this index's own. It must outlive every query made while it is set, and nothing
+    // may build it meanwhile.
+    void setQuerySide(const MatchIndex* side) { querySide_ = side; }
+    // The side of the pairing this index's records are on (the queries come from the other):
+    // the second (logistics) unless set. A pair's comparisons take the first side's name first.
+    void setSide(PairSide side) { side_ = side; }
+    PairSide side() const { return side_; }
+    const MatchIndex* querySide() const { return querySide_; }
+    // Records holding the folded word (as NameNormalizer gives it).
+    std::uint32_t wordCount(QStringView foldedWord) const { return countOf(NameFeatures::wordHashOf(foldedWord)); }
 
     // The weights scores are computed with (the defaults until set).
     void setWeights(const RankingWeights& weights) { weights_ = weights; }
@@ -94,7 +124,9 @@ private:
     std::int64_t indexOf(int code) const;
     std::vector<std::uint32_t> gather(const NormalizedName& query, std::size_t count, Scratch& scratch) const;
     float plainIdf(std::uint64_t hash) const;
-    NameProfile profileOf(const NormalizedName& name) const;
+    std::uint32_t countOf(std::uint64_t hash) const;
+    // A query's profile (weighed on the query side) or an indexed record's.
+    NameProfile profileOf(const NormalizedName& name, bool query) const;
     QString nameAt(std::size_t record) const;
     QString detailAt(std::size_t record) const;
     float termWeight(std::uint64_t hash) const;
@@ -116,9 +148,12 @@ private:
     // Terms: posting lists of record numbers (a record once per occurrence).
     TermTable terms_;
     std::vector<float> termWeights_;
+    std::vector<std::uint32_t> termRecords_; // records holding each term
     std::vector<std::uint32_t> postingStart_;
     std::vector<std::uint32_t> postings_;
     float unknownWeight_{0.0F}; // idf of a feature no record has, before its share
+    const MatchIndex* querySide_{nullptr};
+    PairSide side_{PairSide::Second};
 
     // Working space of the queries without one of their own, kept between queries.
     mutable Scratch scratch_;

@@ -1,5 +1,7 @@
 #include "matching/NameComparison.h"
 
+#include "matching/WordClasses.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -7,33 +9,9 @@
 
 namespace {
 
-// Company forms as the normalised words hold them, Hungarian and the common foreign ones.
 bool isForm(const QString& word)
 {
-    static const QSet<QString> forms{"kft",
-                                     "bt",
-                                     "zrt",
-                                     "nyrt",
-                                     "kkt",
-                                     "rt",
-                                     "kht",
-                                     "nonprofit",
-                                     "ev",
-                                     "szovetkezet",
-                                     "termeloszovetkezet",
-                                     "alapitvany",
-                                     "egyesulet",
-                                     "inc",
-                                     "ltd",
-                                     "llc",
-                                     "corp",
-                                     "co",
-                                     "gmbh",
-                                     "ag",
-                                     "sa",
-                                     "srl",
-                                     "plc"};
-    return forms.contains(word);
+    return wordclass::isCompanyForm(word);
 }
 
 // A Roman numeral of two to four letters ("ii", "iv", "xiii"): it tells firms apart as a
@@ -42,6 +20,11 @@ bool isRomanNumeral(const QString& word)
 {
     if (word.size() < 2 || word.size() > 4) return false;
     return std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'i' || c == u'v' || c == u'x'; });
+}
+
+bool hasDigit(QStringView word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
 }
 
 // The share of a feature in the index's own vectors: trigrams most, whole words a little,
@@ -57,21 +40,84 @@ double tfWeight(std::uint32_t tf)
     return 1.0 + std::log(static_cast<double>(tf));
 }
 
+// The family a word names: a family word's, or that of a family word of five letters or more the
+// word is with one typing error or cut short to three letters or more ("Tasra", "Tára" for
+// "Társa", "Test." for "Testvérek"); empty for any other word.
+QStringView familyKey(const QString& word)
+{
+    const QStringView family = wordclass::familyOf(word);
+    if (!family.isEmpty() || word.size() < 3 || hasDigit(word)) return family;
+    for (const QStringView key : {QStringView(u"tarsa"), QStringView(u"tarsai"), QStringView(u"lanya"),
+                                  QStringView(u"lanyai"), QStringView(u"testverek"), QStringView(u"utodai")}) {
+        if ((word.size() >= 4 && NameComparison::editDistance(word, key, 1) <= 1) ||
+            (key.size() >= 7 && key.startsWith(word)))
+            return wordclass::familyOf(key);
+    }
+    return {};
+}
+
+// Word i of a and word j of b are two words of the data: each occurs often enough on the side
+// the other comes from, and neither is a small share of the other. Then they name two things
+// (two surnames, two trades, two places), whatever their letters.
+bool wordsOfTheData(const NameProfile& a, qsizetype i, const NameProfile& b, qsizetype j)
+{
+    const auto ai = static_cast<std::size_t>(i);
+    const auto bj = static_cast<std::size_t>(j);
+    if (ai >= a.otherCount.size() || bj >= b.otherCount.size()) return false;
+    if (std::min(a.otherCount[ai], b.otherCount[bj]) < NameComparison::kDataWordCount) return false;
+    const double x = static_cast<double>(a.ownCount[ai]) + a.otherCount[ai];
+    const double y = static_cast<double>(b.ownCount[bj]) + b.otherCount[bj];
+    return std::min(x, y) >= NameComparison::kDataWordShare * std::max(x, y);
+}
+
+// A word that occurs often enough on either side to be a word of the data.
+bool dataWord(const NameProfile& p, std::size_t i)
+{
+    return i < p.ownCount.size() && std::max(p.ownCount[i], p.otherCount[i]) >= NameComparison::kDataWordCount;
+}
+
+enum class Likeness { Same, Typo, Cut };
+
+// Letters a word may have more at its end and still be the same word of the data cut short.
+constexpr qsizetype kShortEnding = 2;
+
+bool flagged(const NameProfile& p, qsizetype i, std::uint8_t flags)
+{
+    return (p.wordFlags[static_cast<std::size_t>(i)] & flags) != 0;
+}
+
+bool alike(Likeness how, const NameProfile& a, qsizetype i, const NameProfile& b, qsizetype j)
+{
+    const QString& x = a.folded.at(i);
+    const QString& y = b.folded.at(j);
+    if (how == Likeness::Same) return x == y;
+    const QStringView family = a.wordFamily[static_cast<std::size_t>(i)];
+    if (!family.isEmpty() || !b.wordFamily[static_cast<std::size_t>(j)].isEmpty()) {
+        // "és Társa" and a "Társa" whose "és" went elsewhere or that was mistyped name one family;
+        // two families never agree.
+        return how == Likeness::Typo && family == b.wordFamily[static_cast<std::size_t>(j)];
+    }
+    // Two company forms agree only when they are the same; a word mistyped or cut from a form is it.
+    if (x == y || (flagged(a, i, NameProfile::CompanyForm) && flagged(b, j, NameProfile::CompanyForm))) return false;
+    if (how == Likeness::Typo) return NameComparison::nearlySame(x, y) && !wordsOfTheData(a, i, b, j);
+    // An ending of a letter or two makes no other word ("Győr" / "Győri", "database" / "databases");
+    // a longer one may ("Hold" / "Holding").
+    if (!NameComparison::cutShort(x, y)) return false;
+    return std::abs(x.size() - y.size()) <= kShortEnding || !wordsOfTheData(a, i, b, j);
+}
+
 // Greedy one-to-one match of the words of a to those of b: exact first, then nearly the same,
 // then a word cut short ("flex" for "flexibilis"), either way round.
 // Returns for every word of a the position of its partner in b, or -1.
-std::vector<int> matchWords(const QStringList& a, const QStringList& b)
+std::vector<int> matchWords(const NameProfile& a, const NameProfile& b)
 {
-    std::vector<int> partner(static_cast<std::size_t>(a.size()), -1);
-    std::vector<bool> used(static_cast<std::size_t>(b.size()), false);
-    using Same = bool (*)(QStringView, QStringView);
-    const Same passes[] = {[](QStringView x, QStringView y) { return x == y; }, &NameComparison::nearlySame,
-                           &NameComparison::cutShort};
-    for (const Same same : passes) {
-        for (qsizetype i = 0; i < a.size(); ++i) {
+    std::vector<int> partner(static_cast<std::size_t>(a.folded.size()), -1);
+    std::vector<bool> used(static_cast<std::size_t>(b.folded.size()), false);
+    for (const Likeness how : {Likeness::Same, Likeness::Typo, Likeness::Cut}) {
+        for (qsizetype i = 0; i < a.folded.size(); ++i) {
             if (partner[static_cast<std::size_t>(i)] >= 0) continue;
-            for (qsizetype j = 0; j < b.size(); ++j) {
-                if (!used[static_cast<std::size_t>(j)] && same(a.at(i), b.at(j))) {
+            for (qsizetype j = 0; j < b.folded.size(); ++j) {
+                if (!used[static_cast<std::size_t>(j)] && alike(how, a, i, b, j)) {
                     used[static_cast<std::size_t>(j)] = true;
                     partner[static_cast<std::size_t>(i)] = static_cast<int>(j);
                     break;
@@ -95,34 +141,85 @@ double coveredShare(const std::vector<int>& partner, const std::vector<float>& i
 
 // Whether a word left without a partner is still explained by one left in the other name: the
 // same word with up to two typing errors, one in words of three or four letters. Numbers and
-// codes must agree exactly.
-bool looselySame(QStringView a, QStringView b)
+// codes must agree exactly, and two words of the data never explain each other.
+bool looselySame(const NameProfile& a, qsizetype i, const NameProfile& b, qsizetype j)
 {
-    const qsizetype shorter = std::min(a.size(), b.size());
-    if (shorter < 3) return false;
-    const auto digit = [](QChar c) { return c.isDigit(); };
-    if (std::any_of(a.begin(), a.end(), digit) || std::any_of(b.begin(), b.end(), digit)) return false;
+    const QString& x = a.folded.at(i);
+    const QString& y = b.folded.at(j);
+    const qsizetype shorter = std::min(x.size(), y.size());
+    constexpr std::uint8_t kExact = NameProfile::CompanyForm | NameProfile::Family | NameProfile::Digit;
+    if (shorter < 3 || flagged(a, i, kExact) || flagged(b, j, kExact)) return false;
     const int limit = shorter >= 5 ? 2 : 1;
-    return NameComparison::editDistance(a, b, limit) <= limit;
+    return NameComparison::editDistance(x, y, limit) <= limit && !wordsOfTheData(a, i, b, j);
 }
 
-// How rare the rarest word of a is that has no partner in b, not even loosely among the words
-// of b left over: its idf over the largest idf there is (0 when none is left). Company forms
-// are compared on their own (FormAgrees): a form written on one side only is no such word.
-double unexplained(const QStringList& a, const std::vector<int>& partner, const std::vector<float>& idf,
-                   const QStringList& b, const std::vector<int>& partnerOfB, double largestIdf)
+// Which words of a the words of b leave unexplained (partner: a's one-to-one match into b,
+// partnerOfB: b's into a). Besides its match, a word is explained by a word of b left over that
+// is loosely the same, by any word of b that it is cut from or that is cut from it ("Győr" beside
+// "Győri"), and by two or three neighbouring words of b written together, or together with its
+// neighbours by one word of b ("SólyomHatvani" / "Sólyom-Hatvani"). Company forms and noise words
+// need none.
+std::vector<bool> unexplainedWords(const NameProfile& a, const std::vector<int>& partner, const NameProfile& b,
+                                   const std::vector<int>& partnerOfB)
 {
-    if (largestIdf <= 0.0) return 0.0;
-    double rarest = 0.0;
-    for (std::size_t i = 0; i < partner.size(); ++i) {
-        const QString& word = a.at(static_cast<qsizetype>(i));
-        if (partner[i] >= 0 || idf[i] <= rarest || isForm(word)) continue;
+    const qsizetype n = a.folded.size();
+    const qsizetype m = b.folded.size();
+    std::vector<bool> open(static_cast<std::size_t>(n), false);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (partner[static_cast<std::size_t>(i)] >= 0 || flagged(a, i, NameProfile::CompanyForm | NameProfile::Noise))
+            continue;
         bool explained = false;
-        for (std::size_t j = 0; j < partnerOfB.size() && !explained; ++j)
-            explained = partnerOfB[j] < 0 && looselySame(word, b.at(static_cast<qsizetype>(j)));
-        if (!explained) rarest = idf[i];
+        for (qsizetype j = 0; j < m && !explained; ++j) {
+            explained = (partnerOfB[static_cast<std::size_t>(j)] < 0 && looselySame(a, i, b, j)) ||
+                        alike(Likeness::Cut, a, i, b, j);
+        }
+        open[static_cast<std::size_t>(i)] = !explained;
     }
-    return std::min(1.0, rarest / largestIdf);
+    // Pieces written together on one side and apart on the other, exactly.
+    for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype len = 2; len <= 3 && i + len <= n; ++len) {
+            QString glued;
+            for (qsizetype k = i; k < i + len; ++k) glued += a.folded.at(k);
+            if (b.folded.contains(glued)) {
+                for (qsizetype k = i; k < i + len; ++k) open[static_cast<std::size_t>(k)] = false;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!open[static_cast<std::size_t>(i)]) continue;
+        for (qsizetype j = 0; j < m && open[static_cast<std::size_t>(i)]; ++j) {
+            for (qsizetype len = 2; len <= 3 && j + len <= m; ++len) {
+                QString glued;
+                for (qsizetype k = j; k < j + len; ++k) glued += b.folded.at(k);
+                if (glued == a.folded.at(i)) {
+                    open[static_cast<std::size_t>(i)] = false;
+                    break;
+                }
+            }
+        }
+    }
+    return open;
+}
+
+// How rare the rarest word of a is that b leaves unexplained: its idf over the largest idf of
+// a's side (0 when none is left).
+double rarestUnexplained(const NameProfile& a, const std::vector<bool>& open)
+{
+    if (a.largestIdf <= 0.0) return 0.0;
+    double rarest = 0.0;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        if (open[i]) rarest = std::max(rarest, static_cast<double>(a.wordIdf[i]));
+    }
+    return std::min(1.0, rarest / a.largestIdf);
+}
+
+std::uint64_t maskOf(const std::vector<bool>& open)
+{
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        if (open[i]) mask |= std::uint64_t{1} << std::min<std::size_t>(i, 63);
+    }
+    return mask;
 }
 
 double accentAgreement(const QStringList& query, const QStringList& other)
@@ -142,7 +239,24 @@ double accentAgreement(const QStringList& query, const QStringList& other)
     return static_cast<double>(same) / static_cast<double>(std::max(query.size(), other.size()));
 }
 
+// The order two names are compared in, whichever was given first: the first side's first.
+bool comesFirst(const NameProfile& a, const NameProfile& b)
+{
+    if (a.side != b.side) return a.side == PairSide::First;
+    if (a.folded != b.folded) return a.folded < b.folded;
+    return a.accented < b.accented;
+}
+
 } // namespace
+
+std::vector<int> WordExplanation::positions(std::uint64_t mask, int count)
+{
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) {
+        if (mask & (std::uint64_t{1} << std::min(i, 63))) out.push_back(i);
+    }
+    return out;
+}
 
 int NameComparison::editDistance(QStringView a, QStringView b, int limit)
 {
@@ -194,9 +308,12 @@ bool NameComparison::cutShort(QStringView a, QStringView b)
     return longer.startsWith(shorter);
 }
 
-NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf, double largestIdf)
+NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf, double largestIdf,
+                                    const Count& ownCount, const Count& otherCount, NameKind kind, PairSide side)
 {
     NameProfile p;
+    p.kind = kind;
+    p.side = side;
     p.largestIdf = largestIdf;
     p.folded = name.folded;
     p.accented = name.accented;
@@ -217,8 +334,24 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf, 
     p.gramNorm = std::sqrt(p.gramNorm);
     p.wordNorm = std::sqrt(p.wordNorm);
     p.wordIdf.reserve(static_cast<std::size_t>(name.folded.size()));
+    p.ownCount.reserve(static_cast<std::size_t>(name.folded.size()));
+    p.wordFlags.reserve(static_cast<std::size_t>(name.folded.size()));
+    p.wordFamily.reserve(static_cast<std::size_t>(name.folded.size()));
+    p.otherCount.reserve(static_cast<std::size_t>(name.folded.size()));
     for (const QString& w : name.folded) {
-        p.wordIdf.push_back(idf(NameFeatures::wordHashOf(w)));
+        const std::uint64_t hash = NameFeatures::wordHashOf(w);
+        p.wordIdf.push_back(idf(hash));
+        p.ownCount.push_back(ownCount ? ownCount(hash) : 0);
+        p.otherCount.push_back(otherCount ? otherCount(hash) : 0);
+        const QStringView family = familyKey(w);
+        if (!family.isEmpty() && !p.family.contains(family)) p.family << family.toString();
+        p.wordFamily.push_back(family);
+        std::uint8_t flags = 0;
+        if (wordclass::isCompanyForm(w)) flags |= NameProfile::CompanyForm;
+        if (!family.isEmpty()) flags |= NameProfile::Family;
+        if (wordclass::isNoiseWord(w)) flags |= NameProfile::Noise;
+        if (hasDigit(w)) flags |= NameProfile::Digit;
+        p.wordFlags.push_back(flags);
         p.length += static_cast<int>(w.size());
         QString run;
         for (const QChar c : w) {
@@ -236,11 +369,16 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf, 
         if (w.size() >= 4 && std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); })) p.codes << w;
     }
     std::sort(p.numbers.begin(), p.numbers.end());
+    p.family.sort();
     return p;
 }
 
-PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
+PairFeatures NameComparison::compare(const NameProfile& first, const NameProfile& other, WordExplanation* words)
 {
+    // The same order whichever name was given first, so that every comparison is symmetric.
+    const bool swapped = comesFirst(other, first);
+    const NameProfile& q = swapped ? other : first;
+    const NameProfile& o = swapped ? first : other;
     PairFeatures f;
     f[PairFeatures::Bias] = 1.0;
 
@@ -274,12 +412,38 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
     if (q.wordNorm > 0.0 && o.wordNorm > 0.0)
         f[PairFeatures::WordCosine] = std::min(1.0, wordDot / (q.wordNorm * o.wordNorm));
 
-    const std::vector<int> forward = matchWords(q.folded, o.folded);
-    const std::vector<int> backward = matchWords(o.folded, q.folded);
-    f[PairFeatures::QueryCovered] = coveredShare(forward, q.wordIdf);
-    f[PairFeatures::OtherCovered] = coveredShare(backward, o.wordIdf);
-    f[PairFeatures::QueryUnexplained] = unexplained(q.folded, forward, q.wordIdf, o.folded, backward, q.largestIdf);
-    f[PairFeatures::OtherUnexplained] = unexplained(o.folded, backward, o.wordIdf, q.folded, forward, q.largestIdf);
+    const std::vector<int> forward = matchWords(q, o);
+    const std::vector<int> backward = matchWords(o, q);
+    const double queryCovered = coveredShare(forward, q.wordIdf);
+    const double otherCovered = coveredShare(backward, o.wordIdf);
+    f[PairFeatures::FirstCovered] = queryCovered;
+    f[PairFeatures::SecondCovered] = otherCovered;
+    const std::vector<bool> openQ = unexplainedWords(q, forward, o, backward);
+    const std::vector<bool> openO = unexplainedWords(o, backward, q, forward);
+    const double queryUnexplained = rarestUnexplained(q, openQ);
+    const double otherUnexplained = rarestUnexplained(o, openO);
+    f[PairFeatures::FirstUnexplained] = queryUnexplained;
+    f[PairFeatures::SecondUnexplained] = otherUnexplained;
+    int dataWords = 0;
+    for (std::size_t i = 0; i < openQ.size(); ++i) dataWords += openQ[i] && dataWord(q, i) ? 1 : 0;
+    for (std::size_t i = 0; i < openO.size(); ++i) dataWords += openO[i] && dataWord(o, i) ? 1 : 0;
+    f[PairFeatures::DataWordsUnexplained] = std::min(dataWords, 2) / 2.0;
+    f[PairFeatures::FamilyDiffers] = q.family != o.family ? 1.0 : 0.0;
+    if (q.kind == NameKind::Item) {
+        // Item names carry describing words one system writes and the other leaves out (a brand,
+        // a colour, a pack): only a rare word more beside an otherwise covered name is a doubt.
+        const bool rareMore = (queryUnexplained >= kRareWord && otherCovered >= kAllCovered) ||
+                              (otherUnexplained >= kRareWord && queryCovered >= kAllCovered);
+        f[PairFeatures::WordsUnexplained] = rareMore ? 1.0 : 0.0;
+    } else {
+        const bool open = std::find(openQ.begin(), openQ.end(), true) != openQ.end() ||
+                          std::find(openO.begin(), openO.end(), true) != openO.end();
+        f[PairFeatures::WordsUnexplained] = open ? 1.0 : 0.0;
+    }
+    if (words) {
+        words->first = maskOf(swapped ? openO : openQ);
+        words->second = maskOf(swapped ? openQ : openO);
+    }
 
     if (!q.numbers.empty() && !o.numbers.empty()) {
         std::vector<QString> shared;
@@ -338,13 +502,11 @@ PairFeatures NameComparison::compare(const NameProfile& q, const NameProfile& o)
 
     const int longer = std::max(q.length, o.length);
     f[PairFeatures::LengthRatio] = longer > 0 ? static_cast<double>(std::min(q.length, o.length)) / longer : 0.0;
-    f[PairFeatures::BothCovered] = f[PairFeatures::QueryCovered] * f[PairFeatures::OtherCovered];
+    f[PairFeatures::BothCovered] = queryCovered * otherCovered;
     f[PairFeatures::GramSquared] = f[PairFeatures::GramCosine] * f[PairFeatures::GramCosine];
     f[PairFeatures::AccentsAgree] = accentAgreement(q.accented, o.accented);
-    if (!q.folded.isEmpty() && !o.folded.isEmpty()) {
-        const QString& a = q.folded.front();
-        const QString& b = o.folded.front();
-        f[PairFeatures::FirstWordAgrees] = (a == b || nearlySame(a, b)) ? 1.0 : 0.0;
-    }
+    if (!q.folded.isEmpty() && !o.folded.isEmpty())
+        f[PairFeatures::FirstWordAgrees] =
+            alike(Likeness::Same, q, 0, o, 0) || alike(Likeness::Typo, q, 0, o, 0) ? 1.0 : 0.0;
     return f;
 }

@@ -15,7 +15,8 @@ struct Phrase {
     QString canonical;
 };
 
-// Company forms and the "and partner" ending, for every kind of name. Longer phrases first.
+// Company forms and the family endings ("and partner", "and sons", "and daughter"), for every
+// kind of name. Longer phrases first.
 const std::vector<Phrase>& companyPhrases()
 {
     static const std::vector<Phrase> phrases{
@@ -50,6 +51,14 @@ const std::vector<Phrase>& companyPhrases()
         {{"&", "tarsa"}, "estsa"},
         {{"&", "tarsai"}, "estsa"},
         {{"&", "tsa"}, "estsa"},
+        {{"es", "fiai"}, "esfiai"},
+        {{"&", "fiai"}, "esfiai"},
+        {{"es", "fia"}, "esfia"},
+        {{"&", "fia"}, "esfia"},
+        {{"es", "lanyai"}, "eslanyai"},
+        {{"&", "lanyai"}, "eslanyai"},
+        {{"es", "lanya"}, "eslanya"},
+        {{"&", "lanya"}, "eslanya"},
         {{"&"}, "es"},
     };
     return phrases;
@@ -90,7 +99,7 @@ const Lookup& partnerAbbreviations()
         {"egyes", "egyesulet"},     {"int", "intezet"},
         {"isk", "iskola"},          {"korh", "korhaz"},
         {"kp", "kozpont"},          {"szerv", "szerviz"},
-        {"techn", "technikai"},
+        {"techn", "technikai"},     {"testv", "testverek"},
     };
     return map;
 }
@@ -186,6 +195,8 @@ struct NameFolder::Work {
         std::size_t fEnd{0};
         std::size_t aBegin{0};
         std::size_t aEnd{0};
+        qsizetype rawBegin{0}; // where it stands in the text cut
+        qsizetype rawEnd{0};
         bool dotted{false}; // a dot closed it: an abbreviation
         bool accentIsFolded{false};
     };
@@ -207,7 +218,8 @@ struct NameFolder::Work {
 
     void cut(QStringView text, bool withAccents);
     void splitGluedUnits();
-    void write(NameKind kind, WordList& foldedOut, WordList* accentedOut) const;
+    void write(NameKind kind, WordList& foldedOut, WordList* accentedOut,
+               std::vector<TextSpan>* spansOut = nullptr) const;
 };
 
 namespace {
@@ -238,9 +250,10 @@ void NameFolder::Work::cut(QStringView text, bool withAccents)
     Word current;
     qsizetype rawLength = 0; // characters of text in the current word
     QChar last;              // its last character of text
-    auto flush = [&](bool dotted) {
+    auto flush = [&](bool dotted, qsizetype at) {
         if (rawLength == 0) return;
         rawLength = 0;
+        current.rawEnd = at;
         current.fEnd = folded.size();
         current.aEnd = accented.size();
         current.dotted = dotted;
@@ -258,6 +271,7 @@ void NameFolder::Work::cut(QStringView text, bool withAccents)
             if (rawLength == 0) {
                 current.fBegin = folded.size();
                 current.aBegin = accented.size();
+                current.rawBegin = i;
             }
             folder.append(QStringView(&c, 1), folded);
             if (withAccents) accented.push_back(c.unicode());
@@ -276,9 +290,11 @@ void NameFolder::Work::cut(QStringView text, bool withAccents)
             continue;
         }
         if (isApostrophe(c) && rawLength > 0 && nextIsLetter) continue; // "Joe's" -> "joes"
-        flush(c == u'.');
+        flush(c == u'.', i);
         if (c == kAmpersand) {
             Word amp;
+            amp.rawBegin = i;
+            amp.rawEnd = i + 1;
             amp.fBegin = folded.size();
             folded.push_back(kAmpersand);
             amp.fEnd = folded.size();
@@ -286,7 +302,7 @@ void NameFolder::Work::cut(QStringView text, bool withAccents)
             words.push_back(amp);
         }
     }
-    flush(false);
+    flush(false, n);
 }
 
 // For items: "5kg" -> "5" "kg" when the letters after the number are a unit.
@@ -299,6 +315,8 @@ void NameFolder::Work::splitGluedUnits()
         while (digits < f.size() && (f.at(digits).isDigit() || f.at(digits) == u'.')) ++digits;
         if (digits > 0 && digits < f.size() && f.at(digits - 1).isDigit() && units().find(f.mid(digits))) {
             Word number;
+            number.rawBegin = w.rawBegin;
+            number.rawEnd = w.rawEnd;
             number.fBegin = w.fBegin;
             number.fEnd = w.fBegin + static_cast<std::size_t>(digits);
             number.accentIsFolded = true;
@@ -315,15 +333,21 @@ void NameFolder::Work::splitGluedUnits()
     words.swap(split);
 }
 
-void NameFolder::Work::write(NameKind kind, WordList& foldedOut, WordList* accentedOut) const
+void NameFolder::Work::write(NameKind kind, WordList& foldedOut, WordList* accentedOut,
+                             std::vector<TextSpan>* spansOut) const
 {
-    auto put = [&](QStringView f, QStringView a, QStringView fTail = {}, QStringView aTail = {}) {
+    std::size_t i = 0;
+    // A word made of the words i .. i + used - 1 of the text.
+    auto put = [&](QStringView f, QStringView a, QStringView fTail = {}, QStringView aTail = {}, std::size_t used = 1) {
         foldedOut.append(f, fTail);
         if (accentedOut) accentedOut->append(a, aTail);
+        if (spansOut) {
+            const qsizetype begin = words[i].rawBegin;
+            spansOut->push_back({begin, words[i + used - 1].rawEnd - begin});
+        }
     };
     const std::vector<Phrase>& phrases = companyPhrases();
     const std::size_t n = words.size();
-    std::size_t i = 0;
     while (i < n) {
         // Company forms and the "and partner" ending.
         const Phrase* matched = nullptr;
@@ -341,8 +365,9 @@ void NameFolder::Work::write(NameKind kind, WordList& foldedOut, WordList* accen
             }
         }
         if (matched) {
-            put(matched->canonical, matched->canonical);
-            i += static_cast<std::size_t>(matched->words.size());
+            const auto len = static_cast<std::size_t>(matched->words.size());
+            put(matched->canonical, matched->canonical, {}, {}, len);
+            i += len;
             continue;
         }
 
@@ -352,7 +377,7 @@ void NameFolder::Work::write(NameKind kind, WordList& foldedOut, WordList* accen
             // A number followed by a unit is one word; a unit word alone takes its one spelling.
             if (isNumber(f) && i + 1 < n) {
                 if (const QString* unit = units().find(foldedOf(words[i + 1]))) {
-                    put(f, f, *unit, *unit);
+                    put(f, f, *unit, *unit, 2);
                     i += 2;
                     continue;
                 }
@@ -412,6 +437,17 @@ NormalizedName NameNormalizer::normalize(const QString& text, NameKind kind, boo
     if (withAccents) result.accented = accented.toStringList();
     return result;
 }
+std::vector<TextSpan> NameNormalizer::spans(const QString& text, NameKind kind)
+{
+    NameFolder::Work work;
+    work.cut(text, false);
+    if (kind == NameKind::Item) work.splitGluedUnits();
+    WordList folded;
+    std::vector<TextSpan> out;
+    work.write(kind, folded, nullptr, &out);
+    return out;
+}
+
 QString normalizeName(const QString& text, NameKind kind)
 {
     return NameNormalizer::normalize(text, kind, false).folded.join(u' ');

@@ -19,13 +19,22 @@ struct NormalizedName {
     QStringList accented;
 };
 
+// Where a word of a normalised name stands in the text it was made from (in UTF-16 units): the
+// text's words it was made of, from the first one's start to the last one's end.
+struct TextSpan {
+    qsizetype start{0};
+    qsizetype length{0};
+    bool operator==(const TextSpan&) const = default;
+};
+
 // The one normalisation used wherever two names are compared:
 // - Unicode case folding and accent folding (Qt's decomposition, marks dropped);
 // - punctuation and runs of spaces become one separator; "&" reads as "és";
 // - Hungarian company forms become one word each ("Kft.", "KFT", "Korlátolt Felelősségű
 //   Társaság" -> "kft"; likewise bt, zrt, nyrt, kkt, rt, kht, nonprofit; the sole trader's
 //   "e.v.", "EV", "egyéni vállalkozó" -> "ev");
-//   "és Társa", "és Tsa.", "& Tsa." -> "estsa";
+//   "és Társa", "és Tsa.", "& Tsa." -> "estsa"; likewise the family endings "és Fiai" -> "esfiai",
+//   "és Fia" -> "esfia", "és Lánya" -> "eslanya", "és Lányai" -> "eslanyai";
 // - common abbreviations written with a dot are spelled out ("Épitőip." -> "epitoipari");
 // - for items, a number and its unit become one word ("5kg", "5 kg", "5 kilogramm" -> "5kg")
 //   and unit words take one spelling (darab -> db, liter -> l, méter -> m, csomag -> csom).
@@ -33,6 +42,8 @@ class NameNormalizer {
 public:
     // withAccents = false leaves NormalizedName::accented empty (cheaper when only folding is needed).
     static NormalizedName normalize(const QString& text, NameKind kind, bool withAccents = true);
+    // For every word of normalize(text, kind).folded, where it stands in text.
+    static std::vector<TextSpan> spans(const QString& text, NameKind kind);
 };
 
 // Words one after another in one buffer. Reused from name to name, it allocates only while it grows.

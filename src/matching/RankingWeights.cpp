@@ -15,9 +15,10 @@ double RankingWeights::probability(const PairFeatures& features, double leadOver
     return 1.0 / (1.0 + std::exp(-(linear(features) + lead * leadOverOthers)));
 }
 
-std::vector<double> RankingWeights::leads(const std::vector<double>& z)
+std::vector<double> RankingWeights::leads(const std::vector<double>& z, double alone)
 {
     std::vector<double> out(z.size(), 0.0);
+    if (z.size() == 1) out[0] = std::max(0.0, z[0] - alone);
     if (z.size() < 2) return out;
     // The largest and the second largest value.
     std::size_t first = 0;
@@ -32,12 +33,26 @@ std::vector<double> RankingWeights::leads(const std::vector<double>& z)
     return out;
 }
 
-std::vector<double> RankingWeights::probabilities(const std::vector<PairFeatures>& candidates) const
+double RankingWeights::standingStepFor(NameKind kind)
+{
+    return kind == NameKind::Partner ? kPartnerStandingStep : 0.0;
+}
+
+std::vector<double> RankingWeights::probabilities(const std::vector<PairFeatures>& candidates,
+                                                  double standingStep) const
 {
     std::vector<double> z;
+    std::vector<double> standing;
     z.reserve(candidates.size());
-    for (const PairFeatures& f : candidates) z.push_back(linear(f));
-    const std::vector<double> l = leads(z);
+    standing.reserve(candidates.size());
+    for (const PairFeatures& f : candidates) {
+        z.push_back(linear(f));
+        standing.push_back(f.standing() == PairFeatures::Standing::Clear ? z.back() : z.back() - standingStep);
+    }
+    // A record sharing nothing with the query compares as the constant alone.
+    PairFeatures nothingShared;
+    nothingShared[PairFeatures::Bias] = 1.0;
+    const std::vector<double> l = leads(standing, linear(nothingShared));
     std::vector<double> p(z.size());
     for (std::size_t i = 0; i < z.size(); ++i) p[i] = 1.0 / (1.0 + std::exp(-(z[i] + lead * l[i])));
     return p;

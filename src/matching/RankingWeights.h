@@ -1,5 +1,6 @@
 #pragma once
 
+#include "matching/NameNormalizer.h"
 #include "matching/PairFeatures.h"
 
 #include <QString>
@@ -28,12 +29,22 @@ struct RankingWeights {
     // z of a candidate.
     double linear(const PairFeatures& features) const;
     // Probability from 0 to 1 of a candidate with the given lead over the best other one
-    // (0 for a pair seen on its own).
+    // (0 for a pair seen on its own, without a query).
     double probability(const PairFeatures& features, double lead = 0.0) const;
-    // Probabilities of a query's candidates, in their order.
-    std::vector<double> probabilities(const std::vector<PairFeatures>& candidates) const;
-    // Every value's distance to the largest of the others (0 when alone).
-    static std::vector<double> leads(const std::vector<double>& z);
+    // Probabilities of a query's candidates, in their order. The lead of each is taken over the
+    // others, each that does not stand Clear (PairFeatures::standing) standing standingStep lower:
+    // a rival told apart from the query, or leaving a word unexplained, contests a clear candidate
+    // less than its letters say.
+    std::vector<double> probabilities(const std::vector<PairFeatures>& candidates, double standingStep = 0.0) const;
+    // The step for partner names, chosen on the evaluation sets with the likely pairs' threshold
+    // and margin (see docs/matching.md); item names take none (their numbers and describing words
+    // are written too variously to stand a candidate back).
+    static double standingStepFor(NameKind kind);
+    static constexpr double kPartnerStandingStep = 0.3;
+    // Every value's distance to the largest of the others. A value alone leads by its distance to
+    // `alone`: the value of a record that has nothing in common with the query (no other record
+    // was found sharing anything with it, so none contests it).
+    static std::vector<double> leads(const std::vector<double>& z, double alone);
     // "alapértelmezett súlyok" or "tanult súlyok (N példa)".
     QString description() const;
     // The table as C++ source lines, to paste into DefaultRankingWeights.cpp.

@@ -25,7 +25,16 @@ public:
     // Empty: the record takes part in no pair (a name with nothing comparable in it).
     static QString keyOf(const SureRecord& record, NameKind kind);
 
-    // Pairs as (billing index, logistics index), in billing input order.
+    // The keys of records, in order, worked out on every core (parallelwork).
+    static std::vector<QString> keysOf(const std::vector<SureRecord>& records, NameKind kind);
+
+    // Pairs as (billing index, logistics index), in billing input order. Normalising and
+    // matching run on every core; the pairs are the same whatever the number of cores.
     static std::vector<std::pair<size_t, size_t>> match(const std::vector<SureRecord>& billing,
                                                         const std::vector<SureRecord>& logistics, NameKind kind);
+    // The same with the keys of both sides given (keysOf).
+    static std::vector<std::pair<size_t, size_t>> matchKeys(const std::vector<SureRecord>& billing,
+                                                            std::vector<QString> billingKeys,
+                                                            const std::vector<SureRecord>& logistics,
+                                                            std::vector<QString> logisticsKeys);
 };

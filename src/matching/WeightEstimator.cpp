@@ -272,7 +272,8 @@ RankingWeights WeightEstimator::estimateWith(double strength, const Progress& pr
     }
 
     // 2. Scale: probability = sigmoid(a * ranking + c * lead + b), ranking without the constant,
-    // lead the ranking's distance to the best other candidate of the same query (0 for single pairs).
+    // lead the ranking's distance to the best other candidate of the same query (to a record
+    // sharing nothing when the query found no other; 0 for single pairs).
     struct Row {
         double ranking;
         double lead;
@@ -286,7 +287,8 @@ RankingWeights WeightEstimator::estimateWith(double strength, const Progress& pr
     for (const Query& q : queries_) {
         std::vector<double> z;
         for (const PairFeatures& x : q.candidates) z.push_back(ranking(x));
-        const std::vector<double> leads = RankingWeights::leads(z);
+        // The ranking leaves the constant out: a record sharing nothing with the query ranks 0.
+        const std::vector<double> leads = RankingWeights::leads(z, 0.0);
         for (std::size_t c = 0; c < z.size(); ++c)
             rows.push_back({z[c], leads[c], static_cast<int>(c) == q.trueIndex ? 1.0 : 0.0, q.weight});
     }

@@ -1,14 +1,12 @@
 #include "pairing/CommitCheck.h"
 
-#include "db/Errors.h"
 #include "db/TZConnection.h"
-#include "db/TZQuery.h"
-#include "db/TransactionGuard.h"
 #include "pairing/MappingRows.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/PairingStep.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
+#include "pairing/WriteTransaction.h"
 
 #include <algorithm>
 #include <optional>
@@ -49,10 +47,7 @@ commitcheck::Verdict commitcheck::check(TZConnection& connection, const Workspac
     QList<QByteArray> now;
     std::optional<bool> journaled;
     {
-        const bool ownTransaction = !connection.inTransaction();
-        TransactionGuard transaction(connection);
-        if (ownTransaction) connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
-        connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMs()));
+        WriteTransaction transaction(connection, lockWaitMs());
         mappingrows::lockCodes(connection, design.lockSpace, step.codes3, step.codes4);
         now =
             mappingrows::rowsOf(mappingrows::rowsNaming(connection, tablesOf(design), step.codes3, step.codes4, false));
@@ -63,7 +58,7 @@ commitcheck::Verdict commitcheck::check(TZConnection& connection, const Workspac
                  QByteArray(direction == Direction::Pair ? "pair" : "undo")});
             journaled = mappingrows::intAt(r, 0, 0) > 0;
         }
-        transaction.Commit();
+        transaction.commit();
     }
 
     const bool asStored = now == ifStored, asNot = now == ifNot;
@@ -75,18 +70,6 @@ commitcheck::Verdict commitcheck::check(TZConnection& connection, const Workspac
     // The table holds what the work leaves, whichever way it went.
     if (asStored) return Verdict::Stored;
     return Verdict::Unknown;
-}
-
-commitcheck::Verdict commitcheck::afterLoss(TZQuery& mapping, const WorkspaceSpec& design, const PairingStep& step,
-                                            Direction direction, PairingJournal* journal)
-{
-    try {
-        mapping.PingServerAndReconnect();
-        return check(*mapping.Connection(), design, step, direction, journal);
-    } catch (const Exception&) {
-        // No new session, or it failed too: what the server holds stays unknown.
-        return Verdict::Unknown;
-    }
 }
 
 QString commitcheck::storedMessage(const QString& work)
@@ -101,4 +84,18 @@ QString commitcheck::unknownMessage(const QString& work)
     return QStringLiteral("A kapcsolat a szerverrel a %1 véglegesítése közben megszakadt, és nem derült ki, hogy a %1 "
                           "megtörtént-e. Nézze meg a párosító táblában, mielőtt újra próbálja.")
         .arg(work);
+}
+
+QString commitcheck::batchStoredText(int pairs)
+{
+    return QStringLiteral("a kapcsolat a szerverrel a köteg véglegesítése közben megszakadt, de az új kapcsolaton "
+                          "ellenőrizve a köteg %1 párja beíródott")
+        .arg(pairs);
+}
+
+QString commitcheck::batchUnknownText(int pairs)
+{
+    return QStringLiteral("a kapcsolat a szerverrel a köteg véglegesítése közben megszakadt, és nem derült ki, hogy a "
+                          "köteg %1 párja beíródott-e")
+        .arg(pairs);
 }

@@ -3,6 +3,7 @@
 #include "db/BackgroundSession.h"
 #include "db/Errors.h"
 #include "db/SqlSession.h"
+#include "db/SqlValues.h"
 #include "pairing/MappingRows.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/WorkspaceSpec.h"
@@ -97,7 +98,7 @@ std::optional<Decision> current(SqlSession& session, const std::vector<SqlParam>
 
 QByteArray utf8Bytes(const QString& text)
 {
-    return mappingrows::byteaParam(text.toUtf8());
+    return sqlvalue::bytea(text.toUtf8());
 }
 
 // Every column a stored decision takes anew when it is replaced.
@@ -187,7 +188,7 @@ DecisionStore::Change DecisionStore::restore(SqlSession& session, const Workspac
     params.push_back(QByteArray::number(wanted->microsSinceEpoch));
     params.push_back(wanted->osUser.isEmpty() ? SqlParam() : SqlParam(utf8Bytes(wanted->osUser)));
     params.push_back(utf8Bytes(wanted->dbUser));
-    params.push_back(wanted->storedName ? SqlParam(mappingrows::byteaParam(*wanted->storedName)) : SqlParam());
+    params.push_back(wanted->storedName ? SqlParam(sqlvalue::bytea(*wanted->storedName)) : SqlParam());
     change.after = single(session.execute(
         QStringLiteral("INSERT INTO %1 AS d (munkater, oldal, kod, dontes, ido, os_felhasznalo, db_felhasznalo, nev) "
                        "VALUES ($1::text, $2::smallint, $3::integer, $4::text, "

@@ -7,6 +7,16 @@
 
 namespace {
 
+// Where the words a mask marks stand in name.
+std::vector<TextSpan> unexplainedSpans(const QString& name, NameKind kind, std::uint64_t mask)
+{
+    if (mask == 0) return {};
+    const std::vector<TextSpan> spans = NameNormalizer::spans(name, kind);
+    std::vector<TextSpan> out;
+    for (const int i : WordExplanation::positions(mask, int(spans.size()))) out.push_back(spans[size_t(i)]);
+    return out;
+}
+
 std::vector<MatchRecord> matchRecords(const SurePairFinder::SideRecords& side)
 {
     std::vector<MatchRecord> out;
@@ -43,23 +53,27 @@ void LikelyPairSearch::work()
     MatchIndex indexA(found_.kind), indexB(found_.kind);
     indexA.setPostingBudget(BestCandidateFinder::kPostingBudget);
     indexB.setPostingBudget(BestCandidateFinder::kPostingBudget);
+    // Each side's names weighed on their own side, so that a pair is judged alike from both.
+    indexA.setSide(PairSide::First);
+    indexA.setQuerySide(&indexB);
+    indexB.setQuerySide(&indexA);
     emit progress(0, total + buildShare);
     if (!indexA.build(a, [&](std::size_t, std::size_t) { return keepGoing(); }) ||
         !indexB.build(b, [&](std::size_t, std::size_t) { return keepGoing(); })) {
         emit cancelled();
         return;
     }
-    for (const SurePair& p : found_.pairs) {
-        indexA.hide(p.code3);
-        indexB.hide(p.code4);
+    for (const RecordPair& p : found_.pairs) {
+        indexA.hide(p.code3());
+        indexB.hide(p.code4());
     }
     emit progress(buildShare, total + buildShare);
-    const auto pairs =
-        BestCandidateFinder::likelyPairs(indexA, indexB, a, b, rule_, [&](std::size_t done, std::size_t) {
+    const auto groups =
+        BestCandidateFinder::likelyGroups(indexA, indexB, a, b, rule_, [&](std::size_t done, std::size_t) {
             emit progress(buildShare + int(done), total + buildShare);
             return keepGoing();
         });
-    if (!pairs || worker_.stopAsked()) {
+    if (!groups || worker_.stopAsked()) {
         emit cancelled();
         return;
     }
@@ -67,11 +81,20 @@ void LikelyPairSearch::work()
     QHash<int, size_t> rowA, rowB;
     for (size_t i = found_.billing.records.size(); i-- > 0;) rowA[found_.billing.records[i].code] = i;
     for (size_t j = found_.logistics.records.size(); j-- > 0;) rowB[found_.logistics.records[j].code] = j;
-    ScoredPairs out;
-    out.reserve(pairs->size());
-    for (const LikelyPair& p : *pairs) {
-        if (!rowA.contains(p.a) || !rowB.contains(p.b)) continue;
-        out.push_back({SurePairFinder::pairOf(found_, rowA.value(p.a), rowB.value(p.b)), int(p.score + 0.5)});
-    }
-    emit finished(std::move(out));
+    const auto scored = [&](const std::vector<LikelyPair>& pairs) {
+        ScoredPairs out;
+        out.reserve(pairs.size());
+        for (const LikelyPair& p : pairs) {
+            if (!rowA.contains(p.a) || !rowB.contains(p.b)) continue;
+            ScoredPair s{SurePairFinder::pairOf(found_, rowA.value(p.a), rowB.value(p.b)), int(p.score + 0.5), {}, {}};
+            s.unexplained3 = unexplainedSpans(s.pair.billing.name, found_.kind, p.words.first);
+            s.unexplained4 = unexplainedSpans(s.pair.logistics.name, found_.kind, p.words.second);
+            out.push_back(std::move(s));
+        }
+        return out;
+    };
+    ScoredPairs review = scored(groups->review);
+    ScoredPairs likely = scored(groups->likely);
+    emit reviewFound(std::move(review));
+    emit finished(std::move(likely));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "matching/LikelyPairRule.h"
-#include "pairing/SurePair.h"
+#include "matching/NameNormalizer.h"
+#include "pairing/SourceRecord.h"
 #include "pairing/SurePairFinder.h"
 #include "pairing/WorkerThread.h"
 
@@ -10,18 +11,23 @@
 
 #include <vector>
 
-// A likely pair ready to be written as a sure pair is, with its score (0-100).
+// A likely pair or a pair to review, ready to be written as a sure pair is, with its score
+// (0-100) and, for the pairs to review, the words of each name that the other leaves
+// unexplained (where they stand in the billing and the logistics name), to be shown in bold.
 struct ScoredPair {
-    SurePair pair;
+    RecordPair pair;
     int score = 0;
+    std::vector<TextSpan> unexplained3;
+    std::vector<TextSpan> unexplained4;
 };
 using ScoredPairs = std::vector<ScoredPair>;
 Q_DECLARE_METATYPE(ScoredPairs)
 
-// Finds the likely pairs of a workspace in a background thread: indexes of its own over the
-// unpaired records read for the sure pairs, the records of the sure pairs hidden, every
-// record's best candidates on the other side, LikelyPairRule. Progress and the result come
-// back as signals in the thread that made the search; deleting it stops the work.
+// Finds the likely pairs and the pairs to review ("átnézendő") of a workspace in a background
+// thread: indexes of its own over the unpaired records read for the sure pairs, the records of
+// the sure pairs hidden, each index weighing the other side's names, every record's best
+// candidates on the other side, LikelyPairRule. Progress and the result come back as signals in
+// the thread that made the search; deleting it stops the work.
 class LikelyPairSearch : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +40,9 @@ public:
 
 signals:
     void progress(int done, int total);
-    void finished(ScoredPairs pairs); // most doubtful first
+    // The pairs to review, most doubtful first; sent just before finished.
+    void reviewFound(ScoredPairs pairs);
+    void finished(ScoredPairs pairs); // the likely pairs, most doubtful first
     void cancelled();
 
 private:

@@ -1,6 +1,7 @@
 #include "pairing/MappingRows.h"
 
 #include "db/ResultSet.h"
+#include "db/SqlValues.h"
 #include "db/TZConnection.h"
 #include "db/Win1250.h"
 #include "pairing/WorkspaceTables.h"
@@ -38,12 +39,7 @@ QByteArray bytesAt(const ResultSet& r, int row, int col)
     return byteaAt(r, row, col).value_or(QByteArray());
 }
 
-QByteArray byteaParam(const QByteArray& bytes)
-{
-    return QByteArrayLiteral("\\x") + bytes.toHex();
-}
-
-QByteArray arrayParam(const QList<QByteArray>& rows)
+QByteArray rowsParam(const QList<QByteArray>& rows)
 {
     QByteArray json = "[";
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -51,18 +47,7 @@ QByteArray arrayParam(const QList<QByteArray>& rows)
         json += rows[i];
     }
     json += ']';
-    return byteaParam(json);
-}
-
-QByteArray intArrayParam(const std::vector<int>& codes)
-{
-    QByteArray text = "{";
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (i) text += ',';
-        text += QByteArray::number(codes[i]);
-    }
-    text += '}';
-    return text;
+    return sqlvalue::bytea(json);
 }
 
 std::vector<int> codeSet(std::vector<int> codes)
@@ -78,8 +63,8 @@ void lockCodes(TZConnection& connection, int lockSpace, const std::vector<int>& 
     // The function scan returns the array's elements in order and each row
     // takes its lock as it passes, so the locks are taken in array order.
     const QString sql = QStringLiteral("SELECT count(pg_advisory_xact_lock(%1, k)) FROM unnest($1::int[]) AS k");
-    if (!codes3.empty()) connection.execute(sql.arg(lockSpace + 3), {intArrayParam(codeSet(codes3))});
-    if (!codes4.empty()) connection.execute(sql.arg(lockSpace + 4), {intArrayParam(codeSet(codes4))});
+    if (!codes3.empty()) connection.execute(sql.arg(lockSpace + 3), {sqlvalue::intArray(codeSet(codes3))});
+    if (!codes4.empty()) connection.execute(sql.arg(lockSpace + 4), {sqlvalue::intArray(codeSet(codes4))});
 }
 
 std::vector<Located> rowsNaming(TZConnection& connection, const WorkspaceTables& t, const std::vector<int>& codes3,
@@ -90,7 +75,8 @@ std::vector<Located> rowsNaming(TZConnection& connection, const WorkspaceTables&
                        "ORDER BY m.ctid%5")
             .arg(rowBytes(QStringLiteral("m")), t.mapping, t.code3, t.code4,
                  lock ? QStringLiteral(" FOR UPDATE") : QString());
-    const ResultSet r = connection.execute(sql, {intArrayParam(codeSet(codes3)), intArrayParam(codeSet(codes4))});
+    const ResultSet r =
+        connection.execute(sql, {sqlvalue::intArray(codeSet(codes3)), sqlvalue::intArray(codeSet(codes4))});
     std::vector<Located> out;
     out.reserve(size_t(r.rows()));
     for (int i = 0; i < r.rows(); ++i)

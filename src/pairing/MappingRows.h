@@ -29,12 +29,8 @@ int intAt(const ResultSet& r, int row, int col);
 std::optional<QByteArray> byteaAt(const ResultSet& r, int row, int col);
 // The same, NULL as no bytes.
 QByteArray bytesAt(const ResultSet& r, int row, int col);
-// Bytes as a bytea parameter value.
-QByteArray byteaParam(const QByteArray& bytes);
 // A JSON array of rows, as one bytea parameter value.
-QByteArray arrayParam(const QList<QByteArray>& rows);
-// An int[] parameter value.
-QByteArray intArrayParam(const std::vector<int>& codes);
+QByteArray rowsParam(const QList<QByteArray>& rows);
 
 // Sorted, without repeats and without missing codes (0).
 std::vector<int> codeSet(std::vector<int> codes);

@@ -1,10 +1,5 @@
 #include "pairing/PairingConflict.h"
 
-#include "db/TZConnection.h"
-#include "db/TZQuery.h"
-#include "pairing/AfterFailure.h"
-
-#include <QPointer>
 #include <QStringList>
 
 EPairingConflict::EPairingConflict(std::vector<Record> records)
@@ -37,33 +32,4 @@ QString EPairingConflict::describe(const std::vector<Record>& records)
     return QStringLiteral("Nem történt párosítás: egy másik kezelő közben módosított, %1. "
                           "Töltse újra a listákat, mielőtt újra párosít.")
         .arg(parts.join(QStringLiteral("; ")));
-}
-
-void reopenAfterFailure(TZQuery& list)
-{
-    // Not before the operator has read why the work failed: the read may wait behind the
-    // same lock (up to the session's lock limit) or fail as well.
-    AfterFailure::run([query = QPointer<TZQuery>(&list)] {
-        if (!query || query->Active()) return;
-        TZConnection* connection = query->Connection();
-        if (!connection || !connection->Connected() || connection->inTransaction()) return;
-        try {
-            query->Open();
-        } catch (const Exception&) {
-            // The first failure is the one reported.
-            query->Close();
-        }
-    });
-}
-
-void rethrowForOperator(const Exception& failure, const QString& work)
-{
-    if (dynamic_cast<const EAbort*>(&failure)) throw TZConnection::lostSessionError();
-    const auto* sql = dynamic_cast<const EZSQLException*>(&failure);
-    if (sql && sql->sqlState() == QLatin1String("55P03"))
-        throw EZSQLException(QStringLiteral("Egy másik kezelő éppen ugyanezen a tételen dolgozik, ezért a %1 "
-                                            "nem történt meg; semmi sem változott. Próbálja újra egy kis idő múlva.")
-                                 .arg(work),
-                             sql->sqlState());
-    throw;
 }

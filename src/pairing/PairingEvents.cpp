@@ -1,5 +1,6 @@
 #include "pairing/PairingEvents.h"
 
+#include "db/SqlValues.h"
 #include "db/TZConnection.h"
 
 #include <QStringList>
@@ -62,13 +63,13 @@ void PairingEvents::notify(TZConnection& connection, const PairingEvent& event)
 void PairingEvents::notifyAll(TZConnection& connection, const std::vector<PairingEvent>& events)
 {
     if (events.empty()) return;
-    // A text[] value; the payloads hold neither quotes nor backslashes.
-    QByteArray payloads = "{";
-    for (size_t i = 0; i < events.size(); ++i) {
-        if (i) payloads += ',';
-        payloads += '"' + payload(events[i]).toLatin1() + '"';
+    if (events.size() == 1) {
+        notify(connection, events.front());
+        return;
     }
-    payloads += '}';
+    std::vector<SqlParam> payloads;
+    payloads.reserve(events.size());
+    for (const PairingEvent& e : events) payloads.emplace_back(payload(e).toLatin1());
     connection.execute(QStringLiteral("SELECT count(pg_notify($1, p)) FROM unnest($2::text[]) AS p"),
-                       {QByteArray(kChannel), payloads});
+                       {QByteArray(kChannel), sqlvalue::array(payloads)});
 }

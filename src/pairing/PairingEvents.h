@@ -31,7 +31,7 @@ public:
     static std::optional<PairingEvent> parse(const QString& payload);
     // Queues the notification in the connection's current transaction.
     static void notify(TZConnection& connection, const PairingEvent& event);
-    // The same for many events, in one statement.
+    // The same for many events, in one statement (one event: as notify sends it).
     static void notifyAll(TZConnection& connection, const std::vector<PairingEvent>& events);
 
 signals:

@@ -1,5 +1,6 @@
 #include "pairing/PairingJournal.h"
 
+#include "db/SqlValues.h"
 #include "db/TZConnection.h"
 #include "pairing/MappingRows.h"
 
@@ -69,8 +70,8 @@ void PairingJournal::writeMany(TZConnection& connection, WorkspaceKind workspace
                        "SELECT convert_from($1::bytea, 'UTF8'), $2, $3, e->0, e->1, $4::uuid "
                        "FROM jsonb_array_elements(%1) AS e")
             .arg(mappingrows::rowsFromBytes(QStringLiteral("$5"))),
-        {mappingrows::byteaParam(osUser().toUtf8()), storedKey(workspace).toLatin1(), QByteArray(actionText(action)),
-         batch.toString(QUuid::WithoutBraces).toLatin1(), mappingrows::byteaParam(all)});
+        {sqlvalue::bytea(osUser().toUtf8()), storedKey(workspace).toLatin1(), QByteArray(actionText(action)),
+         batch.toString(QUuid::WithoutBraces).toLatin1(), sqlvalue::bytea(all)});
 }
 
 QString PairingJournal::osUser()

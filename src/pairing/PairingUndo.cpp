@@ -1,11 +1,10 @@
 #include "pairing/PairingUndo.h"
 
+#include "db/SqlValues.h"
 #include "db/TZConnection.h"
-#include "db/TransactionGuard.h"
-#include "pairing/CommitCheck.h"
 #include "pairing/MappingRows.h"
-#include "pairing/PairWriter.h"
 #include "pairing/PairingEvents.h"
+#include "pairing/PairingHistory.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/PairingStep.h"
 #include "pairing/UndoRefused.h"
@@ -47,15 +46,10 @@ QString PairingUndo::describeChange(const QList<QByteArray>& then, const QList<Q
     return text;
 }
 
-std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const WorkspaceSpec& design,
-                                           const PairingStep& step, PairingJournal& journal)
+std::vector<PairingEvent> PairingUndo::write(TZConnection& connection, const WorkspaceSpec& design,
+                                             const PairingStep& step, PairingJournal& journal)
 {
-    const WorkspaceTables& t = tablesOf(design);
-    const bool ownTransaction = !connection.inTransaction();
-    TransactionGuard transaction(connection);
-    if (ownTransaction) connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
-    // As in a pairing: no endless wait for a lock that a dead copy of the tool still holds.
-    connection.execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(PairWriter::kLockTimeoutMs));
+    const WorkspaceTables t = tablesOf(design);
     mappingrows::lockCodes(connection, design.lockSpace, step.codes3, step.codes4);
     const std::vector<mappingrows::Located> now =
         mappingrows::rowsNaming(connection, t, step.codes3, step.codes4, true);
@@ -67,20 +61,19 @@ std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const Works
 
     // The inserted rows, found among the locked ones (equal rows are interchangeable).
     QList<QByteArray> toRemove = step.inserted;
-    QByteArray ctids = "{";
+    std::vector<SqlParam> ctids;
     for (const mappingrows::Located& l : now) {
         const qsizetype at = toRemove.indexOf(l.row);
         if (at < 0) continue;
         toRemove.removeAt(at);
-        if (ctids.size() > 1) ctids += ',';
-        ctids += '"' + l.ctid + '"';
+        ctids.emplace_back(l.ctid);
     }
-    ctids += '}';
-    connection.execute(QStringLiteral("DELETE FROM %1 WHERE ctid = ANY($1::tid[])").arg(t.mapping), {ctids});
+    connection.execute(QStringLiteral("DELETE FROM %1 WHERE ctid = ANY($1::tid[])").arg(t.mapping),
+                       {sqlvalue::array(ctids)});
     if (!step.deleted.isEmpty())
         connection.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM jsonb_populate_recordset(NULL::%1, %2)")
                                .arg(t.mapping, mappingrows::rowsFromBytes(QStringLiteral("$1"))),
-                           {mappingrows::arrayParam(step.deleted)});
+                           {mappingrows::rowsParam(step.deleted)});
     if (journal.available(connection))
         journal.write(connection, step.workspace, PairingJournal::Action::Undo, step.deleted, step.inserted,
                       step.batch);
@@ -91,10 +84,22 @@ std::vector<PairingEvent> PairingUndo::run(TZConnection& connection, const Works
     for (const auto& [code3, code4] : step.pairsDeleted)
         events.push_back({PairingEvent::Action::Pair, step.workspace, code3, code4, true});
     PairingEvents::notifyAll(connection, events);
-    try {
-        transaction.Commit();
-    } catch (const ECommitUnanswered& lost) {
-        throw EUnansweredCommit<std::vector<PairingEvent>>(lost, std::move(events));
-    }
     return events;
+}
+
+void UndoWrite::write(TZConnection& connection)
+{
+    events_ = PairingUndo::write(connection, design_, step_, journal_);
+}
+
+commitcheck::Verdict UndoWrite::lookUp(TZConnection& connection) const
+{
+    return commitcheck::check(connection, design_, step_, commitcheck::Direction::Undo, &journal_);
+}
+
+void UndoWrite::remember(PairingHistory& history, bool certain) const
+{
+    // Not known whether it was taken back: it stays, and taking it back again changes nothing
+    // when its rows are gone.
+    if (certain) history.drop(step_.batch);
 }

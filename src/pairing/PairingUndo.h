@@ -1,6 +1,8 @@
 #pragma once
 
+#include "pairing/MappingChange.h"
 #include "pairing/PairingEvent.h"
+#include "pairing/PairingStep.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,20 +12,39 @@
 
 class PairingJournal;
 class TZConnection;
-struct PairingStep;
 struct WorkspaceSpec;
 
-// Takes one pairing step back in one transaction, with the locks of a pairing:
-// its inserted rows go, the rows it deleted come back byte for byte. When any
-// row of its codes changed since, nothing is undone (EUndoRefused, naming the change).
+// Takes one pairing step back, with the locks of a pairing: its inserted rows go, the rows it
+// deleted come back byte for byte. When any row of its codes changed since, nothing is undone
+// (EUndoRefused, naming the change).
 namespace PairingUndo {
-// The pairs taken away and the pairs put back, announced to the other sessions in the
-// undo's transaction; `own` is set. When the session goes before the COMMIT is answered:
-// EUnansweredCommit<std::vector<PairingEvent>> with those events.
-std::vector<PairingEvent> run(TZConnection& connection, const WorkspaceSpec& design, const PairingStep& step,
-                              PairingJournal& journal);
+// Inside the connection's open transaction. The pairs taken away and the pairs put back,
+// announced to the other sessions in the transaction; `own` is set.
+std::vector<PairingEvent> write(TZConnection& connection, const WorkspaceSpec& design, const PairingStep& step,
+                                PairingJournal& journal);
 // The operator's reading of what changed: rows gone and rows new since the step, each
 // shown by `readable`.
 QString describeChange(const QList<QByteArray>& then, const QList<QByteArray>& now,
                        const std::function<QString(const QByteArray&)>& readable);
 } // namespace PairingUndo
+
+// An undo as a change of MappingWrite. Once it is stored, its step leaves the history.
+class UndoWrite : public MappingChange {
+public:
+    UndoWrite(const WorkspaceSpec& design, PairingStep step, PairingJournal& journal)
+        : design_(design), step_(std::move(step)), journal_(journal)
+    {
+    }
+
+    Kind kind() const override { return Kind::Undo; }
+    void write(TZConnection& connection) override;
+    commitcheck::Verdict lookUp(TZConnection& connection) const override;
+    void remember(PairingHistory& history, bool certain) const override;
+    std::vector<PairingEvent> events() const override { return events_; }
+
+private:
+    const WorkspaceSpec& design_;
+    PairingStep step_;
+    PairingJournal& journal_;
+    std::vector<PairingEvent> events_;
+};

@@ -2,10 +2,8 @@
 
 #include "matching/NameNormalizer.h"
 #include "matching/SurePairMatcher.h"
-#include "pairing/SurePair.h"
+#include "pairing/SourceRecord.h"
 
-#include <QByteArray>
-#include <optional>
 #include <vector>
 
 class TZConnection;
@@ -15,26 +13,27 @@ struct WorkspaceSpec;
 // pairs, ordered by billing name.
 namespace SurePairFinder {
 
-// The unpaired records of one side: as the matching reads them, and their name and
-// type bytes as stored.
+// The unpaired records of one side: as the matching reads them, and the values of their text
+// pair fields as stored (in the database's encoding), `width` per record in the design's order.
 struct SideRecords {
     std::vector<SureRecord> records;
-    std::vector<QByteArray> names;
-    std::vector<std::optional<QByteArray>> types;
+    size_t width = 0;
+    std::vector<SqlParam> texts;
 };
 
 // The sure pairs with the unpaired records they were found among (for the likely pairs).
 struct Found {
-    std::vector<SurePair> pairs;
+    const WorkspaceSpec* design = nullptr;
+    std::vector<RecordPair> pairs;
     SideRecords billing;
     SideRecords logistics;
     NameKind kind = NameKind::Partner;
 };
 
-std::vector<SurePair> find(TZConnection& connection, const WorkspaceSpec& design);
+std::vector<RecordPair> find(TZConnection& connection, const WorkspaceSpec& design);
 Found findWithRecords(TZConnection& connection, const WorkspaceSpec& design);
 
 // The pair of billing record i and logistics record j of found.
-SurePair pairOf(const Found& found, size_t i, size_t j);
+RecordPair pairOf(const Found& found, size_t i, size_t j);
 
 } // namespace SurePairFinder

@@ -42,6 +42,12 @@ int WeightLearning::examples(WorkspaceKind workspace) const
     return it == states_.end() ? -1 : it->second.examples;
 }
 
+int WeightLearning::freshSinceEstimate(WorkspaceKind workspace) const
+{
+    const auto it = states_.find(workspace);
+    return it == states_.end() ? 0 : it->second.fresh;
+}
+
 bool WeightLearning::running(WorkspaceKind workspace) const
 {
     const auto it = states_.find(workspace);

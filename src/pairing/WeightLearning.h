@@ -38,6 +38,8 @@ public:
 
     // Examples found by the last estimate; -1 before the first one ended.
     int examples(WorkspaceKind workspace) const;
+    // Pairs and "nem pár"s counted toward the next estimate since the last one started.
+    int freshSinceEstimate(WorkspaceKind workspace) const;
     bool running(WorkspaceKind workspace) const;
 
 signals:

@@ -1,11 +1,7 @@
 #include "pairing/Workspace.h"
 
-#include "db/Errors.h"
-#include "db/TZConnection.h"
 #include "db/TZQuery.h"
-#include "pairing/CommitCheck.h"
-#include "pairing/OperatorReport.h"
-#include "pairing/PairingConflict.h"
+#include "pairing/MappingWrite.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingUndo.h"
 #include "pairing/QueryTemplates.h"
@@ -179,77 +175,30 @@ void Workspace::logisticsAfterScroll()
 
 void Workspace::pairClick()
 {
-    const int code3 = parts_.billing->FieldAsInteger(QStringLiteral("kod"));
-    const int code4 = parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    publish(pairingAction().run());
-    if (Paired) Paired(code3, code4);
+    pairingAction().run();
 }
 
 void Workspace::pairWithCounterpart(Side counterpartSide, int counterpartCode)
 {
-    const int code3 =
-        counterpartSide == Side::Billing ? counterpartCode : parts_.billing->FieldAsInteger(QStringLiteral("kod"));
-    const int code4 =
-        counterpartSide == Side::Logistics ? counterpartCode : parts_.logistics->FieldAsInteger(QStringLiteral("kod"));
-    publish(pairingAction().runWithCounterpart(counterpartSide, counterpartCode));
-    if (Paired) Paired(code3, code4);
-}
-
-void Workspace::publish(const std::vector<PairingEvent>& events)
-{
-    if (parts_.events)
-        for (const PairingEvent& e : events) parts_.events->publish(e);
+    pairingAction().runWithCounterpart(counterpartSide, counterpartCode);
 }
 
 PairingAction Workspace::pairingAction() const
 {
     PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
     action.setHistory(history_);
+    action.setEvents(parts_.events);
     return action;
 }
 
 void Workspace::undo(const PairingStep& step, PairingJournal& journal)
 {
-    TZQuery& mapping = *parts_.mapping;
-    // The view is closed and read again below: a row typed into it is written first, or
-    // kept on the operator's word, and then nothing is undone.
-    mapping.CheckBrowseMode();
-    mapping.Close();
-    mapping.PingServerAndReconnect();
-    TZConnection& connection = *mapping.Connection();
-    std::vector<PairingEvent> events;
-    bool storedUnanswered = false;
-    try {
-        try {
-            events = PairingUndo::run(connection, design_, step, journal);
-        } catch (const EUnansweredCommit<std::vector<PairingEvent>>& lost) {
-            // The session went away while the COMMIT waited for its answer: the new session
-            // tells whether the undo was carried out. The step stays in the history unless it was.
-            switch (commitcheck::afterLoss(mapping, design_, step, commitcheck::Direction::Undo, &journal)) {
-            case commitcheck::Verdict::Stored:
-                events = lost.work;
-                storedUnanswered = true;
-                break;
-            case commitcheck::Verdict::NotStored: throw;
-            case commitcheck::Verdict::Unknown:
-                throw EZSQLException(commitcheck::unknownMessage(QStringLiteral("visszavonás")), lost.sqlState());
-            }
-        }
-    } catch (const Exception& e) {
-        // Rolled back: the view shows the rows as stored, when the session still works.
-        reopenAfterFailure(mapping);
-        rethrowForOperator(e, QStringLiteral("visszavonás"));
-    }
-    publish(events);
-    reloadAll();
-    if (storedUnanswered) OperatorReport::tell(commitcheck::storedMessage(QStringLiteral("visszavonás")));
+    MappingWrite write(*parts_.billing, *parts_.logistics, *parts_.mapping, parts_.events, history_);
+    UndoWrite undo(design_, step, journal);
+    write.run(undo);
 }
 
 void Workspace::reloadAll()
 {
-    reload(*parts_.mapping);
-    parts_.billing->Close();
-    parts_.logistics->Close();
-    parts_.billing->Open();
-    parts_.logistics->Open();
+    MappingWrite::reloadLists(*parts_.mapping, *parts_.billing, *parts_.logistics, true);
 }

@@ -2,12 +2,12 @@
 
 #include "pairing/PairedElsewhereMarks.h"
 #include "pairing/PairingAction.h"
+#include "pairing/PairingEvent.h"
 #include "pairing/PairingStep.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceView.h"
 
 #include <QMetaObject>
-#include <functional>
 #include <memory>
 
 class PairingHistory;
@@ -70,19 +70,14 @@ public:
     void pairingHappened(const PairingEvent& event);
     const PairedElsewhereMarks& billingMarks() const { return *billingMarks_; }
     const PairedElsewhereMarks& logisticsMarks() const { return *logisticsMarks_; }
-    // Takes one pairing step of this workspace back (PairingUndo), tells this window and
-    // the others what came back and what went, and reads the lists again.
+    // Takes one pairing step of this workspace back (UndoWrite), tells this window and the
+    // others what came back and what went, and reads the lists again. Once it is taken back,
+    // the step leaves the history.
     void undo(const PairingStep& step, PairingJournal& journal);
-    // After an undo or a batch: the mapping view and both lists read again.
+    // After a batch: the mapping view and both lists read again.
     void reloadAll();
-    // Pairs stored or taken back outside the pairing action (a batch, an undo), already
-    // announced to the other sessions: this window hears of them now.
-    void publish(const std::vector<PairingEvent>& events);
 
     static void reload(TZQuery& q);
-
-    // Told the billing and logistics codes of every pair this workspace has stored.
-    std::function<void(int billingCode, int logisticsCode)> Paired;
 
 private:
     // The pairing of this workspace's current rows, recorded in its history.

@@ -19,6 +19,7 @@ struct SourceListSpec {
     std::vector<FieldDef> fields; // fixed field definitions; empty: made from the result
     QStringList gridColumns;      // empty: every field
     QString codeColumn;           // the record's code, as the template names it
+    QString table;                // the source table
 };
 
 // What the mapping view shows: every row, the rows still missing a side, or the pairs.
@@ -36,12 +37,14 @@ struct MappingSpec {
     QString condition(ViewMode mode) const;
 };
 
-// One value of a new pair: the mapping field and where it comes from.
+// One value of a new pair: the mapping field and where it comes from. Each side has one
+// integer field, the record's code; its other fields are texts.
 struct PairField {
     QString mappingField;
-    Side side; // the list the value is taken from
-    QString sourceField;
+    Side side;           // the list the value is taken from
+    QString sourceField; // the field of the list's row
     FieldKind kind;
+    QString sourceColumn; // the column of the source table that the list reads it from
 };
 
 struct WorkspaceSpec {
@@ -59,6 +62,10 @@ struct WorkspaceSpec {
     int claimSpace = 0;
 
     const SourceListSpec& list(Side side) const { return side == Side::Billing ? billing : logistics; }
+    // The pair field that holds a side's code.
+    const PairField& codeField(Side side) const;
+    // The pair field of a side that takes the list's field sourceField; nullptr when none does.
+    const PairField* fieldFrom(Side side, const QString& sourceField) const;
 };
 
 const WorkspaceSpec& partnerWorkspace();

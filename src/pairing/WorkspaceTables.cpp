@@ -2,23 +2,24 @@
 
 #include "pairing/WorkspaceSpec.h"
 
-const WorkspaceTables& tablesOf(const WorkspaceSpec& design)
+WorkspaceTables tablesOf(const WorkspaceSpec& design)
 {
-    static const WorkspaceTables partner{QStringLiteral("partner_3"),
-                                         QStringLiteral("partner_4"),
-                                         QStringLiteral("partner_kodok"),
-                                         QStringLiteral("nev"),
-                                         QString(),
-                                         QStringLiteral("partner_kod_3"),
-                                         QStringLiteral("partner_kod_4"),
-                                         QStringLiteral("nev_3"),
-                                         QStringLiteral("nev_4"),
-                                         QString(),
-                                         QString()};
-    static const WorkspaceTables item{
-        QStringLiteral("tetel_3"),       QStringLiteral("tetel_4"), QStringLiteral("tetel_kodok"),
-        QStringLiteral("lang_0000040e"), QStringLiteral("sor2"),    QStringLiteral("kod_3"),
-        QStringLiteral("kod_4"),         QStringLiteral("nev_3"),   QStringLiteral("nev_4"),
-        QStringLiteral("tipus_3"),       QStringLiteral("tipus_4")};
-    return design.kind == WorkspaceKind::Partner ? partner : item;
+    WorkspaceTables t;
+    t.billing = design.billing.table;
+    t.logistics = design.logistics.table;
+    t.mapping = design.mapping.table;
+    t.code3 = design.mapping.code3;
+    t.code4 = design.mapping.code4;
+    if (const PairField* name = design.fieldFrom(Side::Billing, QStringLiteral("nev"))) {
+        t.nameColumn = name->sourceColumn;
+        t.name3 = name->mappingField;
+    }
+    if (const PairField* name = design.fieldFrom(Side::Logistics, QStringLiteral("nev"))) t.name4 = name->mappingField;
+    if (const PairField* type = design.fieldFrom(Side::Billing, QStringLiteral("tipus"))) {
+        t.typeColumn = type->sourceColumn;
+        t.type3 = type->mappingField;
+    }
+    if (const PairField* type = design.fieldFrom(Side::Logistics, QStringLiteral("tipus")))
+        t.type4 = type->mappingField;
+    return t;
 }

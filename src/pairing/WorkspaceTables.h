@@ -4,9 +4,9 @@
 
 struct WorkspaceSpec;
 
-// The tables and columns of one workspace as the bulk statements name them:
-// the source tables' own columns (not the list queries' aliases) and the
-// mapping table's code columns. Fixed texts, never operator input.
+// The tables and columns of one workspace as the statements over whole tables name them (the
+// source tables' own columns, not the list queries' aliases), read off the workspace design.
+// Fixed texts, never operator input.
 struct WorkspaceTables {
     QString billing;      // partner_3 / tetel_3
     QString logistics;    // partner_4 / tetel_4
@@ -21,4 +21,4 @@ struct WorkspaceTables {
     bool hasTypes() const { return !typeColumn.isEmpty(); }
 };
 
-const WorkspaceTables& tablesOf(const WorkspaceSpec& design);
+WorkspaceTables tablesOf(const WorkspaceSpec& design);

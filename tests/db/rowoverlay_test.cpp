@@ -51,6 +51,17 @@ TEST_F(RowOverlayTest, StoredRowsReadAsSentAndShowAnUndefinedByteAsReplacement)
     EXPECT_EQ(rows.mode(), RowOverlay::Mode::None);
 }
 
+TEST_F(RowOverlayTest, AnyRowReadsAsAnIntegerNullAsZeroAndATextThatIsNoNumberRaises)
+{
+    EXPECT_EQ(rows.integer(0, 0), 1);
+    EXPECT_EQ(rows.integer(2, 0), 3);
+    EXPECT_EQ(rows.integer(2, 1), 0) << "NULL";
+    rows.beginEdit(1);
+    rows.keepTyped(0, QStringLiteral(" 42 "));
+    EXPECT_EQ(rows.integer(1, 0), 42) << "the typed text, as the grid shows it";
+    EXPECT_THROW(rows.integer(0, 1), EDatabaseError);
+}
+
 TEST_F(RowOverlayTest, AnEditedRowDiffersOnlyWhileItHoldsAnotherValue)
 {
     rows.beginEdit(1);

@@ -112,38 +112,40 @@ TEST(LikelyPairs, BestCandidatesOfEveryRecordAndThePairsFoundFromThem)
     }
 }
 
-struct ApartCase {
+struct JudgedCase {
     const char* a;
     const char* b;
-    bool apart;
+    LikelyPairRule::Kind kind;
 };
 
 // A record whose counterpart is missing finds its look-alike best; what tells them apart keeps
-// such a pair out of the likely pairs, while the usual ways of writing a name do not.
-TEST(LikelyPairs, NumbersAndCompanyFormsTellNamesApart)
+// such a pair out of the groups, a word left over sends it to review, while the usual ways of
+// writing a name do neither.
+TEST(LikelyPairs, NumbersFormsAndWordsLeftOverJudgeAPair)
 {
-    const ApartCase cases[] = {
-        {"Kecskeméti Autójavító Kft.", "Kecskeméti Autójavító Bt.", true},
-        {"Bíró 8 Gyula e.v.", "Bíró Gyula e.v.", true},
-        {"Duna 2002 Asztalosipari Kft.", "Duna 2006 Asztalosipari Kft.", true},
-        {"ABEL ES TARSA KFT", "Ábel és Társa Kft.", false},
-        {"Kovacs Epitoipari Korlatolt Felelossegu Tarsasag", "Kovács Építőipari Kft.", false},
-        {"Nagy László Kertészeti", "Nagy László Kertészeti Bt.", false},
-        {"Pannon 2002 Asztalosipari", "Pannon 2002 Asztalos Kft.", false},
-        // A rare word more on one side, the rest all found: a sibling as often as a copy.
-        {"Győri Villanyszerelő Zrt.", "Győri Plusz Villanyszerelő Zrt.", true},
-        {"Egri Takarító Team Kft.", "Egri Takarító Kft.", true},
+    using Kind = LikelyPairRule::Kind;
+    const JudgedCase cases[] = {
+        {"Kecskeméti Autójavító Kft.", "Kecskeméti Autójavító Bt.", Kind::Apart},
+        {"Bíró 8 Gyula e.v.", "Bíró Gyula e.v.", Kind::Apart},
+        {"Duna 2002 Asztalosipari Kft.", "Duna 2006 Asztalosipari Kft.", Kind::Apart},
+        {"ABEL ES TARSA KFT", "Ábel és Társa Kft.", Kind::Likely},
+        {"Kovacs Epitoipari Korlatolt Felelossegu Tarsasag", "Kovács Építőipari Kft.", Kind::Likely},
+        {"Nagy László Kertészeti", "Nagy László Kertészeti Bt.", Kind::Likely},
+        {"Pannon 2002 Asztalosipari", "Pannon 2002 Asztalos Kft.", Kind::Likely},
+        // A word more on one side, the rest all found: a sibling as often as a copy.
+        {"Győri Villanyszerelő Zrt.", "Győri Plusz Villanyszerelő Zrt.", Kind::Review},
+        {"Egri Takarító Team Kft.", "Egri Takarító Kft.", Kind::Review},
         // Typing errors, letters swapped, and the sole trader's form written out are no such word.
-        {"Tizsa-Duna Autójavító Kft.", "Tisza-Duna Autójavító Kft.", false},
-        {"Sói-Bio Kertépítő Bt.", "Sió-Bio Kertépítő Bt.", false},
-        {"Katona Éva Vagyonvédelmi egyéni vállalkozó", "Katona Éva Vagyonvédelmi e.v.", false},
+        {"Tizsa-Duna Autójavító Kft.", "Tisza-Duna Autójavító Kft.", Kind::Likely},
+        {"Sói-Bio Kertépítő Bt.", "Sió-Bio Kertépítő Bt.", Kind::Likely},
+        {"Katona Éva Vagyonvédelmi egyéni vállalkozó", "Katona Éva Vagyonvédelmi e.v.", Kind::Likely},
     };
-    for (const ApartCase& c : cases) {
+    for (const JudgedCase& c : cases) {
         MatchIndex index(NameKind::Partner);
         ASSERT_TRUE(index.build({{1, QString::fromUtf8(c.b), {}}}));
         const std::optional<PairFeatures> f = index.compare(QString::fromUtf8(c.a), 1);
         ASSERT_TRUE(f.has_value());
-        EXPECT_EQ(LikelyPairRule::tellsApart(*f), c.apart) << c.a << " | " << c.b;
+        EXPECT_EQ(LikelyPairRule::judge(*f), c.kind) << c.a << " | " << c.b;
     }
 }
 

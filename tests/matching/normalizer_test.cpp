@@ -1,4 +1,5 @@
 #include "matching/NameNormalizer.h"
+#include "support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ES TARSA", P, u"ABEL ES TARSA KFT", u"abel estsa kft", nullptr},
         Case{"és Tsa.", P, u"Ábel és Tsa. Bt.", u"abel estsa bt", nullptr},
         Case{"& Tsa.", P, u"Ábel & Tsa Bt", u"abel estsa bt", nullptr},
-        Case{"& alone reads és", P, u"Szabó & Fia", u"szabo es fia", nullptr},
+        Case{"& alone reads és", P, u"Szabó & Kovács", u"szabo es kovacs", nullptr},
+        // The family endings are one word each, "és" or "&" alike; "Fia" and "Fiai" stay two.
+        Case{"és Fiai", P, u"Kovács és Fiai Kft.", u"kovacs esfiai kft", nullptr},
+        Case{"& Fia", P, u"Szabó & Fia", u"szabo esfia", nullptr},
+        Case{"ÉS LÁNYA", P, u"NAGY ÉS LÁNYA BT", u"nagy eslanya bt", nullptr},
+        Case{"és Lányai", P, u"Nagy és Lányai Bt.", u"nagy eslanyai bt", nullptr},
+        Case{"Testv. spelled out", P, u"Kiss Testv. Kft.", u"kiss testverek kft", nullptr},
         // Abbreviations with a dot.
         Case{"Épitőip. with a typo", P, u"Kovács Épitőip. Kft", u"kovacs epitoipari kft", nullptr},
         Case{"Ker. and Szolg.", P, u"Tisza Ker. és Szolg. Bt.", u"tisza kereskedelmi es szolgaltato bt", nullptr},
@@ -100,6 +107,33 @@ TEST(Normalization, VariantsOfOneFirmFoldToOneName)
         QStringLiteral("Ábel és Tsa. Korlátolt Felelősségű Társaság"), QStringLiteral("Ábel  és  Társai, KFT.")};
     for (const QString& v : variants)
         EXPECT_EQ(normalizeName(v, NameKind::Partner), QStringLiteral("abel estsa kft")) << v.toStdString();
+}
+
+// Where each normalised word stands in the text: a phrase or a number with its unit spans all
+// of its words, an abbreviation the word as written without its dot.
+TEST(Normalization, WordsKnowWhereTheyStand)
+{
+    struct Case {
+        NameKind kind;
+        const char16_t* text;
+        QStringList words; // the text each span covers
+    };
+    const Case cases[] = {
+        {P, u"Boros és Társa Kft.", {"Boros", "és Társa", "Kft"}},
+        {P, u"  Vörös-Dezső, E.V.", {"Vörös", "Dezső", "E.V"}},
+        {P, u"Kovács Épitőip. & Fiai", {"Kovács", "Épitőip", "& Fiai"}},
+        {P, u"Joe's Korlátolt Felelősségű Társaság", {"Joe's", "Korlátolt Felelősségű Társaság"}},
+        {I, u"Cement 5 kg, 2,5kg", {"Cement", "5 kg", "2,5kg"}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const std::vector<TextSpan> spans = NameNormalizer::spans(text, c.kind);
+        ASSERT_EQ(spans.size(), std::size_t(NameNormalizer::normalize(text, c.kind).folded.size()))
+            << text.toStdString();
+        QStringList covered;
+        for (const TextSpan& s : spans) covered << text.mid(s.start, s.length);
+        EXPECT_EQ(covered, c.words) << text.toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -93,5 +95,105 @@ TEST_P(SurePairRules, PairsExactlyTheOneToOneMatches)
 
 INSTANTIATE_TEST_SUITE_P(, SurePairRules, testing::ValuesIn(kRules),
                          [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// The sure pair rules worked out one record after another, as a reference for the matcher,
+// which spreads the work over the cores.
+std::vector<std::pair<size_t, size_t>> serialMatch(const std::vector<SureRecord>& billing,
+                                                   const std::vector<SureRecord>& logistics, NameKind kind)
+{
+    struct Held {
+        int code = 0;
+        size_t index = 0;
+        bool unique = true;
+    };
+    const auto heldOf = [kind](const std::vector<SureRecord>& records, std::vector<QString>& keys) {
+        QHash<int, QString> keyOfCode;
+        QSet<int> mixed;
+        for (const SureRecord& r : records) {
+            keys.push_back(SurePairMatcher::keyOf(r, kind));
+            if (!keyOfCode.contains(r.code))
+                keyOfCode.insert(r.code, keys.back());
+            else if (keyOfCode.value(r.code) != keys.back())
+                mixed.insert(r.code);
+        }
+        QHash<QString, Held> byKey;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (keys[i].isEmpty()) continue;
+            const int code = records[i].code;
+            if (!byKey.contains(keys[i]))
+                byKey.insert(keys[i], Held{code, i, !mixed.contains(code)});
+            else if (byKey[keys[i]].code != code || mixed.contains(code))
+                byKey[keys[i]].unique = false;
+        }
+        return byKey;
+    };
+    std::vector<QString> keys3;
+    std::vector<QString> keys4;
+    const QHash<QString, Held> held3 = heldOf(billing, keys3);
+    const QHash<QString, Held> held4 = heldOf(logistics, keys4);
+    QSet<QString> shortened;
+    for (const std::vector<QString>* keys : {&keys3, &keys4}) {
+        for (const QString& key : *keys) {
+            const qsizetype typeAt = key.indexOf(QChar(0x1f));
+            const QString type = typeAt < 0 ? QString() : key.mid(typeAt);
+            const QStringList words = key.left(typeAt < 0 ? key.size() : typeAt).split(u' ', Qt::SkipEmptyParts);
+            if (words.size() < 2) continue;
+            for (qsizetype w = 0; w < words.size(); ++w) {
+                QStringList shorter = words;
+                shorter.removeAt(w);
+                shortened.insert(shorter.join(u' ') + type);
+            }
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t i = 0; i < billing.size(); ++i) {
+        if (keys3[i].isEmpty() || shortened.contains(keys3[i])) continue;
+        const Held h3 = held3.value(keys3[i]);
+        if (!h3.unique || h3.index != i || !held4.contains(keys3[i]) || !held4.value(keys3[i]).unique) continue;
+        out.emplace_back(i, held4.value(keys3[i]).index);
+    }
+    return out;
+}
+
+// Many records, enough to be spread over every core: names met once and twice, on one side and
+// on both, with a word more, codes repeated with the same name and with another, empty names.
+std::vector<SureRecord> manyRecords(unsigned seed, int count, int codeBase)
+{
+    const QStringList first{"Alfa", "Béta", "Gamma", "Delta", "Kovács", "Szabó", "Tisza", "Duna", "Győri", "Pécsi"};
+    const QStringList trade{"Építőipari", "Kereskedelmi", "Fuvarozó", "Nyomdaipari", "Takarító", "Pékség"};
+    const QStringList form{"Kft.", "KFT", "Bt.", "bt", "Zrt.", "", "IV. Kft.", "és Társa Kft."};
+    std::vector<SureRecord> out;
+    unsigned state = seed;
+    const auto next = [&state](int n) {
+        state = state * 1103515245U + 12345U;
+        return int((state >> 8) % unsigned(n));
+    };
+    for (int i = 0; i < count; ++i) {
+        const int code = next(20) == 0 && i > 0 ? out[size_t(next(i))].code : codeBase + i;
+        QString name = QStringLiteral("%1 %2 %3 %4")
+                           .arg(first.at(next(int(first.size()))), QString::number(next(count / 3)),
+                                trade.at(next(int(trade.size()))), form.at(next(int(form.size()))));
+        if (next(50) == 0) name = QStringLiteral(" . ");
+        out.push_back({code, name, next(2) ? QStringLiteral("darab") : QStringLiteral("db")});
+    }
+    return out;
+}
+
+TEST(SurePairsOnEveryCore, AreTheSerialRulesPairs)
+{
+    for (const NameKind kind : {NameKind::Partner, NameKind::Item}) {
+        const std::vector<SureRecord> billing = manyRecords(7, 30000, 1);
+        const std::vector<SureRecord> logistics = manyRecords(11, 30000, 100000);
+        const auto parallel = SurePairMatcher::match(billing, logistics, kind);
+        EXPECT_EQ(parallel, serialMatch(billing, logistics, kind));
+        EXPECT_GT(parallel.size(), 100U);
+        const std::vector<QString> keys = SurePairMatcher::keysOf(billing, kind);
+        for (size_t i = 0; i < billing.size(); i += 97) EXPECT_EQ(keys[i], SurePairMatcher::keyOf(billing[i], kind));
+    }
+}
 
 } // namespace

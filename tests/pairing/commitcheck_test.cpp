@@ -13,6 +13,7 @@
 #include "pairing/PairingHistory.h"
 #include "pairing/PairingJournal.h"
 #include "pairing/PairingUndo.h"
+#include "pairing/WriteTransaction.h"
 #include "support/CommitCutProxy.h"
 
 using namespace testsupport;
@@ -375,14 +376,11 @@ public:
         connection.Database = db.name();
         connection.PassFile = server().passfile;
         connection.Connect();
-        PairWriter::Single pair;
-        pair.code3 = 1;
-        pair.code4 = 11;
-        pair.values = {QByteArray("1"), QByteArray("Alfa"), QByteArray("11"), QByteArray("Alfa L")};
-        pair.name3 = QStringLiteral("Alfa");
-        pair.name4 = QStringLiteral("Alfa L");
+        RecordPair pair;
+        pair.billing = {Side::Billing, 1, {QByteArray("1"), QByteArray("Alfa")}, TextBytes::CodePage, "Alfa"};
+        pair.logistics = {Side::Logistics, 11, {QByteArray("11"), QByteArray("Alfa L")}, TextBytes::CodePage, "Alfa L"};
         connection.execute(QStringLiteral("BEGIN"));
-        step = PairWriter(connection, design_, &this->journal).write(pair).step;
+        step = PairWriter(design_, &this->journal).write(connection, {pair}, PairWriter::Check::Listed).step;
         connection.execute(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     }
     commitcheck::Verdict check(commitcheck::Direction direction)
@@ -443,7 +441,11 @@ TEST(CommitLookUpBothWays, AnUndoReadsTheSameRowsTheOtherWayRound)
     Written w(db, false, true);
     EXPECT_EQ(w.check(commitcheck::Direction::Pair), commitcheck::Verdict::Stored);
     EXPECT_EQ(w.check(commitcheck::Direction::Undo), commitcheck::Verdict::NotStored);
-    PairingUndo::run(w.connection, w.design_, w.step, w.journal);
+    {
+        WriteTransaction transaction(w.connection);
+        PairingUndo::write(w.connection, w.design_, w.step, w.journal);
+        transaction.commit();
+    }
     EXPECT_EQ(w.check(commitcheck::Direction::Pair), commitcheck::Verdict::NotStored);
     EXPECT_EQ(w.check(commitcheck::Direction::Undo), commitcheck::Verdict::Stored);
 }

@@ -218,8 +218,8 @@ TEST_P(DemoWalkthrough, LikelyPairsTickedWithCtrlAAreWritten)
     int wrong = 0;
     QStringList ticked;
     for (const ScoredPair& p : likely.pairs()) {
-        wrong += !(demo.hasCounterpart(p.pair.code3) && demo.counterpartOf(p.pair.code3) == p.pair.code4);
-        ticked << QStringLiteral("%1-%2").arg(p.pair.code3).arg(p.pair.code4);
+        wrong += !(demo.hasCounterpart(p.pair.code3()) && demo.counterpartOf(p.pair.code3()) == p.pair.code4());
+        ticked << QStringLiteral("%1-%2").arg(p.pair.code3()).arg(p.pair.code4());
         EXPECT_FALSE(sure.contains(ticked.back()));
     }
     RecordProperty("likely", likely.rowCount());

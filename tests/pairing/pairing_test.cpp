@@ -217,11 +217,13 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
     ASSERT_EQ(connection.backendPid(), pid);
 
-    const auto stillListed = [&](const SourceListSpec& list, int code) {
+    // The codes travel bound, as every code of the tool's own statements does.
+    const auto stillListed = [&](const SourceListSpec& list) {
         QStringList lines = list.makeTemplate();
-        lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = %2)").arg(list.codeColumn).arg(code);
-        return QStringLiteral("SELECT count(*) FROM (\n%1\n) AS listed").arg(lines.join(u'\n'));
+        lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = ANY($1::int[]))").arg(list.codeColumn);
+        return QStringLiteral("SELECT DISTINCT listed.kod FROM (\n%1\n) AS listed").arg(lines.join(u'\n'));
     };
+    const QString lock = QStringLiteral("SELECT count(pg_advisory_xact_lock(%1, k)) FROM unnest($1::int[]) AS k");
     const auto sentBy = [](const TZQuery* q) {
         return win1250::decode(q->lastStatement().constData(), q->lastStatement().size());
     };
@@ -232,19 +234,19 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
         quoted << u'"' + c + u'"';
         marks << QStringLiteral("$%1").arg(marks.size() + 1);
     }
-    const QString rowBytes =
-        QStringLiteral("convert_to(to_jsonb(%1)::text, getdatabaseencoding())").arg(ws.mappingTable);
+    const QString rowBytes = QStringLiteral("convert_to(to_jsonb(m)::text, getdatabaseencoding())");
     const QStringList expected{
         QString(), // the server check
         QStringLiteral("BEGIN"),
         QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"),
         QStringLiteral("SET LOCAL lock_timeout = 10000"),
-        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 1)").arg(design.lockSpace + 3),
-        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 11)").arg(design.lockSpace + 4),
-        QStringLiteral("SELECT %2, %3, %4 FROM %1 WHERE %2 = 1 OR %3 = 11 ORDER BY ctid FOR UPDATE")
+        lock.arg(design.lockSpace + 3),
+        lock.arg(design.lockSpace + 4),
+        QStringLiteral("SELECT m.ctid, m.%2, m.%3, %4 FROM %1 m WHERE m.%2 = ANY($1::int[]) OR m.%3 = ANY($2::int[]) "
+                       "ORDER BY m.ctid FOR UPDATE")
             .arg(ws.mappingTable, ws.code3, ws.code4, rowBytes),
-        stillListed(design.billing, 1),
-        stillListed(design.logistics, 11),
+        stillListed(design.billing),
+        stillListed(design.logistics),
         design.deleteBillingText + QStringLiteral("1\n"),
         design.deleteLogisticsText + QStringLiteral("11\n"),
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %2")
@@ -280,6 +282,11 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
         ws.types ? QStringLiteral("$1 = '1', $2 = 'Alfa', $3 = 'T:Alfa', $4 = '11', $5 = 'Alfa L', $6 = 'T:Alfa L'")
                  : QStringLiteral("$1 = '1', $2 = 'Alfa', $3 = '11', $4 = 'Alfa L'");
     EXPECT_EQ(log.parametersOf(pid).value(insert), values);
+    EXPECT_EQ(log.parametersOf(pid).value(4), QStringLiteral("$1 = '{1}'"));
+    EXPECT_EQ(log.parametersOf(pid).value(5), QStringLiteral("$1 = '{11}'"));
+    EXPECT_EQ(log.parametersOf(pid).value(6), QStringLiteral("$1 = '{1}', $2 = '{11}'"));
+    EXPECT_EQ(log.parametersOf(pid).value(7), QStringLiteral("$1 = '{1}'"));
+    EXPECT_EQ(log.parametersOf(pid).value(8), QStringLiteral("$1 = '{11}'"));
     EXPECT_EQ(log.parametersOf(pid).value(expected.indexOf(QStringLiteral("SELECT pg_notify($1, $2)"))),
               QStringLiteral("$1 = 'velta_parositas', $2 = 'pair|%1|1|11'").arg(QString::fromLatin1(ws.key)));
 }

@@ -136,6 +136,38 @@ TEST(SuggestionLearning, SwitchesOnWithTheFiftiethPairAndTheWindowSaysSo)
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
+// Every pair the operator stores counts once toward the next estimate, whether it came from the
+// "párosítás" button or from the suggestion window: the window hears of each pair once.
+TEST(SuggestionLearning, APairStoredByTheButtonOrTheSuggestionWindowCountsOnce)
+{
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    seedFirms(db, 70);
+    storePairs(db, 1, 55);
+    WindowFixture w(db);
+    SuggestionWindow* window = openAfterFirstEstimate(w, ws);
+    ASSERT_NE(window, nullptr);
+    WeightLearning& learning = w.form().suggestions().learning();
+    ASSERT_EQ(learning.examples(ws.kind), 55);
+    EXPECT_EQ(learning.freshSinceEstimate(ws.kind), 0);
+
+    // The button pairs the first rows of both lists.
+    w.click(ws.pairButton);
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "56");
+    EXPECT_EQ(learning.freshSinceEstimate(ws.kind), 1);
+
+    // Ctrl+Return in the suggestion window pairs the record it shows with its first candidate.
+    ASSERT_TRUE(eventually([&] { return firstCode(window) != 0; }));
+    window->activateWindow();
+    QTest::keyClick(window->view(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "57");
+    EXPECT_EQ(learning.freshSinceEstimate(ws.kind), 2);
+    EXPECT_FALSE(learning.running(ws.kind));
+}
+
 // With the journal, the pairs of its batches of more than one row are left out, whatever
 // their names; the pairs of one-row entries count.
 TEST(SuggestionLearning, TheJournalsBatchesAreLeftOut)
