@@ -78,6 +78,8 @@ note "preparing the database (tools/prepare-database.sh)"
 XDG_CONFIG_HOME="$WORK/config" bash "$SRC/tools/prepare-database.sh" >/dev/null || fail "tools/prepare-database.sh failed"
 # Decisions as operators leave them: unpaired billing items decided "nincs párja" or put off
 # ("később"), and one paired item decided "nincs párja" as well (decided once all the same).
+# The demo data replace the six tables; the decisions of an earlier run on this server go too.
+pg -c "DELETE FROM parositas_dontes"
 pg -c "INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, os_felhasznalo, nev)
        SELECT 'tetel', 3, t.kod, CASE WHEN t.n % 3 = 0 THEN 'kesobb' ELSE 'nincs_parja' END, 'e2e', t.lang_0000040e
          FROM (SELECT s.kod, s.lang_0000040e, row_number() OVER (ORDER BY s.kod) AS n FROM tetel_3 s
