@@ -76,6 +76,7 @@ private:
 // before ends when it moves on. Claimed records keep their place in the queue (WorkQueue's
 // skip). When the claims cannot be read or taken (the server does not answer them), the queue
 // is offered unshared rather than not at all, and shared() says so until a claim succeeds.
+// The claims it takes are its RecordClaims', which outlive it.
 class ShownRecordClaim {
 public:
     ShownRecordClaim(RecordClaims& claims, const WorkspaceSpec& design, Side side);
