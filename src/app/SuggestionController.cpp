@@ -7,6 +7,7 @@
 #include "app/WorkspaceWindow.h"
 #include "db/Errors.h"
 #include "db/TZQuery.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
 #include "pairing/WeightLearning.h"
@@ -75,6 +76,15 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     connect(form_.pairingEvents(), &PairingEvents::happened, this, [this](const PairingEvent& e) {
         pairingChanged(e.action == PairingEvent::Action::Pair, e.workspace, e.billingCode, e.logisticsCode);
     });
+
+    // A record decided "nincs párja" (here or by another operator) is negative examples for the
+    // next estimate, as a pair is a positive one.
+    if (DecisionEvents* decisions = form_.decisionEvents()) {
+        connect(decisions, &DecisionEvents::happened, this, [this](const DecisionEvent& e) {
+            if (e.action == DecisionEvent::Action::Decide && e.kind == DecisionKind::NoCounterpart)
+                learning_->decidedNoCounterpart(e.workspace);
+        });
+    }
 
     // The list the operator last moved in, and every change of its current row.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {

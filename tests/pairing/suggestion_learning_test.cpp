@@ -231,4 +231,33 @@ const KeptCase kKeptCases[] = {
 INSTANTIATE_TEST_SUITE_P(, KeptWeightsAfterARestart, testing::ValuesIn(kKeptCases),
                          [](const testing::TestParamInfo<KeptCase>& i) { return std::string(i.param.name); });
 
+// Records another operator decides "nincs párja" count toward the next estimate as pairs do:
+// kEvery of them start one, and it counts their candidates as negative examples.
+TEST(SuggestionLearning, NoCounterpartDecisionsOfAnotherOperatorStartTheNextEstimate)
+{
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    prepareJournal(db);
+    seedFirms(db, 100);
+    storePairs(db, 1, 60);
+    WindowFixture w(db);
+    SuggestionWindow* window = openAfterFirstEstimate(w, ws);
+    ASSERT_NE(window, nullptr);
+    const WeightLearning& learning = w.form().suggestions().learning();
+    ASSERT_TRUE(eventually([&] { return !learning.running(ws.kind); }));
+    EXPECT_EQ(learning.lastReport(ws.kind).noCounterpart, 0);
+
+    // Each committed on its own, as the other window decides them one by one.
+    RawSession other(db);
+    for (int code = 61; code < 61 + WeightLearning::kEvery; ++code)
+        other.exec(QStringLiteral("BEGIN; INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, nev) "
+                                  "SELECT 'partner', 3, kod, 'nincs_parja', nev FROM partner_3 WHERE kod = %1; "
+                                  "SELECT pg_notify('velta_dontes', 'decide|partner|3|%1|nincs_parja'); COMMIT")
+                       .arg(code));
+    ASSERT_TRUE(eventually([&] { return learning.lastReport(ws.kind).noCounterpart == WeightLearning::kEvery; }));
+    EXPECT_EQ(learning.lastReport(ws.kind).pairs, 60);
+    EXPECT_EQ(learning.lastReport(ws.kind).compared, WeightLearning::kEvery);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
 } // namespace
