@@ -1,5 +1,6 @@
 #include "matching/BestCandidateFinder.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <atomic>
@@ -127,4 +128,100 @@ std::optional<LikelyGroups> BestCandidateFinder::likelyGroups(const MatchIndex& 
     if (!bestB) return std::nullopt;
     if (progress) progress(total, total);
     return rule.groups(*bestA, *bestB);
+}
+
+std::optional<std::vector<BestCandidateFinder::PairGroup>>
+BestCandidateFinder::groupsOf(const MatchIndex& indexA, const MatchIndex& indexB,
+                              const std::vector<std::pair<MatchRecord, MatchRecord>>& pairs, const LikelyPairRule& rule,
+                              const Progress& progress)
+{
+    std::vector<MatchRecord> a, b;
+    a.reserve(pairs.size());
+    b.reserve(pairs.size());
+    for (const auto& [first, second] : pairs) {
+        a.push_back(first);
+        b.push_back(second);
+    }
+    const auto all = [](std::size_t n) {
+        std::vector<std::size_t> out(n);
+        for (std::size_t i = 0; i < n; ++i) out[i] = i;
+        return out;
+    };
+    // The total grows by the records the rule looks at beside the pairs', known only after the
+    // first two passes.
+    std::size_t total = a.size() + b.size();
+    const std::optional<std::vector<BestCandidates>> bestA = searchAll(indexB, a, all(a.size()), 0, total, progress);
+    if (!bestA) return std::nullopt;
+    const std::optional<std::vector<BestCandidates>> bestB =
+        searchAll(indexA, b, all(b.size()), a.size(), total, progress);
+    if (!bestB) return std::nullopt;
+
+    // Records of side a the rule asks about: whether one finds a longer rival of a pair's billing
+    // record best (those that resemble the rival are asked), and a longer rival of a pair's
+    // logistics record itself.
+    QSet<int> known;
+    for (const MatchRecord& r : a) known.insert(r.code);
+    std::vector<MatchRecord> extra;
+    const auto ask = [&](int code) {
+        if (known.contains(code) || !indexA.contains(code)) return;
+        known.insert(code);
+        if (std::optional<MatchRecord> r = indexA.record(code)) extra.push_back(std::move(*r));
+    };
+    for (const BestCandidates& c : *bestA) {
+        for (const int rival : c.longer) {
+            const std::optional<MatchRecord> r = indexB.record(rival);
+            if (!r) continue;
+            for (const RankedCandidate& near :
+                 indexA.ranked(r->name, int(MatchIndex::kLeadPool), MatchIndex::kLeadPool))
+                ask(near.candidate.code);
+        }
+    }
+    for (const BestCandidates& c : *bestB)
+        for (const int rival : c.longer) ask(rival);
+    total += extra.size();
+    const std::optional<std::vector<BestCandidates>> bestExtra =
+        searchAll(indexB, extra, all(extra.size()), a.size() + b.size(), total, progress);
+    if (!bestExtra) return std::nullopt;
+    if (progress) progress(total, total);
+
+    std::vector<BestCandidates> sideA = *bestA;
+    sideA.insert(sideA.end(), bestExtra->begin(), bestExtra->end());
+    const LikelyGroups groups = rule.groups(sideA, *bestB);
+    QHash<QPair<int, int>, std::pair<PairGroup::Group, const LikelyPair*>> grouped;
+    for (const LikelyPair& p : groups.likely) grouped.insert({p.a, p.b}, {PairGroup::Group::Likely, &p});
+    for (const LikelyPair& p : groups.review) grouped.insert({p.a, p.b}, {PairGroup::Group::Review, &p});
+
+    const auto lead = [](const BestCandidates& c) { return c.second == 0 ? c.bestScore : c.bestScore - c.secondScore; };
+    std::vector<PairGroup> out(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const BestCandidates& x = (*bestA)[i];
+        const BestCandidates& y = (*bestB)[i];
+        PairGroup& g = out[i];
+        g.pair.a = a[i].code;
+        g.pair.b = b[i].code;
+        const bool mutual = x.best == b[i].code && y.best == a[i].code;
+        if (mutual) {
+            g.pair.score = std::min(x.bestScore, y.bestScore);
+            g.pair.margin = std::min(lead(x), lead(y));
+            g.pair.words = x.words;
+            g.pair.words.first |= y.words.second;
+            g.pair.words.second |= y.words.first;
+        }
+        if (const auto it = grouped.constFind({a[i].code, b[i].code}); it != grouped.cend()) {
+            g.group = it->first;
+            g.pair = *it->second;
+            continue;
+        }
+        if (!mutual)
+            g.miss = PairGroup::Miss::NotEachOthersBest;
+        else if (x.differs || y.differs)
+            g.miss = PairGroup::Miss::Apart;
+        else if (g.pair.score < rule.threshold())
+            g.miss = PairGroup::Miss::BelowThreshold;
+        else if (g.pair.margin < rule.margin())
+            g.miss = PairGroup::Miss::NoLead;
+        else
+            g.miss = PairGroup::Miss::NotEachOthersBest; // a record of the same code took the other
+    }
+    return out;
 }

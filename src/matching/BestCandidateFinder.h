@@ -38,6 +38,25 @@ public:
                                                     const std::vector<MatchRecord>& a,
                                                     const std::vector<MatchRecord>& b, const LikelyPairRule& rule,
                                                     const Progress& progress = {});
+    // What the likely search would make of given pairs, each a billing record of indexA and a
+    // logistics record of indexB (both shown): the group it would offer the pair in, or why none.
+    // Only the pairs' records are searched, and those the rule looks at beside them (the records
+    // of side a that resemble a longer rival of a pair's billing record, which may find that
+    // rival best; a longer rival of a pair's logistics record); so a pair whose records have a
+    // rival found best by a record that does not resemble it may be judged more doubtful than
+    // the whole search would. Progress counts the records searched; none when cancelled.
+    struct PairGroup {
+        enum class Group { Likely, Review, None };
+        // Why a pair is in no group, the first that holds.
+        enum class Miss { None, NotEachOthersBest, Apart, BelowThreshold, NoLead };
+        Group group = Group::None;
+        Miss miss = Miss::None;
+        // The pair's score, lead and unexplained words, when its records are each other's best.
+        LikelyPair pair{};
+    };
+    static std::optional<std::vector<PairGroup>> groupsOf(const MatchIndex& indexA, const MatchIndex& indexB,
+                                                          const std::vector<std::pair<MatchRecord, MatchRecord>>& pairs,
+                                                          const LikelyPairRule& rule, const Progress& progress = {});
     // The likely group of the same.
     static std::optional<std::vector<LikelyPair>>
     likelyPairs(const MatchIndex& indexA, const MatchIndex& indexB, const std::vector<MatchRecord>& a,

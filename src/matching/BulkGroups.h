@@ -25,10 +25,22 @@ struct BulkGroups {
     std::vector<std::pair<int, int>> accepted() const;
 };
 
+// The group the window would offer a pair in, were its records unpaired.
+struct PairOffer {
+    enum class Group { Sure, Likely, Review, None };
+    using Miss = BestCandidateFinder::PairGroup::Miss;
+    Group group = Group::None;
+    Miss miss = Miss::None; // why none
+    // The pair's score, lead and the words left unexplained, when its records are each other's
+    // best candidates (not for the sure pairs).
+    LikelyPair pair{};
+};
+
 // Finds the groups among the unpaired records of both sides as the window does: the sure pairs
-// (SurePairMatcher), then indexes over both sides with the sure pairs' records hidden and the
-// likely pairs among the rest (BestCandidateFinder::likelyPairs, LikelyPairRule). On the
-// caller's thread (and the finder's helper thread); none when progress cancelled it.
+// (SurePairMatcher), then indexes over both sides with the sure pairs' records hidden, each the
+// other's query side, and the likely pairs and pairs to review among the rest
+// (BestCandidateFinder::likelyGroups, LikelyPairRule). On the caller's thread (and the finder's
+// helper threads); none when progress cancelled it.
 class BulkGroupFinder {
 public:
     using Progress = BestCandidateFinder::Progress;
@@ -37,4 +49,13 @@ public:
                                           const std::vector<SureRecord>& logistics, const LikelyPairRule& rule,
                                           const RankingWeights& weights = RankingWeights::defaults(),
                                           const Progress& progress = {});
+
+    // The group each of pairs (billing code, logistics code, both among the records) would be
+    // offered in were these the unpaired records, as find() would offer it; only the pairs'
+    // records and those the rule looks at beside them are searched
+    // (BestCandidateFinder::groupsOf). A code not among the records is in no group.
+    static std::optional<std::vector<PairOffer>>
+    offers(NameKind kind, const std::vector<SureRecord>& billing, const std::vector<SureRecord>& logistics,
+           const std::vector<std::pair<int, int>>& pairs, const LikelyPairRule& rule,
+           const RankingWeights& weights = RankingWeights::defaults(), const Progress& progress = {});
 };

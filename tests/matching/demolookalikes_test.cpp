@@ -7,11 +7,16 @@
 #include "support/TestDatabase.h"
 
 #include "matching/BestCandidateFinder.h"
+#include "matching/BulkGroups.h"
 #include "matching/SurePairMatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QSet>
+
+#include <map>
+#include <tuple>
 
 using namespace testsupport;
 
@@ -40,6 +45,7 @@ std::vector<MatchRecord> unpaired(const TestDatabase& db, const char* table, con
 struct Demo {
     std::vector<MatchRecord> billing;
     std::vector<MatchRecord> logistics;
+    std::vector<std::pair<int, int>> sure;
     LikelyGroups groups;
     QHash<int, QString> names;
 };
@@ -68,6 +74,7 @@ const Demo& demo()
         for (const auto& [i, j] : SurePairMatcher::match(sure3, sure4, NameKind::Partner)) {
             indexA.hide(sure3[i].code);
             indexB.hide(sure4[j].code);
+            out.sure.emplace_back(sure3[i].code, sure4[j].code);
         }
         out.groups = *BestCandidateFinder::likelyGroups(indexA, indexB, out.billing, out.logistics, LikelyPairRule());
         for (const MatchRecord& r : out.billing) out.names.insert(r.code, r.name);
@@ -141,6 +148,82 @@ TEST(DemoLookAlikes, TheSeatAfterANameOfItsPlaceIsALikelyPair)
                                         [&](const LikelyPair& p) { return p.a == a && p.b == b; });
         EXPECT_NE(found, d.groups.likely.end()) << s.billing;
     }
+}
+
+std::vector<SureRecord> sureRecords(const std::vector<MatchRecord>& side)
+{
+    std::vector<SureRecord> out;
+    for (const MatchRecord& r : side) out.push_back({r.code, r.name, {}});
+    return out;
+}
+
+// The bulk groups as the window finds them, and, asked about given pairs only, the same group
+// for each (the pair's score and words with it); a true pair of the demo in no group is in none
+// when asked alone, with the reason.
+TEST(DemoLookAlikes, BulkGroupsAndTheOfferOfEachPairAreTheWindows)
+{
+    const Demo& d = demo();
+    const std::vector<SureRecord> billing = sureRecords(d.billing), logistics = sureRecords(d.logistics);
+    const std::optional<BulkGroups> groups =
+        BulkGroupFinder::find(NameKind::Partner, billing, logistics, LikelyPairRule());
+    ASSERT_TRUE(groups.has_value());
+    EXPECT_EQ(groups->sure, d.sure);
+    const auto codes = [](const std::vector<LikelyPair>& pairs) {
+        std::vector<std::tuple<int, int, double>> out;
+        for (const LikelyPair& p : pairs) out.emplace_back(p.a, p.b, p.score);
+        return out;
+    };
+    EXPECT_EQ(codes(groups->likely), codes(d.groups.likely));
+    EXPECT_EQ(codes(groups->review), codes(d.groups.review));
+    ASSERT_FALSE(d.groups.review.empty());
+
+    // Every grouped pair, and the demo's true pairs that are in no group.
+    std::vector<std::pair<int, int>> asked = d.sure;
+    std::map<std::pair<int, int>, std::pair<PairOffer::Group, const LikelyPair*>> expected;
+    for (const auto& p : d.sure) expected[p] = {PairOffer::Group::Sure, nullptr};
+    for (const LikelyPair& p : d.groups.likely) expected[{p.a, p.b}] = {PairOffer::Group::Likely, &p};
+    for (const LikelyPair& p : d.groups.review) expected[{p.a, p.b}] = {PairOffer::Group::Review, &p};
+    for (const auto& [pair, group] : expected)
+        if (group.first != PairOffer::Group::Sure) asked.push_back(pair);
+    const QSet<int> logisticsCodes = [&] {
+        QSet<int> out;
+        for (const MatchRecord& r : d.logistics) out.insert(r.code);
+        return out;
+    }();
+    int ungrouped = 0;
+    for (const MatchRecord& r : d.billing) {
+        const std::pair<int, int> pair{r.code, counterpartOf(r.code)};
+        if (pair.second == 0 || !logisticsCodes.contains(pair.second) || expected.count(pair)) continue;
+        asked.push_back(pair);
+        ++ungrouped;
+    }
+    ASSERT_GE(ungrouped, 20);
+    const std::optional<std::vector<PairOffer>> offers =
+        BulkGroupFinder::offers(NameKind::Partner, billing, logistics, asked, LikelyPairRule());
+    ASSERT_TRUE(offers.has_value());
+    ASSERT_EQ(offers->size(), asked.size());
+    std::map<PairOffer::Miss, int> misses;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const PairOffer& o = (*offers)[i];
+        const auto it = expected.find(asked[i]);
+        const std::string what = (d.names.value(asked[i].first) + " | " + d.names.value(asked[i].second)).toStdString();
+        EXPECT_EQ(o.pair.a, asked[i].first);
+        EXPECT_EQ(o.pair.b, asked[i].second);
+        if (it == expected.end()) {
+            EXPECT_EQ(o.group, PairOffer::Group::None) << what;
+            EXPECT_NE(o.miss, PairOffer::Miss::None) << what;
+            ++misses[o.miss];
+            continue;
+        }
+        EXPECT_EQ(o.group, it->second.first) << what;
+        if (const LikelyPair* p = it->second.second) {
+            EXPECT_EQ(o.pair.score, p->score) << what;
+            EXPECT_EQ(o.pair.margin, p->margin) << what;
+            EXPECT_EQ(o.pair.words.first, p->words.first) << what;
+            EXPECT_EQ(o.pair.words.second, p->words.second) << what;
+        }
+    }
+    EXPECT_GE(misses[PairOffer::Miss::NotEachOthersBest] + misses[PairOffer::Miss::BelowThreshold], 1);
 }
 
 } // namespace
