@@ -1,5 +1,7 @@
 #include "app/CheckRun.h"
 
+#include "app/SurePairsOpener.h"
+
 #include "check/MappingCheck.h"
 #include "db/TZConnection.h"
 
@@ -21,7 +23,9 @@ void CheckRun::start()
 {
     reader_ = std::make_shared<SnapshotReader>(target_, lockTimeoutMs_);
     running_ = true;
-    thread_ = std::thread([reader = reader_, exportDir = exportDir_, run = this] {
+    // The pairs written in batches are judged by the threshold the "biztos párok" window starts at.
+    const LikelyPairRule rule(SurePairsOpener::likelyThreshold());
+    thread_ = std::thread([reader = reader_, exportDir = exportDir_, rule, run = this] {
         // Signals of this object cross to the window's thread queued; the object outlives the
         // thread (its destructor joins it).
         auto report = [run](int step, int steps, const QString& what) {
@@ -30,7 +34,7 @@ void CheckRun::start()
         };
         try {
             reader->open();
-            CheckResult result = MappingCheck::run(*reader, exportDir, report);
+            CheckResult result = MappingCheck::run(*reader, exportDir, report, rule);
             reader->close(); // nothing of the run holds the server while the window shows its findings
             QMetaObject::invokeMethod(
                 run,

@@ -45,10 +45,7 @@ void SurePairsOpener::open()
 
 double SurePairsOpener::likelyThreshold()
 {
-    const QSettings settings(QStringLiteral("Velta"), QStringLiteral("egyesito"));
-    bool ok = false;
-    const double value = settings.value(QStringLiteral("matching/likelyThreshold")).toDouble(&ok);
-    return ok && value >= 0.0 && value <= 100.0 ? value : LikelyPairRule::kDefaultThreshold;
+    return LikelyPairRule::thresholdFrom(QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito")));
 }
 
 SurePairsDialog* SurePairsOpener::dialog() const

@@ -2,6 +2,8 @@
 
 #include "pairing/DecisionKind.h"
 
+#include <QLocale>
+
 namespace {
 QString sideWord(std::optional<Side> side)
 {
@@ -43,6 +45,8 @@ QString Finding::kindText() const
     case FindingKind::PairedNoCounterpart: return QStringLiteral("párosítva, de nincs párja");
     case FindingKind::DecisionRenamed: return QStringLiteral("döntés óta átnevezve");
     case FindingKind::DecisionGone: return QStringLiteral("döntés hiányzó rekordról");
+    case FindingKind::BatchPairToReview: return QStringLiteral("kötegben írt pár, átnézendő");
+    case FindingKind::BatchPairLeftOut: return QStringLiteral("kötegben írt pár, csoporton kívül");
     }
     return {};
 }
@@ -85,6 +89,37 @@ QString Finding::description() const
             .arg(sideWord(side))
             .arg(recordCode)
             .arg(decisionText(*this), quoted(stored));
+    case FindingKind::BatchPairToReview: {
+        QStringList words;
+        for (const QString& w : unexplained) words << quoted(w);
+        const QString why = words.isEmpty()
+                                ? QStringLiteral("a pár egyik rekordjának neve egy másik rekord egy szóval hosszabb "
+                                                 "nevében is benne van")
+                                : QStringLiteral("ezeket a szavakat a másik név nem magyarázza: %1")
+                                      .arg(words.join(QStringLiteral(", ")));
+        return QStringLiteral("A pár a biztos párok ablakából, kötegben íródott; a mostani szabályok az %1 "
+                              "csoportba tennék, mert %2 (tájékoztatás).")
+            .arg(quoted(QStringLiteral("átnézendő")), why);
+    }
+    case FindingKind::BatchPairLeftOut: {
+        QString why;
+        switch (miss) {
+        case BatchPairMiss::None:
+        case BatchPairMiss::NotEachOthersBest: why = QStringLiteral("a két rekord nem egymás legjobb jelöltje"); break;
+        case BatchPairMiss::Apart: why = QStringLiteral("a nevek számban vagy cégformában eltérnek"); break;
+        case BatchPairMiss::BelowThreshold:
+            why = QStringLiteral("a pontszáma (%1) a küszöb (%2) alatt van")
+                      .arg(score)
+                      .arg(QLocale(QLocale::Hungarian).toString(threshold));
+            break;
+        case BatchPairMiss::NoLead:
+            why = QStringLiteral("nem előzi elég nagy különbséggel a második legjobb jelöltet");
+            break;
+        }
+        return QStringLiteral("A pár a biztos párok ablakából, kötegben íródott, de a mostani szabályok egyik "
+                              "csoportba sem tennék, mert %1 (tájékoztatás).")
+            .arg(why);
+    }
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include "pairing/WorkspaceKind.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What the check found about one mapping row or one source record.
@@ -20,6 +21,19 @@ enum class FindingKind {
     PairedNoCounterpart, // a record in a complete pair that is also decided "nincs párja": blocks the merge
     DecisionRenamed,     // a decided record whose name changed since the decision (for information)
     DecisionGone,        // a decision about a record its source table no longer holds (for information)
+    // Pairs written in a batch of the "biztos párok" window that the rules would now offer otherwise
+    // (for information):
+    BatchPairToReview, // in the group "átnézendő"
+    BatchPairLeftOut,  // in no group
+};
+
+// Why the rules would put a pair in no group of the "biztos párok" window.
+enum class BatchPairMiss {
+    None,
+    NotEachOthersBest, // a record of it has a better candidate, or is in a sure pair of another
+    Apart,             // the names differ by a number or a company form
+    BelowThreshold,    // its score is below the threshold
+    NoLead,            // it does not lead the second best by the margin
 };
 
 struct Finding {
@@ -39,6 +53,13 @@ struct Finding {
     // A finding about a decision: its stored key ("nincs_parja", "kesobb"), who decided and when
     // (as the server writes the time: "2026-03-02 09:00").
     QString decision, decidedBy, decidedAt;
+    // A pair written in a batch: the words of its names the other leaves unexplained (to review),
+    // or why it is in no group, with its score (0-100, when its records are each other's best)
+    // and the threshold it was judged by.
+    QStringList unexplained;
+    BatchPairMiss miss = BatchPairMiss::None;
+    int score = 0;
+    double threshold = 0.0;
 
     bool blocksMerge() const
     {

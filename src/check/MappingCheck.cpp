@@ -4,7 +4,10 @@
 #include "check/CsvWriter.h"
 #include "check/ExportFolder.h"
 #include "check/Workbook.h"
+#include "db/Errors.h"
 #include "db/SnapshotReader.h"
+#include "matching/BulkGroups.h"
+#include "matching/NameNormalizer.h"
 #include "pairing/DecisionKind.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
@@ -12,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,6 +129,24 @@ bool decisionsReadable(SnapshotReader& reader)
            reader.scalar(QStringLiteral("SELECT has_table_privilege('%1', 'SELECT')::int").arg(table)) == 1;
 }
 
+// Whether the snapshot holds the pairing journal and may read it.
+bool journalReadable(SnapshotReader& reader)
+{
+    return reader.relationExists(QStringLiteral("parositas_naplo")) &&
+           reader.scalar(QStringLiteral("SELECT has_table_privilege('parositas_naplo', 'SELECT')::int")) == 1;
+}
+
+// The words of name at the positions mask marks (NameNormalizer's words of the name).
+QStringList wordsAt(const QString& name, NameKind kind, std::uint64_t mask)
+{
+    QStringList out;
+    if (mask == 0) return out;
+    const std::vector<TextSpan> spans = NameNormalizer::spans(name, kind);
+    for (const int i : WordExplanation::positions(mask, int(spans.size())))
+        out << name.mid(spans[size_t(i)].start, spans[size_t(i)].length);
+    return out;
+}
+
 // One table of the export: its CSV file and its sheet of the workbook, written row by row together.
 class ExportTable {
 public:
@@ -219,7 +241,17 @@ void MappingCheck::step(const QString& what)
     ++step_;
 }
 
-CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, const Progress& progress)
+// A workspace's pairs written in batches and stored still, and the records they are judged among.
+struct MappingCheck::BatchPairs {
+    WorkspaceKind workspace = WorkspaceKind::Partner;
+    NameKind kind = NameKind::Partner;
+    std::vector<Finding> rows;              // the pairs' mapping rows as stored, a finding each to be
+    std::vector<std::pair<int, int>> codes; // the pairs' codes, in the order of rows
+    std::vector<SureRecord> billing, logistics;
+};
+
+CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, const Progress& progress,
+                              const LikelyPairRule& rule)
 {
     // The snapshot is held only while it is read: closed as soon as the last row is in, and on
     // every way out.
@@ -230,17 +262,31 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
 
     const bool exporting = !exportDir.isEmpty();
     const bool decisions = decisionsReadable(reader);
-    const int perWorkspace = 10 + (reader.legacyBytes() ? 3 : 0) + (decisions ? 5 : 0) + (exporting ? 5 : 0);
+    const bool journal = journalReadable(reader);
+    const int perWorkspace =
+        10 + (reader.legacyBytes() ? 3 : 0) + (decisions ? 5 : 0) + (exporting ? 5 : 0) + (journal ? 4 : 0);
     MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 2 : 0));
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
     result.decisionsExist = decisions;
+    result.journalExists = journal;
     const WorkspaceTables partnerTables = tablesOf(partnerWorkspace()), itemTables = tablesOf(itemWorkspace());
     const std::pair<WorkspaceKind, const WorkspaceTables*> workspaces[] = {{partnerWorkspace().kind, &partnerTables},
                                                                            {itemWorkspace().kind, &itemTables}};
     for (const auto& [kind, tables] : workspaces) check.checkWorkspace(kind, *tables, result);
     check.readJournal(result);
-    if (!exporting) return result;
+    std::vector<BatchPairs> batches;
+    if (journal)
+        for (const auto& [kind, tables] : workspaces) batches.push_back(check.readBatchPairs(kind, *tables));
+    // The batch pairs are judged once the snapshot is closed: the server holds nothing meanwhile.
+    const auto judgeBatches = [&] {
+        for (const BatchPairs& b : batches) check.judgeBatchPairs(b, rule, result);
+    };
+    if (!exporting) {
+        reader.close();
+        judgeBatches();
+        return result;
+    }
 
     // The files of the same snapshot, written under temporary names and put in place together.
     ExportFolder folder(exportDir);
@@ -302,6 +348,7 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
         }
         const Snapshot snapshot{reader.snapshotTime(), reader.address(), decisions};
         reader.close(); // everything is read
+        judgeBatches();
 
         check.step(QStringLiteral("megállapítások kiírása"));
         ExportTable& findings = table(csvexport::findingsFile(), csvexport::findingsHeader(), nullptr);
@@ -525,9 +572,6 @@ void MappingCheck::checkDecisions(WorkspaceKind workspace, const WorkspaceTables
 void MappingCheck::readJournal(CheckResult& result)
 {
     step(QStringLiteral("napló"));
-    result.journalExists =
-        reader_.relationExists(QStringLiteral("parositas_naplo")) &&
-        reader_.scalar(QStringLiteral("SELECT has_table_privilege('parositas_naplo', 'SELECT')::int")) == 1;
     if (!result.journalExists) return;
     // A journal row's rows: one object, or an array of them. A complete pair has both codes.
     const QString complete =
@@ -553,4 +597,89 @@ void MappingCheck::readJournal(CheckResult& result)
             d.net = r.integer(4);
             result.journal.push_back(d);
         });
+}
+
+MappingCheck::BatchPairs MappingCheck::readBatchPairs(WorkspaceKind workspace, const WorkspaceTables& t)
+{
+    const Sql q{t};
+    const QString caption = workspaceCaption(workspace);
+    const QString key = storedKey(workspace);
+    BatchPairs out;
+    out.workspace = workspace;
+    out.kind = t.hasTypes() ? NameKind::Item : NameKind::Partner;
+    // The pairs of the journal's batches (a batch writes one journal row per pair, a single
+    // pairing one row alone) that a complete mapping row still holds, both records named in their
+    // source tables (a record gone is a finding of its own).
+    const QString batchPairs =
+        QStringLiteral(
+            "WITH j AS (SELECT DISTINCT (e->>'%1')::bigint AS k3, (e->>'%2')::bigint AS k4 FROM parositas_naplo n, "
+            "jsonb_array_elements(CASE jsonb_typeof(n.beszurt) WHEN 'array' THEN n.beszurt WHEN 'object' THEN "
+            "jsonb_build_array(n.beszurt) ELSE '[]'::jsonb END) e WHERE n.munkater = '%3' AND n.muvelet = 'pair' "
+            "AND n.koteg IN (SELECT koteg FROM parositas_naplo WHERE munkater = '%3' AND muvelet = 'pair' "
+            "AND koteg IS NOT NULL GROUP BY koteg HAVING count(*) > 1)), "
+            "b AS (SELECT j.k3, j.k4 FROM j WHERE EXISTS (SELECT 1 FROM %4 m WHERE m.%1 = j.k3 AND m.%2 = j.k4) "
+            "AND EXISTS (SELECT 1 FROM %5 s WHERE s.kod = j.k3 AND s.%7 IS NOT NULL) "
+            "AND EXISTS (SELECT 1 FROM %6 s WHERE s.kod = j.k4 AND s.%7 IS NOT NULL)) ")
+            .arg(t.code3, t.code4, key, t.mapping, t.billing, t.logistics, t.nameColumn);
+
+    step(QStringLiteral("%1: kötegben írt párok").arg(caption));
+    reader_.each(batchPairs + QStringLiteral("SELECT DISTINCT ON (m.%1, m.%2) %3 FROM %4 m JOIN b ON b.k3 = m.%1 AND "
+                                             "b.k4 = m.%2 ORDER BY m.%1, m.%2")
+                                  .arg(t.code3, t.code4, q.row(), t.mapping),
+                 [&](const SnapshotRow& r) {
+                     out.rows.push_back(rowFinding(workspace, FindingKind::BatchPairLeftOut, std::nullopt, r));
+                     out.codes.emplace_back(int(r.integer(0)), int(r.integer(1)));
+                 });
+    for (Side side : kBothSides) {
+        step(QStringLiteral("%1: párosítatlan és kötegben párosított rekordok").arg(caption));
+        std::vector<SureRecord>& records = side == Side::Billing ? out.billing : out.logistics;
+        if (out.codes.empty()) continue;
+        reader_.each(batchPairs + QStringLiteral("SELECT s.kod, s.%1, %2 FROM %3 s WHERE s.kod <> 0 AND s.%1 IS NOT "
+                                                 "NULL AND (NOT %4 OR s.kod IN (SELECT %5 FROM b)) ORDER BY s.kod")
+                                      .arg(t.nameColumn, q.sourceType(), q.source(side), q.inPair(side),
+                                           side == Side::Billing ? QStringLiteral("k3") : QStringLiteral("k4")),
+                     [&](const SnapshotRow& r) {
+                         records.push_back({int(r.integer(0)), r.text(1), t.hasTypes() ? r.text(2) : QString()});
+                     });
+    }
+    return out;
+}
+
+void MappingCheck::judgeBatchPairs(const BatchPairs& batch, const LikelyPairRule& rule, CheckResult& result)
+{
+    step(QStringLiteral("%1: kötegben írt párok a mostani szabályok szerint").arg(workspaceCaption(batch.workspace)));
+    if (batch.codes.empty()) return;
+    // Escape stops the judging too.
+    const std::optional<std::vector<PairOffer>> offers = BulkGroupFinder::offers(
+        batch.kind, batch.billing, batch.logistics, batch.codes, rule, RankingWeights::defaults(),
+        [this](std::size_t, std::size_t) { return !reader_.isCancelled(); });
+    if (!offers || reader_.isCancelled()) throw dberror::cancelled();
+    QHash<int, const SureRecord*> billing, logistics;
+    for (const SureRecord& r : batch.billing) billing.insert(r.code, &r);
+    for (const SureRecord& r : batch.logistics) logistics.insert(r.code, &r);
+    for (std::size_t i = 0; i < offers->size(); ++i) {
+        const PairOffer& o = (*offers)[i];
+        if (o.group == PairOffer::Group::Sure || o.group == PairOffer::Group::Likely) continue;
+        Finding f = batch.rows[i];
+        f.threshold = rule.threshold();
+        f.score = int(o.pair.score + 0.5);
+        if (o.group == PairOffer::Group::Review) {
+            f.kind = FindingKind::BatchPairToReview;
+            // The words as the records hold them now, which the pair was judged by.
+            if (const SureRecord* r = billing.value(o.pair.a, nullptr))
+                f.unexplained << wordsAt(r->name, batch.kind, o.pair.words.first);
+            if (const SureRecord* r = logistics.value(o.pair.b, nullptr))
+                f.unexplained << wordsAt(r->name, batch.kind, o.pair.words.second);
+        } else {
+            f.kind = FindingKind::BatchPairLeftOut;
+            switch (o.miss) {
+            case PairOffer::Miss::None:
+            case PairOffer::Miss::NotEachOthersBest: f.miss = BatchPairMiss::NotEachOthersBest; break;
+            case PairOffer::Miss::Apart: f.miss = BatchPairMiss::Apart; break;
+            case PairOffer::Miss::BelowThreshold: f.miss = BatchPairMiss::BelowThreshold; break;
+            case PairOffer::Miss::NoLead: f.miss = BatchPairMiss::NoLead; break;
+            }
+        }
+        result.findings.push_back(std::move(f));
+    }
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 #include <QTextStream>
 
@@ -24,9 +25,13 @@ const char* const kHelp = "Használat: velta_ellenorzes [--local] [--settings F�
                           "\n"
                           "Ellenőrzi a partner_kodok és tetel_kodok táblát (és a kezelők döntéseit, ha az\n"
                           "adatbázisban van parositas_dontes tábla) az egyesítés előtt, egyetlen, csak olvasó\n"
-                          "pillanatképben, és kiírja az összesítést, a döntéseket és a megállapításokat.\n"
+                          "pillanatképben, és kiírja az összesítést, a döntéseket és a megállapításokat. Ha van\n"
+                          "parositas_naplo tábla, tájékoztatásként azokat a biztos párok ablakából kötegben írt\n"
+                          "párokat is, amelyeket a mostani szabályok az \"átnézendő\" csoportba vagy egyikbe sem\n"
+                          "tennének.\n"
                           "\n"
-                          "  --settings FÁJL  a beállítások fájlja: server/centralHost, server/port, server/passFile\n"
+                          "  --settings FÁJL  a beállítások fájlja: server/centralHost, server/port, server/passFile,\n"
+                          "                   matching/likelyThreshold\n"
                           "                   (alapértelmezés: az ablak beállításai, %1)\n"
                           "  --local          a \"localhost\" szerver a központi helyett\n"
                           "  --database NÉV   másik adatbázis (alapértelmezés: Veltaplexum_egyesit_Data)\n"
@@ -186,7 +191,12 @@ int main(int argc, char** argv)
     try {
         SnapshotReader reader(where.target, TZConnection::kLockTimeoutMs);
         reader.open();
-        const CheckResult result = MappingCheck::run(reader, o.exportDir);
+        // The pairs written in batches are judged by the window's likely threshold.
+        const double threshold =
+            o.settingsFile.isEmpty()
+                ? LikelyPairRule::thresholdFrom(QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito")))
+                : LikelyPairRule::thresholdFrom(QSettings(settingsPath, QSettings::IniFormat));
+        const CheckResult result = MappingCheck::run(reader, o.exportDir, {}, LikelyPairRule(threshold));
         for (const WorkspaceSummary& s : result.summaries) out << s.text() << '\n';
         for (const QString& line : result.decisionLines()) out << line << '\n';
         std::map<QString, int> counts;

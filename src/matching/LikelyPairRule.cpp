@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QSet>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -102,4 +103,11 @@ std::vector<int> LikelyPairRule::longerRivals(const std::vector<RankedCandidate>
             out.push_back(c.candidate.code);
     }
     return out;
+}
+
+double LikelyPairRule::thresholdFrom(const QSettings& settings)
+{
+    bool ok = false;
+    const double value = settings.value(QStringLiteral("matching/likelyThreshold")).toDouble(&ok);
+    return ok && value >= 0.0 && value <= 100.0 ? value : kDefaultThreshold;
 }

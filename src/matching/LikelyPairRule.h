@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class QSettings;
+
 // A record's two best candidates on the other side (code 0 when there is none), scores 0-100.
 struct BestCandidates {
     int code{0};
@@ -87,6 +89,11 @@ public:
 
     double threshold() const { return threshold_; }
     double margin() const { return margin_; }
+
+    // The threshold a settings file gives, [matching] likelyThreshold (0-100); kDefaultThreshold
+    // when it is missing or not a number in range. The window's threshold control never goes
+    // below it, and the check judges the pairs written in batches by it.
+    static double thresholdFrom(const QSettings& settings);
 
 private:
     double threshold_;

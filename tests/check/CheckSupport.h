@@ -25,11 +25,12 @@ inline SnapshotTarget targetOf(const testsupport::TestDatabase& db)
     return t;
 }
 
-inline CheckResult check(const testsupport::TestDatabase& db, const QString& exportDir = {})
+inline CheckResult check(const testsupport::TestDatabase& db, const QString& exportDir = {},
+                         const LikelyPairRule& rule = LikelyPairRule())
 {
     SnapshotReader reader(targetOf(db), TZConnection::kLockTimeoutMs);
     reader.open();
-    return MappingCheck::run(reader, exportDir);
+    return MappingCheck::run(reader, exportDir, {}, rule);
 }
 
 inline const char* kindName(FindingKind k)
@@ -46,6 +47,8 @@ inline const char* kindName(FindingKind k)
     case FindingKind::PairedNoCounterpart: return "paired-none";
     case FindingKind::DecisionRenamed: return "decision-renamed";
     case FindingKind::DecisionGone: return "decision-gone";
+    case FindingKind::BatchPairToReview: return "batch-review";
+    case FindingKind::BatchPairLeftOut: return "batch-out";
     }
     return "?";
 }

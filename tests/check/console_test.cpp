@@ -1,6 +1,7 @@
 // velta_ellenorzes as the merge script runs it: the exit status 0 when nothing blocks a merge,
 // 1 when something does, 2 when it could not check; its summary, its export and its help.
 
+#include "BatchPairsSeed.h"
 #include "CheckSupport.h"
 
 #include "support/PrepareScript.h"
@@ -169,6 +170,33 @@ TEST(Ellenorzes, PrintsTheDecisionsAndExitsOneForAPairedRecordWithoutCounterpart
 
     db.exec("DELETE FROM parositas_dontes WHERE oldal = 4");
     EXPECT_EQ(ellenorzes(args).exitCode, 0);
+}
+
+// The pairs written in batches that the rules would now review or leave out are counted among
+// the findings, for information only: the exit status stays 0. The settings file's likely
+// threshold is the one they are judged by.
+TEST(Ellenorzes, CountsTheBatchPairsTheRulesWouldReviewOrLeaveOut)
+{
+    TestDatabase db;
+    const ScriptRun prepared = runPrepareDatabase(db);
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.output.toStdString();
+    checktest::seedBatchPairs(db);
+    QTemporaryDir dir;
+    const QString settings = settingsFile(dir, server().port);
+    const ProgramRun run = ellenorzes({"--settings", settings, "--database", db.name()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("  kötegben írt pár, átnézendő: 1\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("  kötegben írt pár, csoporton kívül: 3\n")))
+        << run.out.toStdString();
+
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("[matching]\nlikelyThreshold=99.5\n");
+    file.close();
+    const ProgramRun strict = ellenorzes({"--settings", settings, "--database", db.name()});
+    EXPECT_EQ(strict.exitCode, 0) << strict.err.toStdString();
+    EXPECT_TRUE(strict.out.contains(QString::fromUtf8("  kötegben írt pár, csoporton kívül: 4\n")))
+        << strict.out.toStdString();
 }
 
 TEST(Ellenorzes, ExitsTwoWhenItCannotCheck)

@@ -44,7 +44,7 @@ const std::vector<Layer>& layers()
         {"db", {"db"}, QtModule::Gui},
         {"tables", {"tables", "db"}, QtModule::Gui},
         {"pairing", {"pairing", "tables", "db", "matching"}, QtModule::Gui},
-        {"check", {"check", "tables", "db"}, QtModule::Gui},
+        {"check", {"check", "tables", "db", "matching"}, QtModule::Gui},
         {"app", {"app", "check", "pairing", "tables", "db", "matching"}, QtModule::Widgets},
     };
     return table;
@@ -160,7 +160,8 @@ TEST(Layers, TheRuleSeesEveryKindOfOffence)
         {"pairing/Workspace.cpp", "#include <QWidget>\n", true},
         {"pairing/Workspace.cpp", "#include \"app/TForm1.h\"\n", true},
         {"check/MappingCheck.cpp", "#include \"pairing/Workspace.h\"\n", true},
-        {"check/MappingCheck.cpp", "#include \"matching/MatchIndex.h\"\n", true},
+        {"check/MappingCheck.cpp", "#include \"matching/MatchIndex.h\"\n", false},
+        {"check/MappingCheck.cpp", "#include \"app/CheckRun.h\"\n", true},
         {"check/MappingCheck.cpp", "#include \"pairing/WorkspaceSpec.h\"\n", false},
         {"app/TForm1.cpp", "#include <QWidget>\n#include \"pairing/Workspace.h\"\n", false},
         {"app/TForm1.cpp", "#include \"app/TForm1.h\"\n", false},
