@@ -25,7 +25,8 @@ class TZQuery;
 //      without an answer is looked up on a new session;
 //   5. what was stored goes into the history for Ctrl+Z and is announced to this window
 //      (the suggestion indexes, the marks); the other sessions hear of it from its transaction;
-//   6. the view and both lists are read again.
+//   6. the view and both lists are read again (the view alone after a change that leaves the
+//      lists' rows as they were).
 //
 // The failure policy: the session gone inside the transaction took the work with it, so a new
 // session is made at once (the view stays closed until the next refresh) and the operator reads
@@ -77,6 +78,9 @@ public:
     // workspace after a batch.
     static void reloadLists(TZQuery& mapping, TZQuery& billing, TZQuery& logistics, bool checkServerFirst,
                             const std::vector<std::pair<QString, SqlParam>>& rowOnTop = {});
+    // The mapping view alone read again (with a row on top, when given).
+    static void reopenView(TZQuery& mapping, bool checkServerFirst,
+                           const std::vector<std::pair<QString, SqlParam>>& rowOnTop = {});
     // What the operator's messages call a change ("párosítás", "visszavonás").
     static QString word(MappingChange::Kind kind);
     // What the operator reads when another operator's lock was held past the limit.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pairing/Decision.h"
 #include "pairing/PairingEvent.h"
 
 #include <QObject>
@@ -10,7 +11,8 @@ class TZConnection;
 
 // The pairings this window hears of: its own, published after they are stored,
 // and those of other sessions, which arrive as notifications on the channel
-// below. Every path that stores or removes pairs sends one notification per
+// below. The decisions about single records arrive alike, on their own channel
+// (DecisionStore::kChannel). Every path that stores or removes pairs sends one notification per
 // pair inside its transaction (notify), so that they reach the others exactly
 // when the change is committed.
 class PairingEvents : public QObject {
@@ -21,6 +23,7 @@ public:
     explicit PairingEvents(QObject* parent = nullptr);
 
     void publish(const PairingEvent& event);
+    void publish(const DecisionEvent& event);
 
     // Listens on the connection from now on (again after every connect and
     // reset) and publishes what other sessions send; its own echo is dropped.
@@ -36,4 +39,5 @@ public:
 
 signals:
     void happened(const PairingEvent& event);
+    void decided(const DecisionEvent& event);
 };
