@@ -24,6 +24,7 @@
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/AfterFailure.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/OperatorReport.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
@@ -112,11 +113,15 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     ZQuery_partner_4 = makeQuery();
     pairingEvents_ = new PairingEvents(this);
     pairingEvents_->listenOn(*ZConnection1);
-    assembly_ = std::make_unique<WorkspaceAssembly>(*this, form_, *ZConnection1, pairingEvents_, history_.get());
+    decisionEvents_ = new DecisionEvents(this);
+    decisionEvents_->listenOn(*ZConnection1);
+    assembly_ = std::make_unique<WorkspaceAssembly>(*this, form_, *ZConnection1, pairingEvents_, decisionEvents_,
+                                                    history_.get());
     item_ = assembly_->make(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
     partner_ = assembly_->make(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
     progress_ = std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")),
                                                   [this]() -> const Workspace& { return visibleWorkspace(); });
+    progress_->follow(*pairingEvents_, *decisionEvents_);
     undo_ = std::make_unique<LastPairingUndo>(
         *this, *history_, [this](WorkspaceKind kind) -> Workspace& { return workspace(kind); }, *progress_,
         [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });

@@ -5,6 +5,7 @@
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/AfterFailure.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/OperatorReport.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
@@ -130,8 +131,8 @@ void MappingWrite::stored(const MappingChange& change, bool certain)
 {
     if (history_) change.remember(*history_, certain);
     announce(change.events());
-    if (events_)
-        for (const DecisionEvent& e : change.decisionEvents()) events_->publish(e);
+    if (decisionEvents_)
+        for (const DecisionEvent& e : change.decisionEvents()) decisionEvents_->publish(e);
 }
 
 void MappingWrite::announce(const std::vector<PairingEvent>& events)

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class DecisionEvents;
 class Exception;
 class PairingEvents;
 class PairingHistory;
@@ -52,6 +53,9 @@ public:
     MappingWrite(TZQuery& billing, TZQuery& logistics, TZQuery& mapping, PairingEvents* events,
                  PairingHistory* history);
 
+    // Where this window hears of the decisions a change stored or took away (none: nowhere).
+    void setDecisionEvents(DecisionEvents* events) { decisionEvents_ = events; }
+
     // Step 1. EAbort when the operator keeps the row for correction.
     void settle();
     // Step 2 (at its first call): the connection the changes are written on.
@@ -95,6 +99,7 @@ private:
     TZQuery& logistics_;
     TZQuery& mapping_;
     PairingEvents* events_ = nullptr;
+    DecisionEvents* decisionEvents_ = nullptr;
     PairingHistory* history_ = nullptr;
     bool checked_ = false;  // the server was checked for this operation
     bool answered_ = false; // the session has just answered a COMMIT

@@ -94,6 +94,7 @@ bool PairingAction::confirmDecided(const RecordPair& pair) const
 void PairingAction::perform(std::optional<Side> counterpart, int counterpartCode)
 {
     MappingWrite write(billing_, logistics_, mapping_, events_, history_);
+    write.setDecisionEvents(decisionEvents_);
     // The view is closed and read again below: a row typed into it is written first, or kept
     // on the operator's word, and then nothing is paired.
     write.settle();

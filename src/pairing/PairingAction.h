@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class DecisionEvents;
 class DecisionMarks;
 class PairingEvents;
 class PairingHistory;
@@ -30,7 +31,12 @@ public:
     // The decisions known to this window: a record decided "nincs párja" is paired only after a
     // question, and its pairing takes the decision away. None: no record is asked about, and the
     // pairing still takes the decisions away.
-    void setDecisions(DecisionMarks* decisions) { decisions_ = decisions; }
+    // `events` hears of the decisions taken away.
+    void setDecisions(DecisionMarks* decisions, DecisionEvents* events)
+    {
+        decisions_ = decisions;
+        decisionEvents_ = events;
+    }
 
 private:
     void perform(std::optional<Side> counterpart, int counterpartCode);
@@ -48,4 +54,5 @@ private:
     PairingHistory* history_ = nullptr;
     PairingEvents* events_ = nullptr;
     DecisionMarks* decisions_ = nullptr;
+    DecisionEvents* decisionEvents_ = nullptr;
 };

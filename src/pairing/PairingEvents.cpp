@@ -2,7 +2,6 @@
 
 #include "db/SqlValues.h"
 #include "db/TZConnection.h"
-#include "pairing/DecisionStore.h"
 
 #include <QStringList>
 
@@ -13,26 +12,15 @@ void PairingEvents::publish(const PairingEvent& event)
     emit happened(event);
 }
 
-void PairingEvents::publish(const DecisionEvent& event)
-{
-    emit decided(event);
-}
-
 void PairingEvents::listenOn(TZConnection& connection)
 {
     const QString channel = QString::fromLatin1(kChannel);
-    const QString decisions = QString::fromLatin1(DecisionStore::kChannel);
     connection.listenTo(channel);
-    connection.listenTo(decisions);
     connect(&connection, &TZConnection::notified, this,
-            [this, channel, decisions](const QString& from, const QString& text, bool ownSession) {
-                // This window publishes its own pairings and decisions itself.
-                if (ownSession) return;
-                if (from == channel) {
-                    if (auto event = parse(text)) publish(*event);
-                } else if (from == decisions) {
-                    if (auto event = DecisionStore::parse(text)) publish(*event);
-                }
+            [this, channel](const QString& from, const QString& text, bool ownSession) {
+                // This window publishes its own pairings itself.
+                if (from != channel || ownSession) return;
+                if (auto event = parse(text)) publish(*event);
             });
 }
 

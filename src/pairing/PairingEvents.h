@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pairing/Decision.h"
 #include "pairing/PairingEvent.h"
 
 #include <QObject>
@@ -11,8 +10,7 @@ class TZConnection;
 
 // The pairings this window hears of: its own, published after they are stored,
 // and those of other sessions, which arrive as notifications on the channel
-// below. The decisions about single records arrive alike, on their own channel
-// (DecisionStore::kChannel). Every path that stores or removes pairs sends one notification per
+// below. Every path that stores or removes pairs sends one notification per
 // pair inside its transaction (notify), so that they reach the others exactly
 // when the change is committed.
 class PairingEvents : public QObject {
@@ -23,7 +21,6 @@ public:
     explicit PairingEvents(QObject* parent = nullptr);
 
     void publish(const PairingEvent& event);
-    void publish(const DecisionEvent& event);
 
     // Listens on the connection from now on (again after every connect and
     // reset) and publishes what other sessions send; its own echo is dropped.
@@ -39,5 +36,4 @@ public:
 
 signals:
     void happened(const PairingEvent& event);
-    void decided(const DecisionEvent& event);
 };

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/DecisionMarks.h"
 #include "pairing/DecisionWrite.h"
 #include "pairing/MappingWrite.h"
@@ -38,12 +39,12 @@ Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, std::uni
         [marks = decisions_.get()](int row, int role) { return marks->rowStyle(Side::Billing, row, role); });
     logisticsMarks_->setUnderneath(
         [marks = decisions_.get()](int row, int role) { return marks->rowStyle(Side::Logistics, row, role); });
-    if (parts_.events) {
+    if (parts_.events)
         events_ = QObject::connect(parts_.events, &PairingEvents::happened, parts_.events,
                                    [this](const PairingEvent& e) { pairingHappened(e); });
-        decisionEvents_ = QObject::connect(parts_.events, &PairingEvents::decided, decisions_.get(),
+    if (parts_.decisionEvents)
+        decisionEvents_ = QObject::connect(parts_.decisionEvents, &DecisionEvents::happened, decisions_.get(),
                                            [this](const DecisionEvent& e) { decisions_->apply(e); });
-    }
 }
 
 Workspace::~Workspace()
@@ -60,6 +61,7 @@ void Workspace::followDecisions()
 void Workspace::decide(Side side, int code, DecisionKind kind)
 {
     MappingWrite write(*parts_.billing, *parts_.logistics, *parts_.mapping, parts_.events, history_);
+    write.setDecisionEvents(parts_.decisionEvents);
     write.settle();
     TZConnection& session = write.session();
     if (!decisions_->available(session)) {
@@ -233,13 +235,14 @@ PairingAction Workspace::pairingAction() const
     PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
     action.setHistory(history_);
     action.setEvents(parts_.events);
-    action.setDecisions(decisions_.get());
+    action.setDecisions(decisions_.get(), parts_.decisionEvents);
     return action;
 }
 
 void Workspace::undo(const PairingStep& step, PairingJournal& journal)
 {
     MappingWrite write(*parts_.billing, *parts_.logistics, *parts_.mapping, parts_.events, history_);
+    write.setDecisionEvents(parts_.decisionEvents);
     UndoWrite undo(design_, step, journal);
     write.run(undo);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class DecisionEvents;
 class DecisionMarks;
 class PairingHistory;
 class QObject;
@@ -29,7 +30,8 @@ struct WorkspaceParts {
     TZQuery* mapping = nullptr;
     QueryModel* billingModel = nullptr; // the grids of the two source lists
     QueryModel* logisticsModel = nullptr;
-    PairingEvents* events = nullptr; // pairings of this window and of other sessions
+    PairingEvents* events = nullptr;          // pairings of this window and of other sessions
+    DecisionEvents* decisionEvents = nullptr; // decisions of this window and of other sessions
 };
 
 // The behaviour of one pairing workspace: name filters, counts, view modes,
