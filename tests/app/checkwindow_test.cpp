@@ -48,6 +48,8 @@ void seed(const TestDatabase& db)
 CheckWindow* openWithF4(WindowFixture& w)
 {
     QTest::keyClick(&w.form(), Qt::Key_F4);
+    // A key that arrives while a statement of the window waits is handed on after it.
+    (void)QTest::qWaitFor([&] { return w.form().checkWindow() != nullptr; }, 10000);
     CheckWindow* c = w.form().checkWindow();
     if (!c) return nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));

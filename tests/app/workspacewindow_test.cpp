@@ -73,6 +73,8 @@ TEST(WorkspaceWindow, TheChosenServerFollowsTheLocationButtonsAndLeavesTheConnec
 
     // The check opens on the chosen server; the window's connection does not change with it.
     QTest::keyClick(&form, Qt::Key_F4);
+    // A key that arrives while a statement of the window waits is handed on after it.
+    (void)QTest::qWaitFor([&] { return form.checkWindow() != nullptr; }, 10000);
     CheckWindow* check = form.checkWindow();
     ASSERT_NE(check, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !check->isRunning(); }, 30000));
