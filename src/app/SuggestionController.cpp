@@ -7,6 +7,7 @@
 #include "app/WorkspaceWindow.h"
 #include "db/Errors.h"
 #include "db/TZQuery.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
 #include "pairing/WeightLearning.h"
@@ -76,6 +77,15 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
         pairingChanged(e.action == PairingEvent::Action::Pair, e.workspace, e.billingCode, e.logisticsCode);
     });
 
+    // A record decided "nincs párja" (here or by another operator) is negative examples for the
+    // next estimate, as a pair is a positive one.
+    if (DecisionEvents* decisions = form_.decisionEvents()) {
+        connect(decisions, &DecisionEvents::happened, this, [this](const DecisionEvent& e) {
+            if (e.action == DecisionEvent::Action::Decide && e.kind == DecisionKind::NoCounterpart)
+                learning_->decidedNoCounterpart(e.workspace);
+        });
+    }
+
     // The list the operator last moved in, and every change of its current row.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
         Workspace* ws = &form_.workspace(kind);
@@ -91,7 +101,10 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     }
     form_.whenVisibleWorkspaceChanged(this, [this] { scheduleUpdate(); });
     // After every refresh cycle the indexes that exist are read again.
-    form_.whenRefreshed(this, [this] { indexes_->rebuildAll(); });
+    form_.whenRefreshed(this, [this] {
+        indexes_->rebuildAll();
+        learning_->refreshed();
+    });
 }
 
 SuggestionController::~SuggestionController() = default;
