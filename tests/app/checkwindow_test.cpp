@@ -47,6 +47,9 @@ void seed(const TestDatabase& db)
 
 CheckWindow* openWithF4(WindowFixture& w)
 {
+    // F4 is a shortcut of the main window: it takes effect in the active window only.
+    w.form().activateWindow();
+    (void)QTest::qWaitForWindowActive(&w.form(), 5000);
     QTest::keyClick(&w.form(), Qt::Key_F4);
     // A key that arrives while a statement of the window waits is handed on after it.
     (void)QTest::qWaitFor([&] { return w.form().checkWindow() != nullptr; }, 10000);
