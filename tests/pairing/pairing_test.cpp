@@ -256,6 +256,8 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
             .arg(ws.mappingTable, ws.code3, ws.code4),
         QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL"),
         QStringLiteral("SELECT pg_notify($1, $2)"),
+        // Once per session: whether there are decisions the pairing takes away.
+        QStringLiteral("SELECT to_regclass('parositas_dontes') IS NOT NULL"),
         QStringLiteral("COMMIT"),
         sentBy(w.form().*ws.mappingQuery),
         QString(),
