@@ -32,7 +32,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
 {
     setObjectName(QStringLiteral("Form_biztos_parok"));
     setWindowTitle(QStringLiteral("biztos párok"));
-    resize(900, 760);
+    resize(900, 700);
 
     model_ = new SurePairsModel(this);
     grid_ = new QTableView(this);
