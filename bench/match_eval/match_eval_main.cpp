@@ -30,6 +30,9 @@
 //   velta_match_eval [--budget B] --likely-time N
 //       times the likely pairs between N generated partner names and a variant of each
 //       (B: posting entries a query reads, MatchIndex::setPostingBudget).
+//   velta_match_eval --learn-time N D
+//       times the learning from D decisions (nine in ten pairs, one in ten "nincs párja") between
+//       N generated partner names and a variant of each: indexes, examples, estimate.
 //   velta_match_eval --write-sets DIR
 //       writes the generated Hungarian sets as set folders (hu_partners, hu_firms, hu_items,
 //       hu_articles) under DIR.
@@ -43,6 +46,7 @@
 #include "SyntheticNames.h"
 
 #include "matching/BestCandidateFinder.h"
+#include "matching/StoredPairExample.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,6 +86,7 @@ int usage()
         "       velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...\n"
         "       velta_match_eval [--generated] --estimate DIR...\n"
         "       velta_match_eval [--budget B] --likely-time N\n"
+        "       velta_match_eval --learn-time N D\n"
         "       velta_match_eval --write-sets DIR\n");
     return 2;
 }
@@ -454,6 +459,63 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t b
     return 0;
 }
 
+// The learning's own work at N generated partner names per side with D decisions, as the
+// background learning does it: both indexes built, the examples of D stored pairs (nine in ten)
+// and "nincs párja" records (one in ten) compared, the weights estimated.
+int timeLearning(std::size_t count, std::size_t decisions)
+{
+    SyntheticNames generator;
+    const std::vector<QString> names = generator.names(count);
+    std::vector<QString> variants;
+    variants.reserve(names.size());
+    for (const QString& n : names) variants.push_back(generator.variant(n));
+    const std::vector<MatchRecord> a = MatchEvaluation::recordsOf(variants);
+    const std::vector<MatchRecord> b = MatchEvaluation::recordsOf(names);
+    decisions = std::min(decisions, names.size());
+    QElapsedTimer timer;
+    timer.start();
+    MatchIndex indexA(NameKind::Partner);
+    MatchIndex indexB(NameKind::Partner);
+    indexA.build(a);
+    indexB.build(b);
+    const double buildS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    // Spread over the names; the pairs' records hidden as paired.
+    const std::size_t pairs = decisions - decisions / 10;
+    std::vector<std::size_t> chosen;
+    for (std::size_t d = 0; d < decisions; ++d) chosen.push_back(d * names.size() / decisions);
+    for (std::size_t d = 0; d < pairs; ++d) {
+        indexA.hide(a[chosen[d]].code);
+        indexB.hide(b[chosen[d]].code);
+    }
+    timer.restart();
+    WeightEstimator estimator;
+    estimator.setPrior(RankingWeights::defaults(), WeightEstimator::kLearningStrength);
+    for (std::size_t d = 0; d < decisions; ++d) {
+        const MatchRecord& r = a[chosen[d]];
+        if (d < pairs)
+            StoredPairExample::add(estimator, indexB, r.name, b[chosen[d]].code);
+        else
+            StoredPairExample::addUnmatched(estimator, indexB, r.name);
+    }
+    const double examplesS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
+    const std::clock_t cpuStart = std::clock();
+    const RankingWeights learned = estimator.estimate();
+    const double estimateS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double cpuS = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    print(QStringLiteral("learn_time records=%1 decisions=%2 pairs=%3 build_s=%4 examples_s=%5 estimate_s=%6 "
+                         "estimate_cpu_s=%7 learned=%8")
+              .arg(names.size())
+              .arg(decisions)
+              .arg(pairs)
+              .arg(buildS, 0, 'f', 1)
+              .arg(examplesS, 0, 'f', 1)
+              .arg(estimateS, 0, 'f', 1)
+              .arg(cpuS, 0, 'f', 1)
+              .arg(learned.description()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -479,6 +541,8 @@ int main(int argc, char** argv)
     std::size_t queryCount = 0;
     long long synthetic = -1;
     long long likelyTime = -1;
+    long long learnTime = -1;
+    long long learnDecisions = 10000;
     std::size_t budget = 0;
     QStringList files;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -541,6 +605,11 @@ int main(int argc, char** argv)
         } else if (arg == "--likely-time" && i + 1 < args.size()) {
             likelyTime = args.at(++i).toLongLong(&ok);
             ok = ok && likelyTime > 0;
+        } else if (arg == "--learn-time" && i + 2 < args.size()) {
+            learnTime = args.at(++i).toLongLong(&ok);
+            bool ok2 = true;
+            learnDecisions = args.at(++i).toLongLong(&ok2);
+            ok = ok && ok2 && learnTime > 0 && learnDecisions > 0;
         } else if (arg.startsWith("--")) {
             return usage();
         } else {
@@ -554,6 +623,8 @@ int main(int argc, char** argv)
             for (const EvalSet& s : generatedSets()) s.writeFolder(QDir(writeSets).filePath(s.name));
             return 0;
         }
+        if (learnTime > 0)
+            return timeLearning(static_cast<std::size_t>(learnTime), static_cast<std::size_t>(learnDecisions));
         if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
         const OperatorOptions operatorOptions{AcceptGuard(guardThreshold), queueOrder, misses};
         if (simulateOperator && all) {

@@ -232,7 +232,7 @@ QVector<ControlSpec> frameControls()
         // of the visible workspace. The label of a running statement gave the check button its room.
         control("Button_ellenorzes", K::Button, "Panel1", 342, 6, 90, 25, L | T, "ellenőrzés (F4)", -1),
         control("Button_biztos_parok", K::Button, "Panel1", 436, 6, 85, 25, L | T, "biztos párok", -1),
-        control("Label_parositva", K::Label, "Panel1", 527, 12, 217, 13, L | T, "párosítva: ?", -1),
+        control("Label_parositva", K::Label, "Panel1", 527, 12, 217, 13, L | T, "eldöntve: ?", -1),
         // Fills the client area below Panel1.
         control("PageControl1", K::PageControl, "", 0, 38, 1013, 479, L | T | Rt | B, "", 0),
         // Pages: the size is the page's client area; the page control places them.

@@ -1,9 +1,21 @@
 #include "app/ProgressDisplay.h"
 
 #include "db/TZConnection.h"
+#include "pairing/DecisionEvents.h"
+#include "pairing/PairingEvents.h"
 #include "pairing/Workspace.h"
 
 #include <QLabel>
+#include <QTimer>
+
+namespace {
+
+const WorkspaceSpec& designOf(WorkspaceKind workspace)
+{
+    return workspace == WorkspaceKind::Partner ? partnerWorkspace() : itemWorkspace();
+}
+
+} // namespace
 
 ProgressDisplay::ProgressDisplay(TZConnection& connection, QLabel& label, VisibleWorkspace visible)
     : connection_(connection), label_(label),
@@ -12,9 +24,36 @@ ProgressDisplay::ProgressDisplay(TZConnection& connection, QLabel& label, Visibl
     QObject::connect(
         &counter_, &ProgressCounter::counted, &label_,
         [this](WorkspaceKind workspace, const PairingProgress& progress) { counted(workspace, progress); });
+    for (WorkspaceKind workspace : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
+        auto* timer = new QTimer(&label_);
+        timer->setSingleShot(true);
+        timer->setInterval(kFollowDelayMs);
+        QObject::connect(timer, &QTimer::timeout, &label_, [this, workspace] {
+            // Between a refresh cycle's disconnect and connect there is no server to count on:
+            // the cycle counts itself once it has connected.
+            if (connection_.Connected()) counter_.count(designOf(workspace), connection_.address());
+        });
+        following_[workspace] = timer;
+    }
 }
 
 ProgressDisplay::~ProgressDisplay() = default;
+
+void ProgressDisplay::follow(PairingEvents& pairings, DecisionEvents& decisions)
+{
+    QObject::connect(&pairings, &PairingEvents::happened, &label_, [this](const PairingEvent& e) {
+        if (!e.own) followChange(e.workspace);
+    });
+    QObject::connect(&decisions, &DecisionEvents::happened, &label_, [this](const DecisionEvent& e) {
+        if (!e.own) followChange(e.workspace);
+    });
+}
+
+void ProgressDisplay::followChange(WorkspaceKind workspace)
+{
+    QTimer* timer = following_.at(workspace);
+    if (!timer->isActive()) timer->start();
+}
 
 const PairingProgress& ProgressDisplay::of(const Workspace& workspace) const
 {
@@ -31,6 +70,7 @@ void ProgressDisplay::update(const Workspace& workspace)
     // The figure is a help, not a step of any operation: when it cannot be counted it shows
     // as unknown and nothing else stops. Inside a transaction of the window's it would miss
     // what the transaction holds.
+    following_.at(workspace.design().kind)->stop();
     if (connection_.Connected() && !connection_.inTransaction()) {
         counter_.count(workspace.design(), connection_.address());
         return;
@@ -62,7 +102,9 @@ void ProgressDisplay::counted(WorkspaceKind workspace, const PairingProgress& pr
 
 void ProgressDisplay::show()
 {
-    label_.setText(of(visible_()).caption());
+    const PairingProgress& p = of(visible_());
+    label_.setText(p.caption());
+    label_.setToolTip(p.details());
 }
 
 bool ProgressDisplay::counting() const

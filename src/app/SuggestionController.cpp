@@ -12,6 +12,7 @@
 #include "db/TZQuery.h"
 #include "matching/BestCandidateFinder.h"
 #include "matching/PairRanking.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
 #include "pairing/WeightLearning.h"
@@ -43,18 +44,6 @@ int codeAt(const TZQuery& q, int row)
 {
     const int field = q.fieldIndex(QStringLiteral("kod"));
     return field < 0 ? 0 : q.integer(row, field);
-}
-
-// N and S write through the workspace's decision (Workspace::decide), where it exists; a build
-// without it says that it cannot decide.
-template <class W>
-void decideRecord(W& ws, Side side, int code, DecisionKind kind)
-{
-    if constexpr (requires { ws.decide(side, code, kind); })
-        ws.decide(side, code, kind);
-    else
-        throw Exception(QStringLiteral("Ez a változat nem tud döntést tárolni („%1”); nem történt semmi")
-                            .arg(decisionCaption(kind)));
 }
 
 // The question before a one-key accept that the guard stops; true: write anyway.
@@ -127,6 +116,25 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
         pairingChanged(e.action == PairingEvent::Action::Pair, e.workspace, e.billingCode, e.logisticsCode);
     });
 
+    // A record decided "nincs párja" (here or by another operator) is negative examples for the
+    // next estimate, as a pair is a positive one.
+    if (DecisionEvents* decisions = form_.decisionEvents()) {
+        connect(decisions, &DecisionEvents::happened, this, [this](const DecisionEvent& e) {
+            if (e.action == DecisionEvent::Action::Decide && e.kind == DecisionKind::NoCounterpart)
+                learning_->decidedNoCounterpart(e.workspace);
+        });
+    }
+
+    // The queues hear of every decision, this window's and the other operators', and of its undo.
+    for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
+        form_.workspace(kind).whenDecisionChanged(this, [this, kind](const DecisionEvent& e) {
+            const auto it = queues_.find({kind, e.side});
+            if (it == queues_.end()) return;
+            decisionChanged(it->second, e.code,
+                            e.action == DecisionEvent::Action::Decide ? std::optional(e.kind) : std::nullopt);
+        });
+    }
+
     // The list the operator last moved in, and every change of its current row.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
         Workspace* ws = &form_.workspace(kind);
@@ -150,7 +158,10 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     }
     form_.whenVisibleWorkspaceChanged(this, [this] { scheduleUpdate(); });
     // After every refresh cycle the indexes that exist are read again.
-    form_.whenRefreshed(this, [this] { indexes_->rebuildAll(); });
+    form_.whenRefreshed(this, [this] {
+        indexes_->rebuildAll();
+        learning_->refreshed();
+    });
 }
 
 SuggestionController::~SuggestionController() = default;
@@ -308,7 +319,23 @@ SuggestionController::Queue* SuggestionController::queueOf(Workspace& ws, Side s
     if (!best) return nullptr;
     Queue& q = queues_[key];
     q.queue.reset(WorkQueue::seedsOf(*best));
+    // The decisions stored before: "nincs párja" never offered, "később" last.
+    for (const BestCandidates& c : *best)
+        if (const std::optional<DecisionKind> kind = ws.decisionOf(side, c.code)) decisionChanged(q, c.code, *kind);
     return &q;
+}
+
+void SuggestionController::decisionChanged(Queue& q, int code, std::optional<DecisionKind> kind)
+{
+    const WorkQueue::State state = q.queue.state(code);
+    if (!kind) {
+        if (state == WorkQueue::State::NoCounterpart || state == WorkQueue::State::Later) q.queue.takeBack(code);
+    } else if (*kind == DecisionKind::NoCounterpart) {
+        if (state == WorkQueue::State::Open || state == WorkQueue::State::Later) q.queue.noCounterpart(code);
+    } else if (state == WorkQueue::State::Open || state == WorkQueue::State::NoCounterpart) {
+        if (state == WorkQueue::State::NoCounterpart) q.queue.takeBack(code);
+        q.queue.later(code);
+    }
 }
 
 QString SuggestionController::recordText(Side side, int code, const QString& name) const
@@ -428,18 +455,13 @@ void SuggestionController::decideShown(DecisionKind kind)
     if (code == 0) return;
     const QString record = recordText(side, code, shownName_);
     writing_ = true;
-    const bool done = FailureReport::guarded([&] { decideRecord(ws, side, code, kind); });
+    const bool done = FailureReport::guarded([&] { ws.decide(side, code, kind); });
     writing_ = false;
     if (!done) {
         window_->showDecision(QStringLiteral("%1: %2 nem döntött el; nem történt semmi").arg(key, record));
         return;
     }
-    if (Queue* q = queueOf(ws, side)) {
-        if (kind == DecisionKind::NoCounterpart)
-            q->queue.noCounterpart(code);
-        else
-            q->queue.later(code);
-    }
+    if (Queue* q = queueOf(ws, side)) decisionChanged(*q, code, kind);
     form_.updateProgress(ws);
     moveOn(ws, side, QStringLiteral("%1: %2 — %3").arg(key, record, decisionCaption(kind)));
     update();

@@ -92,6 +92,8 @@ private:
     bool makeCurrent(TZQuery& list, int code);
     void showWaiting();
     QString recordText(Side side, int code, const QString& name) const;
+    // A record's decision stored (kind) or taken away (nullopt), as its queue keeps it.
+    static void decisionChanged(Queue& q, int code, std::optional<DecisionKind> kind);
 
     WorkspaceWindow& form_;
     SuggestionIndexes* indexes_ = nullptr;

@@ -24,17 +24,21 @@
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/AfterFailure.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/OperatorReport.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/Workspace.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,6 +94,16 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     // Work of the pairing that follows a failure waits until the operator has read it.
     AfterFailure::setRunner(&FailureReport::afterReport);
     OperatorReport::setSink([](const QString& message) { FailureReport::report(message); });
+    OperatorReport::setQuestion([](const QString& question) {
+        // No refresh and no timer handler runs while the question is open.
+        const InteractionGate::Hold hold;
+        QMessageBox box(QMessageBox::Question, FailureDialog::applicationTitle(), question,
+                        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Igen"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("&Nem"));
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
     auto makeQuery = [this] { return new TZQuery(this); };
     ZQuery_tetel_3 = makeQuery();
     ZQuery_tetel_4 = makeQuery();
@@ -99,11 +113,15 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     ZQuery_partner_4 = makeQuery();
     pairingEvents_ = new PairingEvents(this);
     pairingEvents_->listenOn(*ZConnection1);
-    assembly_ = std::make_unique<WorkspaceAssembly>(*this, form_, *ZConnection1, pairingEvents_, history_.get());
+    decisionEvents_ = new DecisionEvents(this);
+    decisionEvents_->listenOn(*ZConnection1);
+    assembly_ = std::make_unique<WorkspaceAssembly>(*this, form_, *ZConnection1, pairingEvents_, decisionEvents_,
+                                                    history_.get());
     item_ = assembly_->make(::itemWorkspace(), ZQuery_tetel_3, ZQuery_tetel_4, ZQuery_tetel_kodok);
     partner_ = assembly_->make(::partnerWorkspace(), ZQuery_partner_3, ZQuery_partner_4, ZQuery_partner);
     progress_ = std::make_unique<ProgressDisplay>(*ZConnection1, *control<QLabel>(QStringLiteral("Label_parositva")),
                                                   [this]() -> const Workspace& { return visibleWorkspace(); });
+    progress_->follow(*pairingEvents_, *decisionEvents_);
     undo_ = std::make_unique<LastPairingUndo>(
         *this, *history_, [this](WorkspaceKind kind) -> Workspace& { return workspace(kind); }, *progress_,
         [this] { return surePairsDialog() && surePairsDialog()->isWriting(); });

@@ -13,6 +13,7 @@
 class CheckWindow;
 class CheckWindowOpener;
 class DBGrid;
+class DecisionEvents;
 class LastPairingUndo;
 class PairingEvents;
 class PairingHistory;
@@ -71,6 +72,7 @@ public:
     ServerAddress serverAddress() const override;
     ServerAddress chosenServerAddress() const override;
     PairingEvents* pairingEvents() const override { return pairingEvents_; }
+    DecisionEvents* decisionEvents() const override { return decisionEvents_; }
     // Counts in the background; a figure shows once its count has come back.
     void updateProgress(const Workspace& workspace) override;
     // A batch is taken back after a question.
@@ -141,6 +143,7 @@ private:
     ConnectionSettings settings_;
     FormBuilder form_;
     PairingEvents* pairingEvents_ = nullptr;
+    DecisionEvents* decisionEvents_ = nullptr;
     std::unique_ptr<WorkspaceAssembly> assembly_;
     std::unique_ptr<Workspace> partner_;
     std::unique_ptr<Workspace> item_;

@@ -17,8 +17,8 @@
 #include <QRadioButton>
 
 WorkspaceAssembly::WorkspaceAssembly(QWidget& window, const FormBuilder& form, TZConnection& connection,
-                                     PairingEvents* events, PairingHistory* history)
-    : window_(window), form_(form), connection_(connection), events_(events), history_(history)
+                                     PairingEvents* events, DecisionEvents* decisions, PairingHistory* history)
+    : window_(window), form_(form), connection_(connection), events_(events), decisions_(decisions), history_(history)
 {
 }
 
@@ -50,6 +50,7 @@ std::unique_ptr<Workspace> WorkspaceAssembly::make(const WorkspaceSpec& design, 
     QObject::connect(mapping, &TZQuery::heldRowFoundStored, &window_,
                      [window = &window_] { UnsavedRowQuestion::tellStored(window); });
     parts.events = events_;
+    parts.decisionEvents = decisions_;
     return std::make_unique<Workspace>(design, parts, std::make_unique<WorkspaceWidgets>(controls), history_);
 }
 

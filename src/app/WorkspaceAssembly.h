@@ -8,6 +8,7 @@
 #include <vector>
 
 class FormBuilder;
+class DecisionEvents;
 class PairingEvents;
 class PairingHistory;
 class QWidget;
@@ -22,7 +23,7 @@ struct WorkspaceSpec;
 class WorkspaceAssembly {
 public:
     WorkspaceAssembly(QWidget& window, const FormBuilder& form, TZConnection& connection, PairingEvents* events,
-                      PairingHistory* history);
+                      DecisionEvents* decisions, PairingHistory* history);
 
     std::unique_ptr<Workspace> make(const WorkspaceSpec& design, TZQuery* billing, TZQuery* logistics,
                                     TZQuery* mapping);
@@ -36,6 +37,7 @@ private:
     const FormBuilder& form_;
     TZConnection& connection_;
     PairingEvents* events_ = nullptr;
+    DecisionEvents* decisions_ = nullptr;
     PairingHistory* history_ = nullptr;
     std::vector<std::pair<QString, QueryModel*>> dataSources_;
 };

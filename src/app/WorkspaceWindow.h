@@ -9,6 +9,7 @@
 #include <functional>
 
 class DBGrid;
+class DecisionEvents;
 class PairingEvents;
 class QObject;
 class QWidget;
@@ -43,6 +44,9 @@ public:
 
     // Pairings stored by this window and, as they are committed, by other sessions.
     virtual PairingEvents* pairingEvents() const = 0;
+    // Decisions ("nincs párja", "később") stored by this window and, as they are committed,
+    // by other sessions.
+    virtual DecisionEvents* decisionEvents() const = 0;
     // Counts one workspace's progress again and shows it when its page is in front.
     virtual void updateProgress(const Workspace& workspace) = 0;
     // Ctrl+Z: takes this window's last pairing back.

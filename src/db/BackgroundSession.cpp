@@ -75,7 +75,7 @@ BackgroundSession::~BackgroundSession()
     close();
 }
 
-void BackgroundSession::open()
+void BackgroundSession::open(Transaction transaction)
 {
     connect();
     legacyBytes_ = session_->parameterStatus("server_encoding") == QLatin1String("SQL_ASCII");
@@ -84,9 +84,11 @@ void BackgroundSession::open()
     if (legacyBytes_ && options_.texts == Texts::Utf8 && !session_->setClientEncoding("SQL_ASCII"))
         throw EZSQLException(QStringLiteral("SQL Error: %1").arg(session_->errorText()));
     // Every read takes all its rows: the cursors are planned as the statements alone would be.
-    run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
-                       "SET LOCAL lock_timeout = %1; SET LOCAL statement_timeout = 0; "
+    run(QStringLiteral("BEGIN ISOLATION LEVEL %1; "
+                       "SET LOCAL lock_timeout = %2; SET LOCAL statement_timeout = 0; "
                        "SET LOCAL cursor_tuple_fraction = 1")
+            .arg(transaction == Transaction::Snapshot ? QStringLiteral("REPEATABLE READ READ ONLY")
+                                                      : QStringLiteral("READ COMMITTED READ WRITE"))
             .arg(options_.lockTimeoutMs)
             .toUtf8());
 }
@@ -226,6 +228,37 @@ bool BackgroundSession::relationExists(const QString& name)
 {
     // The name is one of the program's own table names, never operator input.
     return scalar(QStringLiteral("SELECT (to_regclass('%1') IS NOT NULL)::int").arg(name)) == 1;
+}
+
+bool BackgroundSession::tableAllows(const QString& name, const QString& privileges)
+{
+    // The name is one of the program's own table names, never operator input; a table that is
+    // not there has no privileges (NULL).
+    return scalar(QStringLiteral("SELECT coalesce(has_table_privilege(to_regclass('%1'), '%2'), false)::int")
+                      .arg(name, privileges)) == 1;
+}
+
+void BackgroundSession::execute(const QString& sql, const std::vector<std::optional<QByteArray>>& params)
+{
+    statements_.push_back(sql);
+    if (params.empty())
+        run(sql.toUtf8());
+    else
+        run(sql.toUtf8(), &params);
+}
+
+void BackgroundSession::commit()
+{
+    statements_.push_back(QStringLiteral("COMMIT"));
+    // A failed statement has raised already; a transaction that failed would answer its COMMIT
+    // with a ROLLBACK.
+    if (session_ && session_->transaction() == DbSession::Transaction::InError)
+        throw EZSQLException(QStringLiteral("SQL Error: a tranzakció hibás, nem véglegesíthető"),
+                             QStringLiteral("25P02"));
+    run("COMMIT");
+    std::lock_guard lock(mutex_);
+    canceller_ = {};
+    session_.reset();
 }
 
 void BackgroundSession::cancel()

@@ -39,11 +39,17 @@ private:
     bool win1250_;
 };
 
-// A read-only session of its own beside the window's connection, for work that reads off the
-// window's thread (and for the window's own reads that must not touch its connection): a
-// REPEATABLE READ READ ONLY snapshot, begun by open() and ended with the session by close()
-// or the destructor, nothing written. Rows are fetched through a cursor in blocks. No
-// statement waits longer than the lock limit for a lock another session holds.
+// A session of its own beside the window's connection, for work that reads off the window's
+// thread (and for the window's own reads that must not touch its connection): a REPEATABLE
+// READ READ ONLY snapshot, begun by open() and ended with the session by close() or the
+// destructor, nothing written. Rows are fetched through a cursor in blocks. No statement waits
+// longer than the lock limit for a lock another session holds.
+//
+// A job may also write its own small data on it (the learned weights, which are no pair and
+// touch no mapping table): open(Transaction::Write) begins one READ WRITE transaction at READ
+// COMMITTED, execute() runs its statements and commit() ends it; closed without commit(),
+// nothing of it stays. Pairs and decisions are never written here: they go through the
+// window's connection.
 //
 // cancel() may be called from any thread: it ends the connect or the statement in hand (the
 // server cancels it) and makes every later call raise cancelledError(). A request that
@@ -74,9 +80,12 @@ public:
     BackgroundSession(const BackgroundSession&) = delete;
     BackgroundSession& operator=(const BackgroundSession&) = delete;
 
-    // Connects and begins the snapshot. Raises EZSQLException on failure (a failed connect with
-    // kUnreachableState or kRefusedState).
-    void open();
+    // What open() begins: the read-only snapshot, or a transaction that writes.
+    enum class Transaction { Snapshot, Write };
+
+    // Connects and begins the snapshot (or the writing transaction). Raises EZSQLException on
+    // failure (a failed connect with kUnreachableState or kRefusedState).
+    void open(Transaction transaction = Transaction::Snapshot);
     // Ends the snapshot and the session; nothing was written. Later statements raise. The
     // rollback's answer is awaited (unless a statement is in hand on another thread), so that
     // the server no longer counts the session as in a transaction when this returns: nothing
@@ -100,6 +109,16 @@ public:
     long long scalar(const QString& sql);
     // Whether a table (or another relation) of this name exists in the snapshot.
     bool relationExists(const QString& name);
+    // Whether the session's user may run statements of these privileges ("SELECT", "SELECT,
+    // INSERT", ...: all of them) on the table; false when there is no such table.
+    bool tableAllows(const QString& name, const QString& privileges);
+
+    // A statement whose rows are not read, with values bound to $1, $2, ... (a write of the
+    // Write transaction). Raises EZSQLException.
+    void execute(const QString& sql, const std::vector<std::optional<QByteArray>>& params = {});
+    // Commits the Write transaction and closes the session. Raises EZSQLException when the
+    // server refused the commit or did not answer it (then it may or may not have stored it).
+    void commit();
 
     // Every statement each() and scalar() ran, in order (for measuring them elsewhere).
     const std::vector<QString>& statements() const { return statements_; }

@@ -10,4 +10,6 @@ struct ServerAddress {
     QString database;
     QString user = QStringLiteral("Veltaplexum_egyesit_User");
     QString passFile; // libpq password file; empty: libpq's default
+
+    bool operator==(const ServerAddress&) const = default;
 };

@@ -374,6 +374,13 @@ std::optional<PairFeatures> MatchIndex::compare(const QString& name, int code, W
     return NameComparison::compare(profileOf(query, true), profileOf(other, false), words);
 }
 
+std::optional<MatchRecord> MatchIndex::record(int code) const
+{
+    const std::int64_t r = indexOf(code);
+    if (r < 0) return std::nullopt;
+    return MatchRecord{code, nameAt(static_cast<std::size_t>(r)), detailAt(static_cast<std::size_t>(r))};
+}
+
 std::int64_t MatchIndex::indexOf(int code) const
 {
     const auto it = std::lower_bound(codes_.begin(), codes_.end(), code);

@@ -66,6 +66,8 @@ public:
     std::vector<RankedCandidate> ranked(const QString& name, int k = kDefaultTop, std::size_t pool = 0) const;
     // The same with working space of the caller's (see Scratch).
     std::vector<RankedCandidate> ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const;
+    // The indexed record code as it was built (shown or not); none when not indexed.
+    std::optional<MatchRecord> record(int code) const;
     // Candidates compared per query where a lead is judged on the other side too: the likely
     // search compares as many for every record, so that it and judged() score a pair alike.
     static constexpr std::size_t kLeadPool = 10;

@@ -7,6 +7,12 @@
 // side (billing, table A), the second the other side's, whichever side asked
 // (NameComparison::compare): a pair compares alike from both sides.
 struct PairFeatures {
+    // Raised by hand whenever a comparison keeps its name and place but computes something else
+    // (here, in NameComparison or in the normalisation behind it): weights learned for the old
+    // comparisons are then no longer used (RankingWeights::comparisonsVersion, which also
+    // changes by itself when a comparison is added, removed, renamed or moved).
+    static constexpr int kRevision = 1;
+
     enum Index {
         Bias,
         GramCosine,    // tf/idf cosine over character trigrams of the words

@@ -1,5 +1,10 @@
 #include "matching/RankingWeights.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <algorithm>
 #include <cmath>
 
@@ -73,4 +78,50 @@ QString RankingWeights::sourceTable() const
                    .arg(QLatin1String(PairFeatures::name(i)));
     out += QStringLiteral("    };\n    w.lead = %1;\n").arg(lead, 0, 'f', 6);
     return out;
+}
+
+namespace {
+const QString kLeadKey = QStringLiteral("lead");
+} // namespace
+
+QString RankingWeights::comparisonsVersion()
+{
+    QByteArray names;
+    for (int i = 0; i < PairFeatures::kCount; ++i) names += QByteArray(PairFeatures::name(i)) + ',';
+    const QByteArray digest = QCryptographicHash::hash(names, QCryptographicHash::Sha1).toHex().left(12);
+    return QStringLiteral("%1-%2-%3").arg(PairFeatures::kRevision).arg(PairFeatures::kCount).arg(QLatin1String(digest));
+}
+
+QByteArray RankingWeights::toJson() const
+{
+    QJsonObject o;
+    for (int i = 0; i < PairFeatures::kCount; ++i)
+        o.insert(QLatin1String(PairFeatures::name(i)), weights[static_cast<std::size_t>(i)]);
+    o.insert(kLeadKey, lead);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<RankingWeights> RankingWeights::fromJson(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject o = doc.object();
+    if (o.size() != PairFeatures::kCount + 1) return std::nullopt;
+    const auto number = [&o](const QString& key) -> std::optional<double> {
+        const QJsonValue v = o.value(key);
+        if (!v.isDouble() || !std::isfinite(v.toDouble())) return std::nullopt;
+        return v.toDouble();
+    };
+    RankingWeights w;
+    for (int i = 0; i < PairFeatures::kCount; ++i) {
+        const std::optional<double> v = number(QLatin1String(PairFeatures::name(i)));
+        if (!v) return std::nullopt;
+        w.weights[static_cast<std::size_t>(i)] = *v;
+    }
+    const std::optional<double> lead = number(kLeadKey);
+    if (!lead) return std::nullopt;
+    w.lead = *lead;
+    w.origin = Origin::Learned;
+    return w;
 }

@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <QByteArray>
+
 #include <array>
+#include <optional>
 #include <vector>
 
 // The weights that turn a pair's comparisons (PairFeatures) into a score: the probability that
@@ -49,4 +52,16 @@ struct RankingWeights {
     QString description() const;
     // The table as C++ source lines, to paste into DefaultRankingWeights.cpp.
     QString sourceTable() const;
+
+    // The version of the comparisons that weights belong to, as it is kept beside learned
+    // weights: PairFeatures::kRevision and a digest of the comparisons' short names in their
+    // order, so that any change of the list changes it without anyone having to remember.
+    // E.g. "1-21-8c0e2f3b6a1d".
+    static QString comparisonsVersion();
+    // The weights as a compact JSON object: every comparison's short name and "lead", each with
+    // its weight.
+    QByteArray toJson() const;
+    // The weights of such an object (origin Learned, examples 0); none unless it holds every
+    // comparison of this version and "lead", each a finite number, and nothing else.
+    static std::optional<RankingWeights> fromJson(const QByteArray& json);
 };

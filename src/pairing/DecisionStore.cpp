@@ -128,6 +128,13 @@ std::vector<Decision> DecisionStore::read(SqlExecutor& session, WorkspaceKind wo
                                        {storedKey(workspace).toLatin1()}));
 }
 
+std::optional<Decision> DecisionStore::of(SqlExecutor& session, WorkspaceKind workspace, Side side, int code)
+{
+    return single(session.execute(
+        QStringLiteral("SELECT %1 FROM %2 d WHERE %3").arg(kColumns, QLatin1String(kDecisionTable), kKey),
+        {storedKey(workspace).toLatin1(), QByteArray::number(sideNumber(side)), QByteArray::number(code)}));
+}
+
 std::vector<Decision> DecisionStore::read(BackgroundSession& session, WorkspaceKind workspace)
 {
     std::vector<Decision> out;

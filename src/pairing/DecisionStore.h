@@ -41,6 +41,8 @@ public:
 
     // Every decision of a workspace, by side and code.
     static std::vector<Decision> read(SqlExecutor& session, WorkspaceKind workspace);
+    // One record's decision (nullopt: none), read without a lock.
+    static std::optional<Decision> of(SqlExecutor& session, WorkspaceKind workspace, Side side, int code);
     // The same on a background session (in its snapshot).
     static std::vector<Decision> read(BackgroundSession& session, WorkspaceKind workspace);
 

@@ -5,6 +5,7 @@
 #include "db/TZConnection.h"
 #include "db/TZQuery.h"
 #include "pairing/AfterFailure.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/OperatorReport.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
@@ -53,6 +54,7 @@ QString MappingWrite::word(MappingChange::Kind kind)
     switch (kind) {
     case MappingChange::Kind::Undo: return QStringLiteral("visszavonás");
     case MappingChange::Kind::Batch: return QStringLiteral("köteg");
+    case MappingChange::Kind::Decision: return QStringLiteral("döntés");
     case MappingChange::Kind::Pairing: break;
     }
     return QStringLiteral("párosítás");
@@ -129,6 +131,8 @@ void MappingWrite::stored(const MappingChange& change, bool certain)
 {
     if (history_) change.remember(*history_, certain);
     announce(change.events());
+    if (decisionEvents_)
+        for (const DecisionEvent& e : change.decisionEvents()) decisionEvents_->publish(e);
 }
 
 void MappingWrite::announce(const std::vector<PairingEvent>& events)
@@ -166,12 +170,27 @@ void MappingWrite::readViewLater()
 void MappingWrite::reload(const MappingChange* change)
 {
     // The session has just answered a COMMIT: the view is read without another server check.
-    reloadLists(mapping_, billing_, logistics_, !answered_,
-                change ? change->rowOnTop() : std::vector<std::pair<QString, SqlParam>>{});
+    const std::vector<std::pair<QString, SqlParam>> rowOnTop =
+        change ? change->rowOnTop() : std::vector<std::pair<QString, SqlParam>>{};
+    if (change && !change->changesLists()) {
+        reopenView(mapping_, !answered_, rowOnTop);
+        return;
+    }
+    reloadLists(mapping_, billing_, logistics_, !answered_, rowOnTop);
 }
 
 void MappingWrite::reloadLists(TZQuery& mapping, TZQuery& billing, TZQuery& logistics, bool checkServerFirst,
                                const std::vector<std::pair<QString, SqlParam>>& rowOnTop)
+{
+    reopenView(mapping, checkServerFirst, rowOnTop);
+    billing.Close();
+    logistics.Close();
+    billing.Open();
+    logistics.Open();
+}
+
+void MappingWrite::reopenView(TZQuery& mapping, bool checkServerFirst,
+                              const std::vector<std::pair<QString, SqlParam>>& rowOnTop)
 {
     mapping.Close();
     const bool ping = mapping.PingServerBeforeOpen;
@@ -186,10 +205,6 @@ void MappingWrite::reloadLists(TZQuery& mapping, TZQuery& billing, TZQuery& logi
         throw;
     }
     mapping.PingServerBeforeOpen = ping;
-    billing.Close();
-    logistics.Close();
-    billing.Open();
-    logistics.Open();
 }
 
 void MappingWrite::run(MappingChange& change)

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class DecisionEvents;
 class Exception;
 class PairingEvents;
 class PairingHistory;
@@ -25,7 +26,8 @@ class TZQuery;
 //      without an answer is looked up on a new session;
 //   5. what was stored goes into the history for Ctrl+Z and is announced to this window
 //      (the suggestion indexes, the marks); the other sessions hear of it from its transaction;
-//   6. the view and both lists are read again.
+//   6. the view and both lists are read again (the view alone after a change that leaves the
+//      lists' rows as they were).
 //
 // The failure policy: the session gone inside the transaction took the work with it, so a new
 // session is made at once (the view stays closed until the next refresh) and the operator reads
@@ -50,6 +52,9 @@ public:
     // (either may be none).
     MappingWrite(TZQuery& billing, TZQuery& logistics, TZQuery& mapping, PairingEvents* events,
                  PairingHistory* history);
+
+    // Where this window hears of the decisions a change stored or took away (none: nowhere).
+    void setDecisionEvents(DecisionEvents* events) { decisionEvents_ = events; }
 
     // Step 1. EAbort when the operator keeps the row for correction.
     void settle();
@@ -77,6 +82,9 @@ public:
     // workspace after a batch.
     static void reloadLists(TZQuery& mapping, TZQuery& billing, TZQuery& logistics, bool checkServerFirst,
                             const std::vector<std::pair<QString, SqlParam>>& rowOnTop = {});
+    // The mapping view alone read again (with a row on top, when given).
+    static void reopenView(TZQuery& mapping, bool checkServerFirst,
+                           const std::vector<std::pair<QString, SqlParam>>& rowOnTop = {});
     // What the operator's messages call a change ("párosítás", "visszavonás").
     static QString word(MappingChange::Kind kind);
     // What the operator reads when another operator's lock was held past the limit.
@@ -91,6 +99,7 @@ private:
     TZQuery& logistics_;
     TZQuery& mapping_;
     PairingEvents* events_ = nullptr;
+    DecisionEvents* decisionEvents_ = nullptr;
     PairingHistory* history_ = nullptr;
     bool checked_ = false;  // the server was checked for this operation
     bool answered_ = false; // the session has just answered a COMMIT

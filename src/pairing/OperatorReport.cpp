@@ -8,9 +8,24 @@ OperatorReport::Sink& sink()
     static OperatorReport::Sink s;
     return s;
 }
+OperatorReport::Question& question()
+{
+    static OperatorReport::Question q;
+    return q;
+}
 } // namespace
 
 namespace OperatorReport {
+
+void setQuestion(Question q)
+{
+    question() = std::move(q);
+}
+
+bool confirm(const QString& text)
+{
+    return question() && question()(text);
+}
 
 void setSink(Sink s)
 {

@@ -5,6 +5,7 @@
 #include "db/SqlValues.h"
 #include "db/TZConnection.h"
 #include "db/Win1250.h"
+#include "pairing/DecisionStore.h"
 #include "pairing/MappingRows.h"
 #include "pairing/PairingConflict.h"
 #include "pairing/PairingEvents.h"
@@ -126,6 +127,7 @@ PairWriter::Outcome PairWriter::write(TZConnection& connection, std::vector<Reco
     if (b.good.empty()) return std::move(b.out);
     replace(b);
     record(b);
+    if (check == Check::Listed) undecide(b);
     return std::move(b.out);
 }
 
@@ -176,10 +178,11 @@ void PairWriter::readKnownByCode(Batch& b) const
     }
 }
 
-std::vector<bool> PairWriter::listed(TZConnection& connection, Side side, const std::vector<int>& codes) const
+std::vector<bool> PairWriter::listed(TZConnection& connection, const WorkspaceSpec& design, Side side,
+                                     const std::vector<int>& codes)
 {
     // The source list's own statement, narrowed to these records instead of the name filter.
-    const SourceListSpec& list = design_.list(side);
+    const SourceListSpec& list = design.list(side);
     QStringList lines = list.makeTemplate();
     lines[templates::kSourceFilterSlot] = QStringLiteral("    AND (%1 = ANY($1::int[]))").arg(list.codeColumn);
     const ResultSet r =
@@ -201,7 +204,7 @@ void PairWriter::requireListed(Batch& b) const
     for (const Side side : kBothSides) {
         std::vector<int> codes;
         for (const RecordPair& p : b.pairs) codes.push_back(p.of(side).code);
-        still[side == Side::Billing ? 0 : 1] = listed(b.connection, side, codes);
+        still[side == Side::Billing ? 0 : 1] = listed(b.connection, design_, side, codes);
     }
     std::vector<EPairingConflict::Record> gone;
     for (const Side side : kBothSides) {
@@ -264,8 +267,8 @@ void PairWriter::skipChanged(Batch& b) const
         codes3.push_back(p.code3());
         codes4.push_back(p.code4());
     }
-    const std::vector<bool> listed3 = listed(b.connection, Side::Billing, codes3),
-                            listed4 = listed(b.connection, Side::Logistics, codes4);
+    const std::vector<bool> listed3 = listed(b.connection, design_, Side::Billing, codes3),
+                            listed4 = listed(b.connection, design_, Side::Logistics, codes4);
     for (int i = 0; i < check.rows(); ++i) {
         const size_t at = size_t(i);
         if (!check.boolean(i, 0) || !check.boolean(i, 1))
@@ -387,6 +390,21 @@ void PairWriter::record(Batch& b) const
     for (size_t i = 0; i < good3.size(); ++i)
         b.out.events.push_back({PairingEvent::Action::Pair, design_.kind, good3[i], good4[i], true});
     PairingEvents::notifyAll(b.connection, b.out.events);
+}
+
+void PairWriter::undecide(Batch& b) const
+{
+    if (!decisions_ || !decisions_->available(b.connection)) return;
+    // Under the pairing's locks, in their order: billing records first, then logistics.
+    for (const Side side : kBothSides)
+        for (size_t i : b.good) {
+            const int code = b.pairs[i].of(side).code;
+            const DecisionStore::Change change = DecisionStore::remove(b.connection, design_, side, code);
+            if (!change.changed()) continue;
+            b.out.step.decisions.push_back({side, code, change.before, change.after});
+            DecisionStore::notify(b.connection, change);
+            for (const DecisionEvent& e : DecisionStore::events(change)) b.out.decisionEvents.push_back(e);
+        }
 }
 
 // ---- as a change of MappingWrite ----------------------------------------------------------

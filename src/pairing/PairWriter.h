@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <vector>
 
+class DecisionStore;
 class PairingJournal;
 class TZConnection;
 struct WorkspaceSpec;
@@ -46,11 +47,18 @@ public:
         std::vector<PairingEvent> events; // announced in the transaction; `own` is set
         // One pair written from its lists: the new row as stored, in the pair fields' order.
         std::vector<SqlParam> stored;
+        // The decisions of its records taken away (a paired record is decided by its pair).
+        std::vector<DecisionEvent> decisionEvents;
     };
 
     // Without a journal no write writes a journal row; the undo record is filled in all the same.
     // The writes of one writer are one operation: a single Ctrl+Z takes them all back.
     PairWriter(const WorkspaceSpec& design, PairingJournal* journal) : design_(design), journal_(journal) {}
+
+    // The operator's own pairings (Check::Listed) take the decisions of their records away in
+    // their transaction, each kept in the step for undo; without a store, or without its
+    // table, none is looked at.
+    void setDecisions(DecisionStore* decisions) { decisions_ = decisions; }
 
     const WorkspaceSpec& design() const { return design_; }
     PairingJournal* journal() const { return journal_; }
@@ -59,17 +67,23 @@ public:
     // is read from its table under the locks (one that is gone raises: nothing is paired).
     Outcome write(TZConnection& connection, std::vector<RecordPair> pairs, Check check);
 
+    // Which of these records of one side the side's list shows now: its own statement,
+    // narrowed to the codes instead of the name filter.
+    static std::vector<bool> listed(TZConnection& connection, const WorkspaceSpec& design, Side side,
+                                    const std::vector<int>& codes);
+
 private:
     struct Batch;
     void readKnownByCode(Batch& b) const;
-    std::vector<bool> listed(TZConnection& connection, Side side, const std::vector<int>& codes) const;
     void requireListed(Batch& b) const;
     void skipChanged(Batch& b) const;
     void replace(Batch& b) const;
     void record(Batch& b) const;
+    void undecide(Batch& b) const;
 
     const WorkspaceSpec& design_;
     PairingJournal* journal_ = nullptr;
+    DecisionStore* decisions_ = nullptr;
     QUuid operation_ = QUuid::createUuid();
 };
 
@@ -86,6 +100,7 @@ public:
     commitcheck::Verdict lookUp(TZConnection& connection) const override;
     void remember(PairingHistory& history, bool certain) const override;
     std::vector<PairingEvent> events() const override { return outcome_.events; }
+    std::vector<DecisionEvent> decisionEvents() const override { return outcome_.decisionEvents; }
     std::vector<std::pair<QString, SqlParam>> rowOnTop() const override;
 
     const PairWriter::Outcome& outcome() const { return outcome_; }

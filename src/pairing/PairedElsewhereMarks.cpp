@@ -17,7 +17,7 @@ PairedElsewhereMarks::PairedElsewhereMarks(TZQuery& list, QueryModel* model) : l
     reset_ = QObject::connect(&list, &TZQuery::aboutToReset, &list, [this] { codes_.clear(); });
     if (!model_) return;
     model_->setRowStyle([this](int row, int role) -> QVariant {
-        if (!isMarkedRow(row)) return {};
+        if (!isMarkedRow(row)) return underneath_ ? underneath_(row, role) : QVariant();
         switch (role) {
         case Qt::ForegroundRole: return QBrush(kGreyText);
         case Qt::BackgroundRole: return QBrush(kGreyBackground);

@@ -2,10 +2,15 @@
 
 #include "db/Errors.h"
 #include "db/TZQuery.h"
+#include "pairing/DecisionMarks.h"
+#include "pairing/DecisionStore.h"
 #include "pairing/MappingWrite.h"
+#include "pairing/OperatorReport.h"
 #include "pairing/PairWriter.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/WorkspaceSpec.h"
+
+#include <QStringList>
 
 namespace {
 bool hasCurrentRow(const TZQuery& q)
@@ -62,9 +67,34 @@ RecordPair PairingAction::currentPair(std::optional<Side> counterpart, int count
     return {record(Side::Billing), record(Side::Logistics)};
 }
 
+bool PairingAction::confirmDecided(const RecordPair& pair) const
+{
+    if (!decisions_) return true;
+    QStringList decided;
+    for (const Side side : kBothSides) {
+        const SourceRecord& r = pair.of(side);
+        if (decisions_->of(side, r.code) != DecisionKind::NoCounterpart) continue;
+        const QString which =
+            QStringLiteral("%1, kód: %2")
+                .arg(side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"))
+                .arg(r.code);
+        // A record known by its code alone (a suggestion's candidate) is named by its code.
+        decided << (r.name.isEmpty() ? which : QStringLiteral("\u201E%1\u201D (%2)").arg(r.name, which));
+    }
+    if (decided.isEmpty()) return true;
+    const QString question =
+        (decided.size() == 1
+             ? QStringLiteral("Erről a rekordról az a döntés áll, hogy \u201Enincs párja\u201D: %1.")
+             : QStringLiteral("Ezekről a rekordokról az a döntés áll, hogy \u201Enincs párja\u201D: %1."))
+            .arg(decided.join(QStringLiteral(", "))) +
+        QStringLiteral("\nMégis párosítja? A párosítás törli a döntést.");
+    return OperatorReport::confirm(question);
+}
+
 void PairingAction::perform(std::optional<Side> counterpart, int counterpartCode)
 {
     MappingWrite write(billing_, logistics_, mapping_, events_, history_);
+    write.setDecisionEvents(decisionEvents_);
     // The view is closed and read again below: a row typed into it is written first, or kept
     // on the operator's word, and then nothing is paired.
     write.settle();
@@ -74,8 +104,12 @@ void PairingAction::perform(std::optional<Side> counterpart, int counterpartCode
     else
         requireCurrentRows();
     // The values of the current rows are taken now: a reconnect later on closes the lists.
+    RecordPair chosen = currentPair(counterpart, counterpartCode);
+    // The operator's "no" leaves everything as it was.
+    if (!confirmDecided(chosen)) return;
     PairWriter writer(design_, history_ ? &history_->journal() : nullptr);
-    PairWrite pair(writer, {currentPair(counterpart, counterpartCode)}, PairWriter::Check::Listed,
-                   MappingChange::Kind::Pairing);
+    DecisionStore ownDecisions;
+    writer.setDecisions(decisions_ ? &decisions_->store() : &ownDecisions);
+    PairWrite pair(writer, {std::move(chosen)}, PairWriter::Check::Listed, MappingChange::Kind::Pairing);
     write.finish(pair);
 }

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class DecisionEvents;
+class DecisionMarks;
 class PairingEvents;
 class PairingHistory;
 class TZQuery;
@@ -26,6 +28,15 @@ public:
     void setHistory(PairingHistory* history) { history_ = history; }
     // Where this window hears of the pairs stored and removed; none: nowhere.
     void setEvents(PairingEvents* events) { events_ = events; }
+    // The decisions known to this window: a record decided "nincs párja" is paired only after a
+    // question, and its pairing takes the decision away. None: no record is asked about, and the
+    // pairing still takes the decisions away.
+    // `events` hears of the decisions taken away.
+    void setDecisions(DecisionMarks* decisions, DecisionEvents* events)
+    {
+        decisions_ = decisions;
+        decisionEvents_ = events;
+    }
 
 private:
     void perform(std::optional<Side> counterpart, int counterpartCode);
@@ -33,6 +44,8 @@ private:
     void requireCurrentRow(Side side) const;
     // The pair from the current rows, read once.
     RecordPair currentPair(std::optional<Side> counterpart, int counterpartCode) const;
+    // Asks about the records of the pair decided "nincs párja"; false: nothing is paired.
+    bool confirmDecided(const RecordPair& pair) const;
 
     const WorkspaceSpec& design_;
     TZQuery& billing_;
@@ -40,4 +53,6 @@ private:
     TZQuery& mapping_;
     PairingHistory* history_ = nullptr;
     PairingEvents* events_ = nullptr;
+    DecisionMarks* decisions_ = nullptr;
+    DecisionEvents* decisionEvents_ = nullptr;
 };

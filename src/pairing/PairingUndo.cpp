@@ -2,6 +2,8 @@
 
 #include "db/SqlValues.h"
 #include "db/TZConnection.h"
+#include "pairing/DecisionKind.h"
+#include "pairing/DecisionStore.h"
 #include "pairing/MappingRows.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
@@ -89,12 +91,47 @@ std::vector<PairingEvent> PairingUndo::write(TZConnection& connection, const Wor
 
 void UndoWrite::write(TZConnection& connection)
 {
-    events_ = PairingUndo::write(connection, design_, step_, journal_);
+    events_.clear();
+    decisionEvents_.clear();
+    if (step_.touchesMapping()) events_ = PairingUndo::write(connection, design_, step_, journal_);
+    restoreDecisions(connection);
+}
+
+void UndoWrite::restoreDecisions(TZConnection& connection)
+{
+    // Newest first, each under its record's lock (a pairing's are held already).
+    for (auto it = step_.decisions.rbegin(); it != step_.decisions.rend(); ++it) {
+        const DecisionStore::Change change =
+            DecisionStore::restore(connection, design_, it->side, it->code, it->before);
+        if (change.before != it->after) {
+            const QString now = change.before
+                                    ? QStringLiteral("\u201E%1\u201D").arg(decisionCaption(change.before->kind))
+                                    : QStringLiteral("nincs döntése");
+            throw EUndoRefused(
+                QStringLiteral("A visszavonás elmaradt, semmi sem változott: a(z) %1 kódú %2 rekordról "
+                               "azóta más döntött (most: %3).")
+                    .arg(it->code)
+                    .arg(it->side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"), now));
+        }
+        DecisionStore::notify(connection, change);
+        for (const DecisionEvent& e : DecisionStore::events(change)) decisionEvents_.push_back(e);
+    }
 }
 
 commitcheck::Verdict UndoWrite::lookUp(TZConnection& connection) const
 {
-    return commitcheck::check(connection, design_, step_, commitcheck::Direction::Undo, &journal_);
+    if (step_.touchesMapping())
+        return commitcheck::check(connection, design_, step_, commitcheck::Direction::Undo, &journal_);
+    // A decision alone: stored when every record's decision is back as it was before.
+    bool back = true, still = true;
+    for (const DecisionStep& d : step_.decisions) {
+        const std::optional<Decision> now = DecisionStore::of(connection, design_.kind, d.side, d.code);
+        back = back && now == d.before;
+        still = still && now == d.after;
+    }
+    if (back) return commitcheck::Verdict::Stored;
+    if (still) return commitcheck::Verdict::NotStored;
+    return commitcheck::Verdict::Unknown;
 }
 
 void UndoWrite::remember(PairingHistory& history, bool certain) const

@@ -28,7 +28,9 @@ QString describeChange(const QList<QByteArray>& then, const QList<QByteArray>& n
                        const std::function<QString(const QByteArray&)>& readable);
 } // namespace PairingUndo
 
-// An undo as a change of MappingWrite. Once it is stored, its step leaves the history.
+// An undo as a change of MappingWrite: the step's mapping rows as above, then its decisions put
+// back as they were (when a record's decision changed since, nothing is undone: EUndoRefused).
+// Once it is stored, its step leaves the history.
 class UndoWrite : public MappingChange {
 public:
     UndoWrite(const WorkspaceSpec& design, PairingStep step, PairingJournal& journal)
@@ -41,10 +43,15 @@ public:
     commitcheck::Verdict lookUp(TZConnection& connection) const override;
     void remember(PairingHistory& history, bool certain) const override;
     std::vector<PairingEvent> events() const override { return events_; }
+    std::vector<DecisionEvent> decisionEvents() const override { return decisionEvents_; }
+    bool changesLists() const override { return step_.touchesMapping(); }
 
 private:
+    void restoreDecisions(TZConnection& connection);
+
     const WorkspaceSpec& design_;
     PairingStep step_;
     PairingJournal& journal_;
     std::vector<PairingEvent> events_;
+    std::vector<DecisionEvent> decisionEvents_;
 };

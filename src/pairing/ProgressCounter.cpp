@@ -79,7 +79,7 @@ void ProgressCount::work()
     PairingProgress progress;
     try {
         session_.open();
-        progress = PairingProgress::count(session_, tablesOf(design_));
+        progress = PairingProgress::count(session_, design_.kind, tablesOf(design_));
         session_.close();
     } catch (const Exception&) {
         // The figure is a help, not a step of any operation: it shows as unknown.

@@ -4,6 +4,7 @@
 #include "db/Win1250.h"
 #include "matching/ParallelWork.h"
 #include "matching/SurePairMatcher.h"
+#include "pairing/DecisionKind.h"
 #include "pairing/MappingRows.h"
 #include "pairing/WorkspaceSpec.h"
 
@@ -42,16 +43,25 @@ Columns columnsOf(const WorkspaceSpec& design, Side side)
 // A record is unpaired as the lists see it: a present code, a name, and no mapping row that
 // pairs its code with a present code of the other side. Its text pair fields come as the bytes
 // stored (no character has to fit the connection's code page); the matching reads its name and
-// type in the database's encoding.
-ResultSet readUnpaired(TZConnection& connection, const WorkspaceSpec& design, Side side, const Columns& c)
+// type in the database's encoding. A record decided "nincs párja" is left out: it is never
+// offered as a sure or a likely pair (`decisions`: the decisions table is there to be read).
+ResultSet readUnpaired(TZConnection& connection, const WorkspaceSpec& design, Side side, const Columns& c,
+                       bool decisions)
 {
     const PairField& code = design.codeField(side);
     const PairField* name = design.fieldFrom(side, QStringLiteral("nev"));
+    const QString decided =
+        decisions ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 d WHERE d.munkater = '%2' AND d.oldal = %3 "
+                                   "AND d.kod = s.%4 AND d.dontes = '%5')")
+                        .arg(QLatin1String(kDecisionTable), storedKey(design.kind))
+                        .arg(sideNumber(side))
+                        .arg(code.sourceColumn, storedKey(DecisionKind::NoCounterpart))
+                  : QString();
     return connection.execute(QStringLiteral("SELECT %2 FROM %1 s WHERE s.%3 <> 0 AND s.%4 IS NOT NULL "
-                                             "AND NOT EXISTS (SELECT 1 FROM %5 m WHERE m.%6 = s.%3 AND m.%7 <> 0)")
+                                             "AND NOT EXISTS (SELECT 1 FROM %5 m WHERE m.%6 = s.%3 AND m.%7 <> 0)%8")
                                   .arg(design.list(side).table, c.select.join(QStringLiteral(", ")), code.sourceColumn,
                                        name ? name->sourceColumn : code.sourceColumn, design.mapping.table,
-                                       code.mappingField, design.codeField(otherSide(side)).mappingField));
+                                       code.mappingField, design.codeField(otherSide(side)).mappingField, decided));
 }
 
 // The records of a result, decoded on every core, and their keys.
@@ -114,14 +124,18 @@ RecordPair SurePairFinder::pairOf(const Found& found, size_t i, size_t j)
 
 SurePairFinder::Found SurePairFinder::findWithRecords(TZConnection& connection, const WorkspaceSpec& design)
 {
-    const ResultSet encoding = connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8'"));
-    const bool utf8 = encoding.boolean(0, 0);
+    const ResultSet server =
+        connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8', to_regclass('%1') IS NOT NULL "
+                                          "AND has_table_privilege(to_regclass('%1'), 'SELECT')")
+                               .arg(QLatin1String(kDecisionTable)));
+    const bool utf8 = server.boolean(0, 0);
+    const bool decisions = server.boolean(0, 1);
     Found found;
     found.design = &design;
     found.kind = design.kind == WorkspaceKind::Item ? NameKind::Item : NameKind::Partner;
     const Columns columns3 = columnsOf(design, Side::Billing), columns4 = columnsOf(design, Side::Logistics);
     // The billing records are decoded and normalised while the logistics ones are read.
-    const ResultSet billingRows = readUnpaired(connection, design, Side::Billing, columns3);
+    const ResultSet billingRows = readUnpaired(connection, design, Side::Billing, columns3, decisions);
     Decoded billing;
     std::exception_ptr billingFailure;
     std::thread billingWork([&] {
@@ -133,7 +147,8 @@ SurePairFinder::Found SurePairFinder::findWithRecords(TZConnection& connection, 
     });
     Decoded logistics;
     try {
-        logistics = decode(readUnpaired(connection, design, Side::Logistics, columns4), columns4, utf8, found.kind);
+        logistics =
+            decode(readUnpaired(connection, design, Side::Logistics, columns4, decisions), columns4, utf8, found.kind);
     } catch (...) {
         billingWork.join();
         throw;

@@ -27,6 +27,20 @@ void WeightLearning::paired(WorkspaceKind workspace)
     maybeStart(it->second);
 }
 
+void WeightLearning::decidedNoCounterpart(WorkspaceKind workspace)
+{
+    const auto it = states_.find(workspace);
+    if (it == states_.end()) return; // its first estimate counts every decision anyway
+    ++it->second.fresh;
+    maybeStart(it->second);
+}
+
+void WeightLearning::refreshed()
+{
+    // An estimate under way keeps the memory it was given.
+    for (auto& [kind, state] : states_) state.memory = std::make_shared<LearningMemory>();
+}
+
 void WeightLearning::rejected(const WorkspaceSpec& design, const RejectedCandidate& candidate)
 {
     State& state = states_[design.kind];
@@ -46,6 +60,18 @@ int WeightLearning::freshSinceEstimate(WorkspaceKind workspace) const
 {
     const auto it = states_.find(workspace);
     return it == states_.end() ? 0 : it->second.fresh;
+}
+
+WeightLearning::WeightsInUse WeightLearning::inUse(WorkspaceKind workspace) const
+{
+    const auto it = states_.find(workspace);
+    return it == states_.end() ? WeightsInUse{} : it->second.inUse;
+}
+
+LearningReport WeightLearning::lastReport(WorkspaceKind workspace) const
+{
+    const auto it = states_.find(workspace);
+    return it == states_.end() ? LearningReport{} : it->second.report;
 }
 
 bool WeightLearning::running(WorkspaceKind workspace) const
@@ -70,23 +96,38 @@ void WeightLearning::start(State& state)
 {
     state.fresh = 0;
     state.again = false;
-    state.learner = std::make_unique<WeightLearner>(settings_(), *state.design, state.rejected);
+    // Until an estimate has ended in this session, the weights the table kept are read first.
+    const bool readKept = state.examples < 0;
+    state.learner = std::make_unique<WeightLearner>(settings_(), *state.design, state.rejected, state.memory, readKept);
     WeightLearner* learner = state.learner.get();
     const WorkspaceKind key = state.design->kind;
-    connect(learner, &WeightLearner::finished, this, [this, key, learner](const RankingWeights& weights, int examples) {
+    connect(learner, &WeightLearner::loaded, this, [this, key, learner](const KeptWeights& kept) {
         State& s = states_[key];
-        if (s.learner.get() != learner) return;
-        s.examples = examples;
-        s.learner.release()->deleteLater();
-        indexes_.setWeights(key, weights);
-        if (s.again)
-            start(s);
-        else
-            maybeStart(s);
+        if (s.learner.get() != learner || s.examples >= 0) return;
+        indexes_.setWeights(key, kept.weights);
+        s.inUse = {RankingWeights::Origin::Learned, kept.weights.examples,
+                   QDateTime::fromMSecsSinceEpoch(kept.estimatedMsSinceEpoch, Qt::UTC), true};
         emit changed();
     });
+    connect(learner, &WeightLearner::finished, this,
+            [this, key, learner](const RankingWeights& weights, const LearningReport& report) {
+                State& s = states_[key];
+                if (s.learner.get() != learner) return;
+                s.examples = report.pairs;
+                s.report = report;
+                const bool learned = weights.origin == RankingWeights::Origin::Learned;
+                s.inUse = {weights.origin, learned ? weights.examples : 0,
+                           learned ? QDateTime::currentDateTimeUtc() : QDateTime(), learned && report.kept};
+                s.learner.release()->deleteLater();
+                indexes_.setWeights(key, weights);
+                if (s.again)
+                    start(s);
+                else
+                    maybeStart(s);
+                emit changed();
+            });
     connect(learner, &WeightLearner::failed, this, [this, key, learner](const QString&) {
-        // The defaults stay; the next pairs try again.
+        // The weights in use stay; the next pairs try again.
         State& s = states_[key];
         if (s.learner.get() != learner) return;
         s.examples = std::max(s.examples, 0);

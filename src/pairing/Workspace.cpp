@@ -1,6 +1,11 @@
 #include "pairing/Workspace.h"
 
+#include "db/Errors.h"
+#include "db/TZConnection.h"
 #include "db/TZQuery.h"
+#include "pairing/DecisionEvents.h"
+#include "pairing/DecisionMarks.h"
+#include "pairing/DecisionWrite.h"
 #include "pairing/MappingWrite.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingUndo.h"
@@ -23,18 +28,58 @@ Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, std::uni
                      PairingHistory* history)
     : design_(design), parts_(parts), view_(std::move(view)), history_(history),
       billingMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.billing, parts_.billingModel)),
-      logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel))
+      logisticsMarks_(std::make_unique<PairedElsewhereMarks>(*parts_.logistics, parts_.logisticsModel)),
+      decisions_(std::make_unique<DecisionMarks>(design.kind, *parts_.billing, parts_.billingModel, *parts_.logistics,
+                                                 parts_.logisticsModel))
 {
     bindQueryEvents();
     followSearchBoxes();
+    // A record paired elsewhere shows the grey; any other decided record its decision's look.
+    billingMarks_->setUnderneath(
+        [marks = decisions_.get()](int row, int role) { return marks->rowStyle(Side::Billing, row, role); });
+    logisticsMarks_->setUnderneath(
+        [marks = decisions_.get()](int row, int role) { return marks->rowStyle(Side::Logistics, row, role); });
     if (parts_.events)
         events_ = QObject::connect(parts_.events, &PairingEvents::happened, parts_.events,
                                    [this](const PairingEvent& e) { pairingHappened(e); });
+    if (parts_.decisionEvents)
+        decisionEvents_ = QObject::connect(parts_.decisionEvents, &DecisionEvents::happened, decisions_.get(),
+                                           [this](const DecisionEvent& e) { decisions_->apply(e); });
 }
 
 Workspace::~Workspace()
 {
     QObject::disconnect(events_);
+    QObject::disconnect(decisionEvents_);
+}
+
+void Workspace::followDecisions()
+{
+    if (TZConnection* c = parts_.billing->Connection(); c && c->Connected()) decisions_->follow(*c);
+}
+
+void Workspace::decide(Side side, int code, DecisionKind kind)
+{
+    MappingWrite write(*parts_.billing, *parts_.logistics, *parts_.mapping, parts_.events, history_);
+    write.setDecisionEvents(parts_.decisionEvents);
+    write.settle();
+    TZConnection& session = write.session();
+    if (!decisions_->available(session)) {
+        write.readViewLater();
+        throw Exception(DecisionWrite::noTableText());
+    }
+    DecisionWrite change(design_, side, code, kind);
+    write.finish(change);
+}
+
+std::optional<DecisionKind> Workspace::decisionOf(Side side, int code) const
+{
+    return decisions_->of(side, code);
+}
+
+QMetaObject::Connection Workspace::whenDecisionChanged(QObject* context, std::function<void(const DecisionEvent&)> f)
+{
+    return QObject::connect(decisions_.get(), &DecisionMarks::changed, context, std::move(f));
 }
 
 void Workspace::followSearchBoxes()
@@ -126,10 +171,12 @@ ViewMode Workspace::viewMode() const
 void Workspace::billingAfterOpen()
 {
     view_->showCount(WorkspaceView::List::Billing, parts_.billing->RecordCount());
+    followDecisions();
 }
 void Workspace::logisticsAfterOpen()
 {
     view_->showCount(WorkspaceView::List::Logistics, parts_.logistics->RecordCount());
+    followDecisions();
 }
 void Workspace::mappingAfterOpen()
 {
@@ -188,12 +235,14 @@ PairingAction Workspace::pairingAction() const
     PairingAction action(design_, *parts_.billing, *parts_.logistics, *parts_.mapping);
     action.setHistory(history_);
     action.setEvents(parts_.events);
+    action.setDecisions(decisions_.get(), parts_.decisionEvents);
     return action;
 }
 
 void Workspace::undo(const PairingStep& step, PairingJournal& journal)
 {
     MappingWrite write(*parts_.billing, *parts_.logistics, *parts_.mapping, parts_.events, history_);
+    write.setDecisionEvents(parts_.decisionEvents);
     UndoWrite undo(design_, step, journal);
     write.run(undo);
 }

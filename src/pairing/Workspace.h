@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pairing/Decision.h"
 #include "pairing/PairedElsewhereMarks.h"
 #include "pairing/PairingAction.h"
 #include "pairing/PairingEvent.h"
@@ -8,9 +9,14 @@
 #include "pairing/WorkspaceView.h"
 
 #include <QMetaObject>
+#include <functional>
 #include <memory>
+#include <optional>
 
+class DecisionEvents;
+class DecisionMarks;
 class PairingHistory;
+class QObject;
 class PairingJournal;
 class PairingEvents;
 class QueryModel;
@@ -24,7 +30,8 @@ struct WorkspaceParts {
     TZQuery* mapping = nullptr;
     QueryModel* billingModel = nullptr; // the grids of the two source lists
     QueryModel* logisticsModel = nullptr;
-    PairingEvents* events = nullptr; // pairings of this window and of other sessions
+    PairingEvents* events = nullptr;          // pairings of this window and of other sessions
+    DecisionEvents* decisionEvents = nullptr; // decisions of this window and of other sessions
 };
 
 // The behaviour of one pairing workspace: name filters, counts, view modes,
@@ -74,6 +81,19 @@ public:
     // others what came back and what went, and reads the lists again. Once it is taken back,
     // the step leaves the history.
     void undo(const PairingStep& step, PairingJournal& journal);
+    // Decides one record of this workspace "nincs párja" or "később" (MappingWrite with a
+    // DecisionWrite): the record must still be in its list; a second decision replaces the
+    // first; Ctrl+Z takes it back like a pairing. The lists keep their rows and current rows;
+    // the record's row takes the decision's look. Without the decisions table it raises what
+    // the operator reads (DecisionWrite::noTableText), and nothing changes.
+    void decide(Side side, int code, DecisionKind kind);
+    // A record's decision as this window knows it (its own and other operators', within a second).
+    std::optional<DecisionKind> decisionOf(Side side, int code) const;
+    // Calls f in context's thread after every decision of this workspace stored or taken away,
+    // by this window or by another operator, once decisionOf() and the lists' marks show it.
+    QMetaObject::Connection whenDecisionChanged(QObject* context, std::function<void(const DecisionEvent&)> f);
+    const DecisionMarks& decisions() const { return *decisions_; }
+
     // After a batch: the mapping view and both lists read again.
     void reloadAll();
 
@@ -86,6 +106,8 @@ private:
     // The search texts follow the boxes as they change, typed or set.
     void followSearchBoxes();
     static void writeNameFilter(TZQuery& q, const QString& nameColumn, const QString& text);
+    // The decisions read once the lists are loaded on a session new to them.
+    void followDecisions();
 
     const WorkspaceSpec& design_;
     WorkspaceParts parts_;
@@ -98,5 +120,7 @@ private:
 
     std::unique_ptr<PairedElsewhereMarks> billingMarks_;
     std::unique_ptr<PairedElsewhereMarks> logisticsMarks_;
+    std::unique_ptr<DecisionMarks> decisions_;
     QMetaObject::Connection events_;
+    QMetaObject::Connection decisionEvents_;
 };

@@ -74,6 +74,7 @@ WorkspaceSpec makePartner()
                     {QStringLiteral("nev_4"), Side::Logistics, nev, FieldKind::String, nev}};
     w.doubleClickSearch = true;
     w.lockSpace = 0x5670;
+    w.claimSpace = 0x5690;
     return w;
 }
 
@@ -103,6 +104,7 @@ WorkspaceSpec makeItem()
                     {QStringLiteral("tipus_4"), Side::Logistics, tipus, FieldKind::String, type}};
     w.doubleClickSearch = false;
     w.lockSpace = 0x5680;
+    w.claimSpace = 0x56A0;
     return w;
 }
 

@@ -57,6 +57,9 @@ struct WorkspaceSpec {
     std::vector<PairField> pairFields;
     bool doubleClickSearch = false;
     int lockSpace = 0; // advisory lock key space of this workspace's codes
+    // The key space of the claims on its records (RecordClaims), apart from lockSpace so that a
+    // claim never makes a pairing or a decision wait.
+    int claimSpace = 0;
 
     const SourceListSpec& list(Side side) const { return side == Side::Billing ? billing : logistics; }
     // The pair field that holds a side's code.

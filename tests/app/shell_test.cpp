@@ -417,16 +417,21 @@ TEST(Shell, TheCycleSendsItsSixOpensAndNothingElse)
     for (TZQuery* q : w.queriesInCycleOrder())
         opens << QString() << win1250::decode(q->lastStatement().constData(), q->lastStatement().size());
     const QStringList sent = log.statementsOf(connection.backendPid());
-    ASSERT_EQ(sent.size(), 3 + opens.size()) << sent.join(u'\n').toStdString();
-    // The connect's own settings: the code page, the session's limits, the pairing notices.
+    ASSERT_EQ(sent.size(), 4 + opens.size()) << sent.join(u'\n').toStdString();
+    // The connect's own settings: the code page, the session's limits, the pairing and the
+    // decision notices.
     EXPECT_TRUE(sent[0].startsWith(QLatin1String("SET CLIENT_ENCODING"))) << sent[0].toStdString();
     EXPECT_TRUE(sent[1].startsWith(QLatin1String("SET tcp_keepalives_idle"))) << sent[1].toStdString();
-    EXPECT_TRUE(sent[2].startsWith(QLatin1String("LISTEN "))) << sent[2].toStdString();
-    EXPECT_EQ(sent.mid(3), opens);
+    EXPECT_EQ(sent[2], QStringLiteral("LISTEN \"velta_parositas\""));
+    EXPECT_EQ(sent[3], QStringLiteral("LISTEN \"velta_dontes\""));
+    EXPECT_EQ(sent.mid(4), opens);
 
     // The item page is in front: 1 of its 2 billing records is in a complete pair.
-    EXPECT_EQ(w.progressLabel(), QStringLiteral("párosítva: 1 / 2 (50%)"));
-    const QList<int> counters = log.sendersOf(QStringLiteral("count(*) FILTER (WHERE EXISTS"));
-    EXPECT_EQ(counters.size(), 2);
-    EXPECT_FALSE(counters.contains(connection.backendPid()));
+    EXPECT_EQ(w.progressLabel(), QStringLiteral("eldöntve: 1 / 2 (50%)"));
+    // (Other tests' windows may count on the same server meanwhile: their sessions are listed too.)
+    for (const char* mapping : {"partner_kodok", "tetel_kodok"}) {
+        const QList<int> counters = log.sendersOf(QStringLiteral("AS kod FROM %1 m WHERE").arg(QLatin1String(mapping)));
+        EXPECT_GE(counters.size(), 1) << mapping;
+        EXPECT_FALSE(counters.contains(connection.backendPid())) << mapping;
+    }
 }

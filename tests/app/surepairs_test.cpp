@@ -82,7 +82,7 @@ TEST_P(SurePairs, WriteUndoAndWriteAgain)
               "3 1");
     // The lists read again: the paired records left them; the progress counts them.
     EXPECT_FALSE(w.gridColumn(ws.billingGrid, "nev").contains("Alfa Kft."));
-    EXPECT_EQ(w.progressLabel(), "párosítva: 4 / 7 (57%)");
+    EXPECT_EQ(w.progressLabel(), "eldöntve: 4 / 7 (57%)");
     d->close();
     QApplication::processEvents();
 
@@ -96,7 +96,7 @@ TEST_P(SurePairs, WriteUndoAndWriteAgain)
     EXPECT_EQ(seen->defaultButtonText, QStringLiteral("&Nem"));
     EXPECT_EQ(mappingDump(db, ws), start);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM parositas_naplo WHERE muvelet = 'undo'"), "1");
-    EXPECT_EQ(w.progressLabel(), "párosítva: 1 / 7 (14%)");
+    EXPECT_EQ(w.progressLabel(), "eldöntve: 1 / 7 (14%)");
 
     // Written again, the table is as after the first write.
     d = openWithCtrlB(w, ws);
@@ -186,7 +186,7 @@ TEST(SurePairBatches, CancelStopsAfterTheBatchInHand)
 
     EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "200");
     EXPECT_TRUE(reportOf(d).contains("megszakítva")) << reportOf(d).toStdString();
-    EXPECT_EQ(w.progressLabel(), "párosítva: 200 / 450 (44%)");
+    EXPECT_EQ(w.progressLabel(), "eldöntve: 200 / 450 (44%)");
 }
 
 // Another copy pairs Béta (a code of the batch) by the single pairing's locks and

@@ -134,6 +134,49 @@ TEST(BackgroundSession, BindsReadsOnlyAndLeavesNothingWhenClosed)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)), "0");
 }
 
+// A job's own short write: only inside its Write transaction, and only what commit() ends; the
+// session is gone after it. What the session's user may do with a table is asked without
+// touching it.
+TEST(BackgroundSession, WritesOnlyWhatItsWriteTransactionCommits)
+{
+    TestDatabase db;
+    BackgroundSession session(addressOf(db), options(Texts::WindowCodePage));
+    session.open(BackgroundSession::Transaction::Write);
+    session.execute(QStringLiteral("INSERT INTO partner_3 VALUES ($1::integer, $2)"),
+                    {QByteArray("1"), QByteArray("\xC1rv\xEDzt\xFBr\xF5")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_3")), "0"); // not committed yet
+    session.close();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_3")), "0");
+
+    session.open(BackgroundSession::Transaction::Write);
+    EXPECT_TRUE(session.tableAllows(QStringLiteral("partner_3"), QStringLiteral("SELECT, INSERT, UPDATE, DELETE")));
+    EXPECT_FALSE(session.tableAllows(QStringLiteral("nincs_ilyen_tabla"), QStringLiteral("SELECT")));
+    session.execute(QStringLiteral("INSERT INTO partner_3 VALUES ($1::integer, $2)"),
+                    {QByteArray("2"), QByteArray("\xC1rv\xEDzt\xFBr\xF5")});
+    try {
+        session.execute(QStringLiteral("INSERT INTO partner_3 VALUES (2, 'twice')"));
+        FAIL() << "a duplicate code went in";
+    } catch (const EZSQLException& e) {
+        EXPECT_EQ(e.sqlState(), "23505") << e.what();
+    }
+    // The transaction failed: nothing of it can be committed.
+    try {
+        session.commit();
+        FAIL() << "a failed transaction was committed";
+    } catch (const EZSQLException& e) {
+        EXPECT_EQ(e.sqlState(), "25P02") << e.what();
+    }
+    session.close();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM partner_3")), "0");
+
+    session.open(BackgroundSession::Transaction::Write);
+    session.execute(QStringLiteral("INSERT INTO partner_3 VALUES ($1::integer, $2)"),
+                    {QByteArray("3"), QByteArray("\xC1rv\xEDzt\xFBr\xF5")});
+    session.commit();
+    EXPECT_EQ(session.backendPid(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT kod || ' ' || nev FROM partner_3")), "3 Árvíztűrő");
+}
+
 // A server that takes the connection and never answers: cancel() from another thread ends the
 // connect with the cancel's state, not the connect limit's failure.
 TEST(BackgroundSession, CancelEndsAConnectThatHangs)

@@ -5,7 +5,8 @@
 #
 # Loads the demo data (tools/demo-data.sql) into the throwaway server named by
 # $VELTA_TEST_PGDIR, writes the tool's settings for that server into a private settings folder,
-# starts APP on a fresh Xvfb display, waits until the first refresh cycle has opened all six
+# prepares the database as an installation does (tools/prepare-database.sh) and stores some
+# operators' decisions ("nincs párja", "később") on the item records, starts APP on a fresh Xvfb display, waits until the first refresh cycle has opened all six
 # queries, saves a screenshot to OUT_PNG (kept as the test's artefact) and ends the program.
 # Fails when the program ends early, the cycle does not complete, a count label of the window
 # differs from the count the server gives for the same list, the server logs an error while
@@ -73,6 +74,21 @@ port=$PORT
 passFile=$WORK/pgpass
 EOF
 
+note "preparing the database (tools/prepare-database.sh)"
+XDG_CONFIG_HOME="$WORK/config" bash "$SRC/tools/prepare-database.sh" >/dev/null || fail "tools/prepare-database.sh failed"
+# Decisions as operators leave them: unpaired billing items decided "nincs párja" or put off
+# ("később"), and one paired item decided "nincs párja" as well (decided once all the same).
+# The demo data replace the six tables; the decisions of an earlier run on this server go too.
+pg -c "DELETE FROM parositas_dontes"
+pg -c "INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, os_felhasznalo, nev)
+       SELECT 'tetel', 3, t.kod, CASE WHEN t.n % 3 = 0 THEN 'kesobb' ELSE 'nincs_parja' END, 'e2e', t.lang_0000040e
+         FROM (SELECT s.kod, s.lang_0000040e, row_number() OVER (ORDER BY s.kod) AS n FROM tetel_3 s
+                WHERE s.kod <> 0 AND NOT EXISTS (SELECT 1 FROM tetel_kodok m WHERE m.kod_3 = s.kod AND m.kod_4 <> 0)) t
+        WHERE t.n <= 90"
+pg -c "INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, os_felhasznalo, nev)
+       SELECT 'tetel', 3, m.kod_3, 'nincs_parja', 'e2e', m.nev_3 FROM tetel_kodok m
+        WHERE m.kod_3 <> 0 AND m.kod_4 <> 0 ORDER BY m.kod_3 LIMIT 1"
+
 start_xvfb "$WORK" || fail "Xvfb did not start"
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
 note "Xvfb on display $DISPLAY"
@@ -128,12 +144,15 @@ for pair in "partner_3 Label_t3" "partner_4 Label_t4" "tetel_3 Label_tetel3" "te
 done
 check_label Label_t3_t4 "$(mapping_count partner_kodok partner_kod_3 partner_kod_4)"
 check_label Label_tetel34 "$(mapping_count tetel_kodok kod_3 kod_4)"
-# The progress of the page in front (the items): billing records with a code, those of them in a
-# complete pair, and the whole percent.
-read -r paired total < <(pg -F ' ' -c "SELECT count(DISTINCT t.kod) FILTER (WHERE m.kod_4 <> 0), count(DISTINCT t.kod)
-                                        FROM tetel_3 t LEFT JOIN tetel_kodok m ON m.kod_3 = t.kod WHERE t.kod <> 0")
+# The progress of the page in front (the items): billing records with a code, those of them
+# decided (in a complete pair or decided "nincs párja"), and the whole percent.
+read -r decided total < <(pg -F ' ' -c "SELECT count(*) FILTER (WHERE
+                                           EXISTS (SELECT 1 FROM tetel_kodok m WHERE m.kod_3 = t.kod AND m.kod_4 <> 0)
+                                           OR EXISTS (SELECT 1 FROM parositas_dontes d WHERE d.munkater = 'tetel'
+                                                      AND d.oldal = 3 AND d.kod = t.kod AND d.dontes = 'nincs_parja')),
+                                         count(*) FROM tetel_3 t WHERE t.kod <> 0")
 ((total > 0)) || fail "the demo data hold no item records"
-check_label Label_parositva "párosítva: $paired / $total ($((paired * 100 / total))%)"
+check_label Label_parositva "eldöntve: $decided / $total ($((decided * 100 / total))%)"
 
 mkdir -p "$(dirname "$PNG")"
 rm -f "$PNG"

@@ -160,6 +160,35 @@ TEST(WeightEstimator, AGainByChanceKeepsThePrior)
     }
 }
 
+// A record decided "nincs párja" adds its candidates as a query without a counterpart: no pair,
+// but negatives with their leads. A clear leader that is not the counterpart teaches the scale
+// that such leaders score lower; which candidate ranks first stays as the pairs taught.
+TEST(WeightEstimator, QueriesWithoutACounterpartLowerTheScoreOfTheirLeader)
+{
+    const auto estimator = [](int unmatched) {
+        std::mt19937 random(7);
+        WeightEstimator e;
+        for (int q = 0; q < 40; ++q) e.addQuery(candidates(random), 0);
+        for (int q = 0; q < unmatched; ++q) e.addQuery(candidates(random), -1);
+        return e;
+    };
+    const WeightEstimator without = estimator(0);
+    const WeightEstimator with = estimator(40);
+    EXPECT_EQ(with.positiveCount(), without.positiveCount());
+    EXPECT_EQ(with.exampleCount(), without.exampleCount() + 40 * 6);
+    const RankingWeights a = without.estimate();
+    const RankingWeights b = with.estimate();
+    std::mt19937 random(99);
+    for (int q = 0; q < 20; ++q) {
+        const std::vector<PairFeatures> c = candidates(random);
+        const std::vector<double> pa = a.probabilities(c);
+        const std::vector<double> pb = b.probabilities(c);
+        EXPECT_LT(pb[0], pa[0] - 0.05);
+        EXPECT_EQ(std::max_element(pb.begin(), pb.end()) - pb.begin(),
+                  std::max_element(pa.begin(), pa.end()) - pa.begin());
+    }
+}
+
 TEST(WeightEstimator, StoppedByProgressItKeepsThePrior)
 {
     WeightEstimator estimator = fixture();
@@ -168,6 +197,22 @@ TEST(WeightEstimator, StoppedByProgressItKeepsThePrior)
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(w.origin, RankingWeights::Origin::Default);
     EXPECT_EQ(w.weights, RankingWeights{}.weights);
+}
+
+// Stopped while the pull is being chosen (on the calling thread, the folds on two): the prior as
+// it was, nothing learned.
+TEST(WeightEstimator, StoppedWhileChoosingThePullItKeepsThePrior)
+{
+    WeightEstimator estimator = fixture();
+    estimator.setPrior(RankingWeights::defaults(), WeightEstimator::kLearningStrength);
+    int asked = 0;
+    const RankingWeights w = estimator.estimate([&](int iteration, int) {
+        EXPECT_EQ(iteration, 0); // no iteration of the final estimate ran
+        return ++asked < 3;
+    });
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(w.origin, RankingWeights::Origin::Default);
+    EXPECT_EQ(w.weights, RankingWeights::defaults().weights);
 }
 
 TEST(WeightEstimator, LearnsFromAnIndexAndTheIndexRanksByWhatItLearned)

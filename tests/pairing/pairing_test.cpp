@@ -256,6 +256,8 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
             .arg(ws.mappingTable, ws.code3, ws.code4),
         QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL"),
         QStringLiteral("SELECT pg_notify($1, $2)"),
+        // Once per session: whether there are decisions the pairing takes away.
+        QStringLiteral("SELECT to_regclass('parositas_dontes') IS NOT NULL"),
         QStringLiteral("COMMIT"),
         sentBy(w.form().*ws.mappingQuery),
         QString(),
@@ -267,10 +269,9 @@ TEST_P(PairingStatements, ThePairingSendsOnePingTheInsertWithBoundValuesAndReads
     EXPECT_EQ(sent, expected);
 
     // The progress is counted afterwards on a session of its own.
-    EXPECT_EQ(w.progressLabel(), QStringLiteral("párosítva: 1 / 3 (33%)"));
+    EXPECT_EQ(w.progressLabel(), QStringLiteral("eldöntve: 1 / 3 (33%)"));
     const QList<int> counters =
-        log.sendersOf(QStringLiteral("SELECT count(*) FILTER (WHERE EXISTS (SELECT 1 FROM %1 m WHERE m.%2 = s.kod AND "
-                                     "m.%3 <> 0)), count(*) FROM %4 s WHERE s.kod <> 0")
+        log.sendersOf(QStringLiteral("FROM %4 s LEFT JOIN (SELECT DISTINCT m.%2 AS kod FROM %1 m WHERE m.%3 <> 0) p")
                           .arg(ws.mappingTable, ws.code3, ws.code4, ws.billingTable));
     // (The cycle before the pairing may have had its own count still under way when the log began.)
     EXPECT_GE(counters.size(), 1);

@@ -1,8 +1,10 @@
 // What the suggestion window learns from the operator on a real window over a real database:
 // "nem pár" (Delete) takes a candidate off the record's list for the session; the weights are
 // learned once a workspace has enough pairs stored by hand, and the window says which weights
-// it ranks by.
+// it ranks by; after a restart the weights kept in the database rank the suggestions until the
+// first estimate of the new session ends.
 
+#include "LearningData.h"
 #include "MappingDump.h"
 #include "PairingWindow.h"
 #include "SuggestionWindowDriver.h"
@@ -10,6 +12,7 @@
 #include "app/SuggestionController.h"
 #include "app/SuggestionModel.h"
 #include "app/SuggestionWindow.h"
+#include "matching/RankingWeights.h"
 #include "pairing/WeightLearner.h"
 #include "pairing/WeightLearning.h"
 
@@ -78,31 +81,6 @@ TEST(SuggestionRejection, DeleteTakesTheCandidateOffThatRecordsListForTheSession
     // Nothing was written.
     EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "0");
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
-}
-
-// Names of both sides that no sure-pair key makes equal (the company forms differ): g = 1..count.
-void seedFirms(const TestDatabase& db, int count)
-{
-    db.exec(
-        QStringLiteral(
-            "INSERT INTO partner_3 SELECT g, (ARRAY['Építő','Kertész','Fuvarozó','Szerviz','Pék'])[1 + g % 5] || ' ' || "
-            "(ARRAY['Alfa','Béta','Gamma','Delta','Omega','Szigma','Kappa'])[1 + g % 7] || ' ' || g || ' Kft.' "
-            "FROM generate_series(1, %1) g;"
-            "INSERT INTO partner_4 SELECT 1000 + g, upper((ARRAY['Epito','Kertesz','Fuvarozo','Szerviz','Pek'])[1 + g % 5]) || ' ' || "
-            "upper((ARRAY['Alfa','Beta','Gamma','Delta','Omega','Szigma','Kappa'])[1 + g % 7]) || ' ' || g || ' BT' "
-            "FROM generate_series(1, %1) g")
-            .arg(count));
-}
-
-// The pairs g = from..to stored as the operator stored them by hand.
-void storePairs(const TestDatabase& db, int from, int to)
-{
-    db.exec(
-        QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
-                       "SELECT b.kod, b.nev, l.kod, l.nev FROM partner_3 b JOIN partner_4 l ON l.kod = 1000 + b.kod "
-                       "WHERE b.kod BETWEEN %1 AND %2")
-            .arg(from)
-            .arg(to));
 }
 
 // 49 pairs stored by hand and a few sure ones (equal keys, which teach nothing) keep the
@@ -189,6 +167,97 @@ TEST(SuggestionLearning, TheJournalsBatchesAreLeftOut)
     WeightLearning& learning = w.form().suggestions().learning();
     EXPECT_EQ(learning.examples(ws.kind), 49);
     EXPECT_EQ(weightsShown(window), "alapértelmezett súlyok");
+}
+
+struct KeptCase {
+    const char* name;
+    bool sameVersion;
+    const char* shownWhileEstimating;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeptWeightsAfterARestart : public testing::TestWithParam<KeptCase> {};
+
+// Another session learned from 77 pairs and kept its weights; this one starts with 60 pairs.
+// While its first estimate is held up (another session holds the journal, which the estimate
+// reads after the kept weights), the suggestions rank by the kept weights of this version of the
+// comparisons and say so; a row of another version is not used. Once the estimate ends, its
+// own weights rank and are kept in place of the row of this version.
+TEST_P(KeptWeightsAfterARestart, RankTheSuggestionsUntilTheFirstEstimateEnds)
+{
+    const KeptCase& c = GetParam();
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    prepareJournal(db);
+    seedFirms(db, 70);
+    storePairs(db, 1, 60);
+    const QString version = c.sameVersion ? RankingWeights::comparisonsVersion() : QStringLiteral("0-20-000000000000");
+    db.exec(QStringLiteral(
+                "INSERT INTO parositas_sulyok (munkater, verzio, sulyok, peldak) VALUES ('partner', '%1', '%2', 77)")
+                .arg(version, QString::fromUtf8(RankingWeights::defaults().toJson())));
+    WindowFixture w(db);
+    RawSession other(db);
+    other.exec(QStringLiteral("BEGIN; LOCK TABLE parositas_naplo IN ACCESS EXCLUSIVE MODE"));
+
+    SuggestionWindow* window = openSuggestions(w, ws);
+    ASSERT_NE(window, nullptr);
+    const WeightLearning& learning = w.form().suggestions().learning();
+    ASSERT_TRUE(eventually([&] { return firstCode(window) != 0 && learning.running(ws.kind); }));
+    ASSERT_TRUE(eventually([&] { return weightsShown(window) == QString::fromUtf8(c.shownWhileEstimating); }))
+        << weightsShown(window).toStdString();
+    EXPECT_EQ(learning.inUse(ws.kind).kept, c.sameVersion);
+    EXPECT_EQ(learning.inUse(ws.kind).examples, c.sameVersion ? 77 : 0);
+    EXPECT_TRUE(learning.running(ws.kind)); // still held up
+
+    other.exec(QStringLiteral("COMMIT"));
+    ASSERT_TRUE(eventually([&] { return weightsShown(window) == "tanult súlyok (60 példa)"; }))
+        << weightsShown(window).toStdString();
+    EXPECT_TRUE(learning.inUse(ws.kind).kept);
+    QList<QStringList> rows{{RankingWeights::comparisonsVersion(), "60"}};
+    if (!c.sameVersion) rows.append({version, "77"});
+    EXPECT_EQ(db.rows("SELECT verzio, peldak::text FROM parositas_sulyok ORDER BY peldak"), rows);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
+const KeptCase kKeptCases[] = {
+    {"ThisVersion", true, "tanult súlyok (77 példa)"},
+    {"AnotherVersion", false, "alapértelmezett súlyok"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, KeptWeightsAfterARestart, testing::ValuesIn(kKeptCases),
+                         [](const testing::TestParamInfo<KeptCase>& i) { return std::string(i.param.name); });
+
+// Records another operator decides "nincs párja" count toward the next estimate as pairs do:
+// kEvery of them start one, and it counts their candidates as negative examples.
+TEST(SuggestionLearning, NoCounterpartDecisionsOfAnotherOperatorStartTheNextEstimate)
+{
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    prepareJournal(db);
+    seedFirms(db, 100);
+    storePairs(db, 1, 60);
+    WindowFixture w(db);
+    SuggestionWindow* window = openAfterFirstEstimate(w, ws);
+    ASSERT_NE(window, nullptr);
+    const WeightLearning& learning = w.form().suggestions().learning();
+    ASSERT_TRUE(eventually([&] { return !learning.running(ws.kind); }));
+    EXPECT_EQ(learning.lastReport(ws.kind).noCounterpart, 0);
+
+    // Each committed on its own, as the other window decides them one by one.
+    RawSession other(db);
+    for (int code = 61; code < 61 + WeightLearning::kEvery; ++code)
+        other.exec(QStringLiteral("BEGIN; INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, nev) "
+                                  "SELECT 'partner', 3, kod, 'nincs_parja', nev FROM partner_3 WHERE kod = %1; "
+                                  "SELECT pg_notify('velta_dontes', 'decide|partner|3|%1|nincs_parja'); COMMIT")
+                       .arg(code));
+    ASSERT_TRUE(eventually([&] { return learning.lastReport(ws.kind).noCounterpart == WeightLearning::kEvery; }));
+    EXPECT_EQ(learning.lastReport(ws.kind).pairs, 60);
+    EXPECT_EQ(learning.lastReport(ws.kind).compared, WeightLearning::kEvery);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
 } // namespace

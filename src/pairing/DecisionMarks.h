@@ -1,0 +1,101 @@
+#pragma once
+
+#include "db/QueryModel.h"
+#include "db/TZQuery.h"
+#include "pairing/Decision.h"
+#include "pairing/DecisionStore.h"
+#include "pairing/WorkerThread.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DecisionRead;
+class SqlSession;
+class TZConnection;
+
+// The decisions of one workspace as this window knows them: read from the decisions table on a
+// background session of its own whenever a list is loaded on a window's session new to them
+// (every connect may have missed notifications), then following every decision stored or taken
+// away, this window's own and other operators'; those heard while a read runs are laid over
+// what it read. A decided record keeps its row in its list; the row carries the decision's
+// own look (background and tool tip), apart from the grey of a record paired elsewhere.
+class DecisionMarks : public QObject {
+    Q_OBJECT
+public:
+    DecisionMarks(WorkspaceKind workspace, TZQuery& billing, QueryModel* billingModel, TZQuery& logistics,
+                  QueryModel* logisticsModel);
+
+    DecisionMarks(const DecisionMarks&) = delete;
+    DecisionMarks& operator=(const DecisionMarks&) = delete;
+    ~DecisionMarks() override;
+
+    // Reads the decisions in the background when this session of the window has not been read
+    // on yet. A table that is missing (or that the tool's user may not read) leaves no decision
+    // known.
+    void follow(TZConnection& connection);
+    // A read runs.
+    bool reading() const { return read_ != nullptr; }
+    // Whether the session's database holds the decisions table.
+    bool available(SqlSession& session) { return store_.available(session); }
+    DecisionStore& store() { return store_; }
+
+    std::optional<DecisionKind> of(Side side, int code) const;
+    // A decision stored or taken away: the marks follow, then changed() tells.
+    void apply(const DecisionEvent& event);
+    // The look of a list's row: nothing for an undecided record.
+    QVariant rowStyle(Side side, int row, int role) const;
+
+    // Background colours and tool tip of a decided row.
+    static QColor background(DecisionKind kind);
+    static QString toolTip(DecisionKind kind);
+
+signals:
+    // After the marks show it.
+    void changed(const DecisionEvent& event);
+    // After the decisions were read anew.
+    void reread();
+
+private:
+    void repaint(Side side);
+    void record(const DecisionEvent& event);
+    void readDone(DecisionRead* read);
+    QHash<int, DecisionKind>& codes(Side side) { return side == Side::Billing ? billing_ : logistics_; }
+    const QHash<int, DecisionKind>& codes(Side side) const { return side == Side::Billing ? billing_ : logistics_; }
+
+    WorkspaceKind workspace_;
+    QPointer<TZQuery> billingList_, logisticsList_;
+    QPointer<QueryModel> billingModel_, logisticsModel_;
+    DecisionStore store_;
+    quint64 readOn_ = 0; // the window's session the decisions were last read for
+    std::unique_ptr<DecisionRead> read_;
+    std::vector<DecisionEvent> heardMeanwhile_; // while read_ runs
+    QHash<int, DecisionKind> billing_, logistics_;
+};
+
+// One read of a workspace's decisions on its worker's session.
+class DecisionRead : public QObject {
+    Q_OBJECT
+public:
+    DecisionRead(WorkspaceKind workspace, const ServerAddress& at);
+    ~DecisionRead() override; // cancels the statement under way and waits for the thread
+
+    void start();
+    // Once finished: the decisions read (none when there is no readable table or it failed).
+    const std::vector<Decision>& decisions() const { return decisions_; }
+
+signals:
+    void finished();
+
+private:
+    void work();
+
+    WorkspaceKind workspace_;
+    WorkerThread worker_;
+    BackgroundSession& session_; // the worker's
+    std::vector<Decision> decisions_;
+};
