@@ -44,6 +44,9 @@ SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
     decision_ = new QLabel(this);
     decision_->setObjectName(QStringLiteral("Label_javaslat_dontes"));
     decision_->setTextFormat(Qt::PlainText);
+    // A long line never widens the window: it is cut at the buttons (its tooltip holds it all).
+    decision_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    decision_->setMinimumWidth(0);
     decision_->setText(QStringLiteral("1–9: párosítás a sorszámú jelölttel · Ctrl+Z: visszavonás · Esc: bezárás"));
     model_ = new SuggestionModel(this);
     view_ = new QTableView(this);
@@ -201,6 +204,7 @@ void SuggestionWindow::showWeights(const QString& weights)
 void SuggestionWindow::showDecision(const QString& text)
 {
     decision_->setText(text);
+    decision_->setToolTip(text);
 }
 
 int SuggestionWindow::selectedRow() const
