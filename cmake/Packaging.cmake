@@ -40,17 +40,20 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/README.md
   "partners and items into the mapping tables that the merge of the two databases consumes.\n"
   "Start it from the desktop menu (\"VELTA adatbázis egyesítés előkészítés\") or as `velta_egyesito`.\n\n"
   "${velta_settings}\n"
-  "More in this folder: keys.md (every key of the window), checking.md (the check before the merge,\n"
+  "More in this folder: kezelesi-utmutato.md (the operator's guide in Hungarian), keys.md (every key of the window), checking.md (the check before the merge,\n"
   "the export and velta_ellenorzes), database.md (preparing a large database), decisions.md (the\n"
   "decisions \"nincs párja\" and \"később\", their table and what the check does with them).\n")
-# The user's pages of docs/ go beside it: the keys, the check and export, the database's preparation,
+# The user's pages of docs/ go beside it: the guide, the keys, the check and export, the database's preparation,
 # the decisions.
-set(VELTA_USER_PAGES docs/keys.md docs/checking.md docs/database.md docs/decisions.md)
+set(VELTA_USER_PAGES docs/kezelesi-utmutato.md docs/keys.md docs/checking.md docs/database.md docs/decisions.md)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELTA_PACKAGE_NAME})
 foreach(page IN LISTS VELTA_USER_PAGES)
   install(FILES ${CMAKE_SOURCE_DIR}/${page} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELTA_PACKAGE_NAME})
 endforeach()
+# The guide's pictures, linked from it as images/NAME.png.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${VELTA_PACKAGE_NAME}
+  FILES_MATCHING PATTERN "*.png")
 
 # The Debian package. The dependencies are stated rather than computed, so that the package is the
 # same whichever tools the building machine has; the packaging test checks that every shared

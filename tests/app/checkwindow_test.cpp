@@ -47,7 +47,12 @@ void seed(const TestDatabase& db)
 
 CheckWindow* openWithF4(WindowFixture& w)
 {
+    // F4 is a shortcut of the main window: it takes effect in the active window only.
+    w.form().activateWindow();
+    (void)QTest::qWaitForWindowActive(&w.form(), 5000);
     QTest::keyClick(&w.form(), Qt::Key_F4);
+    // A key that arrives while a statement of the window waits is handed on after it.
+    (void)QTest::qWaitFor([&] { return w.form().checkWindow() != nullptr; }, 10000);
     CheckWindow* c = w.form().checkWindow();
     if (!c) return nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));

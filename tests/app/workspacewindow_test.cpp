@@ -72,7 +72,11 @@ TEST(WorkspaceWindow, TheChosenServerFollowsTheLocationButtonsAndLeavesTheConnec
     EXPECT_EQ(window.serverAddress().host, server().host);
 
     // The check opens on the chosen server; the window's connection does not change with it.
+    form.activateWindow();
+    (void)QTest::qWaitForWindowActive(&form, 5000);
     QTest::keyClick(&form, Qt::Key_F4);
+    // A key that arrives while a statement of the window waits is handed on after it.
+    (void)QTest::qWaitFor([&] { return form.checkWindow() != nullptr; }, 10000);
     CheckWindow* check = form.checkWindow();
     ASSERT_NE(check, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !check->isRunning(); }, 30000));

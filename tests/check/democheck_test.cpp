@@ -90,6 +90,8 @@ TEST(DemoCheck, PlantedFaultsAreListedSelectedExportedAndMended)
     w.form().activateWindow();
     (void)QTest::qWaitForWindowActive(&w.form(), 2000);
     QTest::keyClick(&w.form(), Qt::Key_F4);
+    // A key that arrives while a statement of the window waits is handed on after it.
+    (void)QTest::qWaitFor([&] { return w.form().checkWindow() != nullptr; }, 10000);
     CheckWindow* cw = w.form().checkWindow();
     ASSERT_NE(cw, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cw->isRunning(); }, 60000));

@@ -57,6 +57,13 @@ expected=$(sort <<EOF2
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/database.md
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/decisions.md
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/keys.md
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/kezelesi-utmutato.md
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/01-foablak.png
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/02-biztos-parok.png
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/05-javaslatok.png
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/06-javaslatok-dontes-utan.png
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/09-ellenorzes.png
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/10-exportalas.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/$PROGRAM.svg
 EOF2
 )
