@@ -210,7 +210,11 @@ void SuggestionController::toggle()
         connect(window_, &SuggestionWindow::laterRequested, this, [this] { decideShown(DecisionKind::Later); });
         connect(window_, &SuggestionWindow::rejectRequested, this, [this] { rejectSelected(); });
         connect(window_, &SuggestionWindow::undoRequested, this, [this] {
-            if (!mayDecide(QStringLiteral("Ctrl+Z"))) return;
+            // The last decision of any record: only a write still running stops it.
+            if (writing_) {
+                window_->showDecision(QStringLiteral("Ctrl+Z: egy írás még fut; eldobva, nem történt semmi"));
+                return;
+            }
             if (FailureReport::guarded([this] { form_.undoLastPairing(); }))
                 window_->showDecision(QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva"));
         });
@@ -356,7 +360,7 @@ bool SuggestionController::mayDecide(const QString& key)
     const Side side = followed_.at(ws.design().kind);
     TZQuery& list = listOf(ws, side);
     const int current = list.Active() && list.RecNo() >= 0 ? list.FieldAsInteger(QStringLiteral("kod")) : 0;
-    if (updatePending_ || shown_.kind != ws.design().kind || shown_.side != side || shown_.code != current) {
+    if (shown_.kind != ws.design().kind || shown_.side != side || shown_.code != current) {
         window_->showDecision(
             QStringLiteral("%1: a megjelenített rekord közben megváltozott; eldobva, nem történt semmi").arg(word));
         scheduleUpdate();
