@@ -2,11 +2,16 @@
 
 #include "app/ControlSpec.h"
 #include "app/DBGrid.h"
+#include "app/FailureDialog.h"
 #include "app/FailureReport.h"
+#include "app/LikelyPairsModel.h"
+#include "app/SuggestionModel.h"
 #include "app/SuggestionWindow.h"
 #include "app/WorkspaceWindow.h"
 #include "db/Errors.h"
 #include "db/TZQuery.h"
+#include "matching/BestCandidateFinder.h"
+#include "matching/PairRanking.h"
 #include "pairing/DecisionEvents.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
@@ -16,7 +21,10 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
@@ -36,6 +44,33 @@ int codeAt(const TZQuery& q, int row)
 {
     const int field = q.fieldIndex(QStringLiteral("kod"));
     return field < 0 ? 0 : q.integer(row, field);
+}
+
+// The question before a one-key accept that the guard stops; true: write anyway.
+bool confirmAccept(QWidget* parent, const AcceptGuard::Question& q, const QString& record, const QString& chosen,
+                   const QString& rival, int threshold)
+{
+    QString text;
+    if (q.reason == AcceptGuard::Question::Reason::BetterMatch)
+        text = QStringLiteral("%1 jobban illik egy másik, még el nem döntött rekordhoz:\n%2 (%3 pont),\n"
+                              "mint ehhez:\n%4 (%5 pont).\n\nMégis párosítsam ezzel?")
+                   .arg(chosen, rival)
+                   .arg(q.rival.score)
+                   .arg(record)
+                   .arg(q.ownScore);
+    else
+        text = QStringLiteral("%1 pontszáma %2, a küszöb (%3) alatt.\n\nMégis párosítsam ezzel:\n%4?")
+                   .arg(chosen)
+                   .arg(q.chosen.score)
+                   .arg(threshold)
+                   .arg(record);
+    QMessageBox box(QMessageBox::Question, FailureDialog::applicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setObjectName(QStringLiteral("Kerdes_javaslat_or"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Igen"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nem"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -59,7 +94,8 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     button_->setFocusPolicy(Qt::NoFocus);
     connect(button_, &QPushButton::clicked, this, [this] { toggle(); });
 
-    // Both windows: F3 opens and closes; Ctrl+Return and keypad Ctrl+Enter pair while it is open.
+    // Both windows: F3 opens and closes. Ctrl+Return and keypad Ctrl+Enter pair while it is
+    // open; the suggestion window reads them itself, as all its keys (SuggestionWindow).
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), &form_.widget(), nullptr, nullptr, Qt::ApplicationShortcut);
     connect(f3, &QShortcut::activated, this, [this] { toggle(); });
     for (const QKeyCombination keys :
@@ -67,7 +103,10 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
           QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)}) {
         auto* pair = new QShortcut(QKeySequence(keys), &form_.widget(), nullptr, nullptr, Qt::ApplicationShortcut);
         connect(pair, &QShortcut::activated, this, [this] {
-            if (window_ && window_->isVisible()) pairSelected();
+            if (window_ && window_->isVisible()) {
+                pressed_ = QStringLiteral("Ctrl+Enter");
+                pairSelected();
+            }
         });
     }
 
@@ -86,6 +125,16 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
         });
     }
 
+    // The queues hear of every decision, this window's and the other operators', and of its undo.
+    for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
+        form_.workspace(kind).whenDecisionChanged(this, [this, kind](const DecisionEvent& e) {
+            const auto it = queues_.find({kind, e.side});
+            if (it == queues_.end()) return;
+            decisionChanged(it->second, e.code,
+                            e.action == DecisionEvent::Action::Decide ? std::optional(e.kind) : std::nullopt);
+        });
+    }
+
     // The list the operator last moved in, and every change of its current row.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
         Workspace* ws = &form_.workspace(kind);
@@ -97,6 +146,14 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
             TZQuery& q = listOf(*ws, side);
             connect(&q, &TZQuery::currentRowChanged, this, &SuggestionController::scheduleUpdate);
             connect(&q, &TZQuery::datasetReset, this, &SuggestionController::scheduleUpdate);
+            // The queue's next record, hidden by a search, is made current once the list shows it.
+            connect(&q, &TZQuery::datasetReset, this, [this, kind, side] {
+                if (waiting_.code == 0 || waiting_.kind != kind || waiting_.side != side) return;
+                QTimer::singleShot(0, this, [this, kind, side] {
+                    if (waiting_.code == 0 || waiting_.kind != kind || waiting_.side != side || writing_) return;
+                    if (makeCurrent(listOf(form_.workspace(kind), side), waiting_.code)) waiting_.code = 0;
+                });
+            });
         }
     }
     form_.whenVisibleWorkspaceChanged(this, [this] { scheduleUpdate(); });
@@ -143,10 +200,29 @@ void SuggestionController::toggle()
 {
     if (!window_) {
         window_ = new SuggestionWindow(&form_.widget());
-        connect(window_, &SuggestionWindow::pairRequested, this, [this] { pairSelected(); });
+        connect(window_, &SuggestionWindow::pairRequested, this, [this] {
+            if (pressed_.isEmpty()) pressed_ = QStringLiteral("Ctrl+Enter");
+            pairSelected();
+        });
+        connect(window_, &SuggestionWindow::pairRowRequested, this, [this](int row) { pairRow(row); });
+        connect(window_, &SuggestionWindow::noCounterpartRequested, this,
+                [this] { decideShown(DecisionKind::NoCounterpart); });
+        connect(window_, &SuggestionWindow::laterRequested, this, [this] { decideShown(DecisionKind::Later); });
         connect(window_, &SuggestionWindow::rejectRequested, this, [this] { rejectSelected(); });
-        connect(window_, &SuggestionWindow::undoRequested, this,
-                [this] { FailureReport::guarded([this] { form_.undoLastPairing(); }); });
+        connect(window_, &SuggestionWindow::undoRequested, this, [this] {
+            // The last decision of any record: only a write still running stops it.
+            if (writing_) {
+                window_->showDecision(QStringLiteral("Ctrl+Z: egy írás még fut; eldobva, nem történt semmi"));
+                return;
+            }
+            if (FailureReport::guarded([this] { form_.undoLastPairing(); }))
+                window_->showDecision(QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva"));
+        });
+        connect(window_, &SuggestionWindow::keyDropped, this, [this](const QString& key) {
+            window_->showDecision(
+                QStringLiteral("%1: a billentyű egy futó művelet közben érkezett; eldobva, nem történt semmi")
+                    .arg(key));
+        });
     }
     if (window_->isVisible()) {
         window_->hide();
@@ -175,17 +251,21 @@ void SuggestionController::update()
     const bool items = ws.design().kind == WorkspaceKind::Item;
     TZQuery& list = listOf(ws, side);
     if (!list.Active() || list.RecNo() < 0) {
+        shown_ = {ws.design().kind, side, 0};
+        shownName_.clear();
         window_->showRecord(QStringLiteral("%1: nincs kiválasztott sor").arg(sideCaption(side)));
         window_->showCandidates({}, items);
         window_->showStatus(QString());
         return;
     }
     const QString name = list.FieldAsString(QStringLiteral("nev"));
-    window_->showRecord(
-        QStringLiteral("%1 %2: %3").arg(sideCaption(side)).arg(list.FieldAsInteger(QStringLiteral("kod"))).arg(name));
+    const int code = list.FieldAsInteger(QStringLiteral("kod"));
+    shown_ = {ws.design().kind, side, code};
+    shownName_ = name;
+    window_->showRecord(QStringLiteral("%1 %2: %3").arg(sideCaption(side)).arg(code).arg(name));
     const MatchIndex* index = indexes_->index(ws.design(), other);
     // The record's own side weighs its name and asks every candidate back, as the likely pairs'
-    // search does: its index is built beside the other's.
+    // search does, and the queue and the guard read it too: its index is built beside the other's.
     indexes_->index(ws.design(), side);
     QString status;
     for (const Side s : {other, side}) {
@@ -200,8 +280,8 @@ void SuggestionController::update()
     window_->showStatus(status);
     window_->showWeights(index ? index->weights().description() : QString());
     std::vector<MatchCandidate> candidates;
+    std::vector<SuggestionExplanation> explained;
     if (index) {
-        const int code = list.FieldAsInteger(QStringLiteral("kod"));
         const auto isRejected = [&](const MatchCandidate& c) {
             return rejected_.count({ws.design().kind, side, code, c.code}) > 0;
         };
@@ -210,18 +290,144 @@ void SuggestionController::update()
         const auto last = rejected_.upper_bound({ws.design().kind, side, code, std::numeric_limits<int>::max()});
         // Each candidate scored as the likely pairs' search scores the pair: the lower of the two
         // sides' scores, the record's own side weighing its name.
-        for (RankedCandidate& c : index->judged(name, code, MatchIndex::kDefaultTop + int(std::distance(first, last))))
-            candidates.push_back(std::move(c.candidate));
-        std::erase_if(candidates, isRejected);
-        if (candidates.size() > size_t(MatchIndex::kDefaultTop)) candidates.resize(size_t(MatchIndex::kDefaultTop));
+        for (RankedCandidate& r :
+             index->judged(name, code, MatchIndex::kDefaultTop + int(std::distance(first, last)))) {
+            if (isRejected(r.candidate)) continue;
+            if (candidates.size() == size_t(MatchIndex::kDefaultTop)) break;
+            explained.push_back({LikelyPairsModel::markDiffering(r.candidate.name, name),
+                                 SuggestionExplanation::clashesOf(r.features)});
+            candidates.push_back(std::move(r.candidate));
+        }
     }
-    window_->showCandidates(std::move(candidates), items, select);
+    window_->showCandidates(std::move(candidates), std::move(explained), items, select);
+    showWaiting();
+}
+
+const WorkQueue* SuggestionController::queue(WorkspaceKind kind, Side side) const
+{
+    const auto it = queues_.find({kind, side});
+    return it == queues_.end() ? nullptr : &it->second.queue;
+}
+
+int SuggestionController::guardThreshold()
+{
+    const QSettings settings(QStringLiteral("Velta"), QStringLiteral("egyesito"));
+    bool ok = false;
+    const int value = settings.value(QStringLiteral("matching/guardThreshold")).toInt(&ok);
+    return ok && value >= 0 && value <= 100 ? value : AcceptGuard::kDefaultThreshold;
+}
+
+SuggestionController::Queue* SuggestionController::queueOf(Workspace& ws, Side side)
+{
+    const auto key = std::pair(ws.design().kind, side);
+    if (auto it = queues_.find(key); it != queues_.end()) return &it->second;
+    const MatchIndex* own = indexes_->index(ws.design(), side);
+    const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
+    if (!own || !other) return nullptr;
+    // Every record of the side left (the side's index holds the unpaired ones), by its best
+    // candidate now.
+    const std::optional<std::vector<BestCandidates>> best = BestCandidateFinder::find(*other, own->shownRecords());
+    if (!best) return nullptr;
+    Queue& q = queues_[key];
+    q.queue.reset(WorkQueue::seedsOf(*best));
+    // The decisions stored before: "nincs párja" never offered, "később" last.
+    for (const BestCandidates& c : *best)
+        if (const std::optional<DecisionKind> kind = ws.decisionOf(side, c.code)) decisionChanged(q, c.code, *kind);
+    return &q;
+}
+
+void SuggestionController::decisionChanged(Queue& q, int code, std::optional<DecisionKind> kind)
+{
+    const WorkQueue::State state = q.queue.state(code);
+    if (!kind) {
+        if (state == WorkQueue::State::NoCounterpart || state == WorkQueue::State::Later) q.queue.takeBack(code);
+    } else if (*kind == DecisionKind::NoCounterpart) {
+        if (state == WorkQueue::State::Open || state == WorkQueue::State::Later) q.queue.noCounterpart(code);
+    } else if (state == WorkQueue::State::Open || state == WorkQueue::State::NoCounterpart) {
+        if (state == WorkQueue::State::NoCounterpart) q.queue.takeBack(code);
+        q.queue.later(code);
+    }
+}
+
+QString SuggestionController::recordText(Side side, int code, const QString& name) const
+{
+    return QStringLiteral("%1 %2 (%3)").arg(sideCaption(side)).arg(code).arg(name);
+}
+
+bool SuggestionController::mayDecide(const QString& key)
+{
+    if (!window_) return false;
+    pressed_ = key;
+    const QString word = key.isEmpty() ? QStringLiteral("a döntés") : key;
+    if (writing_) {
+        window_->showDecision(QStringLiteral("%1: egy írás még fut; eldobva, nem történt semmi").arg(word));
+        return false;
+    }
+    Workspace& ws = form_.visibleWorkspace();
+    const Side side = followed_.at(ws.design().kind);
+    TZQuery& list = listOf(ws, side);
+    const int current = list.Active() && list.RecNo() >= 0 ? list.FieldAsInteger(QStringLiteral("kod")) : 0;
+    if (shown_.kind != ws.design().kind || shown_.side != side || shown_.code != current) {
+        window_->showDecision(
+            QStringLiteral("%1: a megjelenített rekord közben megváltozott; eldobva, nem történt semmi").arg(word));
+        scheduleUpdate();
+        return false;
+    }
+    return true;
+}
+
+bool SuggestionController::makeCurrent(TZQuery& list, int code)
+{
+    if (!list.Active()) return false;
+    for (int r = 0; r < list.RecordCount(); ++r)
+        if (codeAt(list, r) == code) {
+            if (list.RecNo() != r) list.setRecNo(r);
+            return true;
+        }
+    return false;
+}
+
+void SuggestionController::showWaiting()
+{
+    if (!window_ || waiting_.code == 0) return;
+    Workspace& ws = form_.visibleWorkspace();
+    if (waiting_.kind != ws.design().kind || waiting_.side != followed_.at(ws.design().kind)) return;
+    const MatchIndex* own = indexes_->index(ws.design(), waiting_.side);
+    window_->showDecision(
+        window_->decisionLabel()->text().section(u'\n', 0, 0) + u'\n' +
+        QStringLiteral("következő: %1 — a lista most nem mutatja (keresés)")
+            .arg(recordText(waiting_.side, waiting_.code, own ? own->nameOf(waiting_.code) : QString())));
+}
+
+void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done)
+{
+    window_->showDecision(done);
+    Queue* q = queueOf(ws, side);
+    if (!q) return;
+    const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
+    const MatchIndex* own = indexes_->index(ws.design(), side);
+    const auto refresh = [&](int code) -> WorkQueue::Seed {
+        if (!other || !own) return {code, 0, 0.0};
+        const std::vector<MatchCandidate> top = other->top(own->nameOf(code), 1);
+        return top.empty() ? WorkQueue::Seed{code, 0, 0.0}
+                           : WorkQueue::Seed{code, top.front().code, top.front().similarity};
+    };
+    const std::optional<int> next = q->queue.next(refresh);
+    waiting_.code = 0;
+    if (!next) {
+        window_->showDecision(done + QStringLiteral("\nminden rekord eldöntve"));
+        return;
+    }
+    if (!makeCurrent(listOf(ws, side), *next)) {
+        waiting_ = {ws.design().kind, side, *next};
+        showWaiting();
+    }
 }
 
 void SuggestionController::rejectSelected()
 {
     FailureReport::guarded([this] {
-        if (!window_) return;
+        if (!window_ || !mayDecide(QStringLiteral("Delete"))) return;
         Workspace& ws = form_.visibleWorkspace();
         const Side side = followed_.at(ws.design().kind);
         TZQuery& list = listOf(ws, side);
@@ -229,17 +435,54 @@ void SuggestionController::rejectSelected()
         if (candidate == 0 || !list.Active() || list.RecNo() < 0) return;
         const int code = list.FieldAsInteger(QStringLiteral("kod"));
         if (!rejected_.insert({ws.design().kind, side, code, candidate}).second) return;
-        const QModelIndexList rows = window_->view()->selectionModel()->selectedRows();
-        selectNext_ = rows.isEmpty() ? 0 : rows.front().row();
+        selectNext_ = std::max(0, window_->selectedRow());
         learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
+        window_->showDecision(
+            QStringLiteral("Delete: %1 nem pár: %2").arg(recordText(side, code, shownName_)).arg(candidate));
         update();
     });
 }
 
+void SuggestionController::pairRow(int row)
+{
+    if (!window_) return;
+    const QString key = QString::number(row + 1);
+    if (row >= window_->model()->rowCount()) {
+        window_->showDecision(QStringLiteral("%1: nincs %1. jelölt; nem történt semmi").arg(key));
+        return;
+    }
+    window_->selectRow(row);
+    pressed_ = key;
+    pairSelected();
+}
+
+void SuggestionController::decideShown(DecisionKind kind)
+{
+    const QString key = kind == DecisionKind::NoCounterpart ? QStringLiteral("N") : QStringLiteral("S");
+    if (!mayDecide(key)) return;
+    Workspace& ws = form_.visibleWorkspace();
+    const Side side = followed_.at(ws.design().kind);
+    const int code = shown_.code;
+    if (code == 0) return;
+    const QString record = recordText(side, code, shownName_);
+    writing_ = true;
+    const bool done = FailureReport::guarded([&] { ws.decide(side, code, kind); });
+    writing_ = false;
+    if (!done) {
+        window_->showDecision(QStringLiteral("%1: %2 nem döntött el; nem történt semmi").arg(key, record));
+        return;
+    }
+    if (Queue* q = queueOf(ws, side)) decisionChanged(*q, code, kind);
+    form_.updateProgress(ws);
+    moveOn(ws, side, QStringLiteral("%1: %2 — %3").arg(key, record, decisionCaption(kind)));
+    update();
+}
+
 void SuggestionController::pairSelected()
 {
-    FailureReport::guarded([this] {
-        if (!window_) return;
+    const QString key = std::exchange(pressed_, QString());
+    if (!mayDecide(key)) return;
+    FailureReport::guarded([this, &key] {
         Workspace& ws = form_.visibleWorkspace();
         const Side side = followed_.at(ws.design().kind);
         const Side other = otherSide(side);
@@ -251,23 +494,63 @@ void SuggestionController::pairSelected()
                                 .arg(sideCaption(side)));
         const int row = list.RecNo();
         const int code = codeAt(list, row);
+        const MatchCandidate chosen = window_->model()->candidates()[size_t(window_->selectedRow())];
+        const QString record = recordText(side, code, shownName_);
+        const QString counterpart = recordText(other, chosen.code, chosen.name);
+
+        // The one-key accept asks first when the candidate is doubtful or fits another record better.
+        const MatchIndex* own = indexes_->index(ws.design(), side);
+        if (own) {
+            const AcceptGuard guard(guardThreshold());
+            Queue* q = queueOf(ws, side);
+            const auto undecided = [&](int c) { return c != code && (!q || q->queue.isUndecided(c)); };
+            if (const auto question =
+                    guard.check(code, chosen, own->top(chosen.name, AcceptGuard::kRivals), undecided)) {
+                const QString rival = recordText(side, question->rival.code, question->rival.name);
+                if (!confirmAccept(window_, *question, record, counterpart, rival, guard.threshold())) {
+                    window_->showDecision(QStringLiteral("%1: %2 nem párosítva (a kérdésre: Nem)").arg(key, record));
+                    return;
+                }
+            }
+        }
+        // The record and the list may have changed while the question was open.
+        if (!list.Active() || list.RecNo() < 0 || list.FieldAsInteger(QStringLiteral("kod")) != code) {
+            window_->showDecision(
+                QStringLiteral("%1: a megjelenített rekord közben megváltozott; eldobva, nem történt semmi").arg(key));
+            scheduleUpdate();
+            return;
+        }
         int following = 0;
         for (int r = row + 1; r < list.RecordCount() && following == 0; ++r)
             if (codeAt(list, r) != code) following = codeAt(list, r);
 
-        ws.pairWithCounterpart(other, candidate); // the indexes hear of it through the window's events
+        writing_ = true;
+        try {
+            ws.pairWithCounterpart(other, candidate); // the indexes hear of it through the window's events
+        } catch (...) {
+            writing_ = false;
+            throw;
+        }
+        writing_ = false;
         form_.updateProgress(ws);
+        if (Queue* q = queueOf(ws, side)) q->queue.paired(code, candidate);
 
-        // On to the record that followed the paired one, as if the operator had moved there.
-        if (list.Active() && list.RecordCount() > 0) {
-            int target = -1;
-            for (int r = 0; r < list.RecordCount() && following != 0; ++r)
-                if (codeAt(list, r) == following) {
-                    target = r;
-                    break;
-                }
-            if (target < 0) target = std::min(row, list.RecordCount() - 1);
-            list.setRecNo(target);
+        const QString done = QStringLiteral("%1: %2 párosítva: %3").arg(key, record, counterpart);
+        if (queueOf(ws, side)) {
+            moveOn(ws, side, done);
+        } else {
+            // No queue yet (an index still being built): on to the record that followed.
+            window_->showDecision(done);
+            if (list.Active() && list.RecordCount() > 0) {
+                int target = -1;
+                for (int r = 0; r < list.RecordCount() && following != 0; ++r)
+                    if (codeAt(list, r) == following) {
+                        target = r;
+                        break;
+                    }
+                if (target < 0) target = std::min(row, list.RecordCount() - 1);
+                list.setRecNo(target);
+            }
         }
         update();
     });
@@ -280,5 +563,23 @@ void SuggestionController::pairingChanged(bool paired, WorkspaceKind workspace, 
         learning_->paired(workspace);
     } else {
         indexes_->unpaired(workspace, billingCode, logisticsCode);
+    }
+    // The queues hear of every pair, this window's and the others'.
+    for (auto& [key, q] : queues_) {
+        if (key.first != workspace) continue;
+        const int own = key.second == Side::Billing ? billingCode : logisticsCode;
+        const int counterpart = key.second == Side::Billing ? logisticsCode : billingCode;
+        const bool held = q.queue.state(own) != WorkQueue::State::Unknown;
+        if (paired) {
+            if (held && q.queue.isUndecided(own))
+                q.queue.paired(own, counterpart);
+            else if (!held)
+                q.queue.counterpartTaken(counterpart);
+        } else {
+            if (held && q.queue.state(own) == WorkQueue::State::Paired)
+                q.queue.takeBack(own);
+            else if (!held)
+                q.queue.counterpartFreed(counterpart);
+        }
     }
 }

@@ -7,8 +7,13 @@
 #include <set>
 #include <tuple>
 
+#include "matching/AcceptGuard.h"
+#include "matching/WorkQueue.h"
+#include "pairing/DecisionKind.h"
 #include "pairing/Side.h"
 #include "pairing/WorkspaceKind.h"
+
+#include <optional>
 
 class QPushButton;
 class SuggestionIndexes;
@@ -20,10 +25,14 @@ class WorkspaceWindow;
 
 // Match suggestions for the main window: the button "javaslatok (F3)", F3 to open and close
 // the suggestion window, which follows the current row of the source list the operator last
-// moved in on the visible page, and Ctrl+Return / Ctrl+Enter / "párosítás" to pair that row
-// with the selected candidate and move on to the record that followed it; Delete takes the
-// selected candidate off the record's list for the session ("nem pár"), a negative example
-// for the weights learned from the operator's pairs (WeightLearning).
+// moved in on the visible page. Its keys decide the record it shows: a digit or Ctrl+Enter
+// pairs it with a candidate (asking first when AcceptGuard says so), N "nincs párja", S
+// "később"; Delete takes the selected candidate off the record's list for the session ("nem
+// pár"), a negative example for the weights learned from the operator's pairs (WeightLearning).
+// After every decision made in the window the work queue (WorkQueue, one per workspace and
+// side) picks the next record and makes it the list's current row when the list shows it; a
+// record a search hides is made current once the list shows it again. Ctrl+Return in the main
+// window pairs as the window's Ctrl+Enter does.
 class SuggestionController : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +42,12 @@ public:
     void toggle();
     // Pairs the current record with the selected candidate, then moves to the next record.
     void pairSelected();
+    // A digit: the candidate on that row (0-based).
+    void pairRow(int row);
     // "nem pár": the selected candidate leaves the current record's list for the session.
     void rejectSelected();
+    // N and S.
+    void decideShown(DecisionKind kind);
     // A pair stored or removed, by this window or another session.
     void pairingChanged(bool paired, WorkspaceKind workspace, int billingCode, int logisticsCode);
 
@@ -44,14 +57,43 @@ public:
     QPushButton* button() const { return button_; }
     // The side whose current row the window follows on the visible page.
     Side followedSide() const;
+    // The work queue of a workspace and side; nullptr until both indexes of the workspace are
+    // built and the side's list has been read.
+    const WorkQueue* queue(WorkspaceKind kind, Side side) const;
+    // The record the queue offers next when the list does not show it (0: none waiting).
+    int waitingRecord() const { return waiting_.code; }
+    // [matching] guardThreshold of the tool's settings, AcceptGuard's default without it.
+    static int guardThreshold();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Queue {
+        WorkQueue queue;
+    };
+    struct Place {
+        WorkspaceKind kind = WorkspaceKind::Partner;
+        Side side = Side::Billing;
+        int code = 0;
+    };
+
     TZQuery& listOf(Workspace& ws, Side side) const;
     void scheduleUpdate();
     void update();
+    // The queue of the workspace and side, seeded on first use once it can be.
+    Queue* queueOf(Workspace& ws, Side side);
+    // The shown record is still the list's current row and no decision is being written; says
+    // in the status line why the key is dropped otherwise.
+    bool mayDecide(const QString& key);
+    // After a decision on code: on to the queue's next record.
+    void moveOn(Workspace& ws, Side side, const QString& done);
+    // Makes code the list's current row when the list shows it.
+    bool makeCurrent(TZQuery& list, int code);
+    void showWaiting();
+    QString recordText(Side side, int code, const QString& name) const;
+    // A record's decision stored (kind) or taken away (nullopt), as its queue keeps it.
+    static void decisionChanged(Queue& q, int code, std::optional<DecisionKind> kind);
 
     WorkspaceWindow& form_;
     SuggestionIndexes* indexes_ = nullptr;
@@ -59,6 +101,12 @@ private:
     // Candidates taken off a record's list: workspace, the record's side and code, the candidate.
     std::set<std::tuple<WorkspaceKind, Side, int, int>> rejected_;
     int selectNext_ = 0; // the row the next update selects
+    std::map<std::pair<WorkspaceKind, Side>, Queue> queues_;
+    Place shown_;       // the record the window shows (code 0: none)
+    QString shownName_; // its name
+    Place waiting_;     // the queue's next record, not shown by its list
+    bool writing_ = false;
+    QString pressed_; // the key being handled, for the status line
     SuggestionWindow* window_ = nullptr;
     QPushButton* button_ = nullptr;
     std::map<WorkspaceKind, Side> followed_{{WorkspaceKind::Partner, Side::Billing},

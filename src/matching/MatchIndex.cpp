@@ -447,3 +447,18 @@ std::size_t MatchIndex::memoryBytes() const
            postings_.capacity() * sizeof(std::uint32_t) + scratch_.scores.capacity() * sizeof(float) +
            scratch_.touched.capacity() * sizeof(std::uint32_t);
 }
+
+std::vector<MatchRecord> MatchIndex::shownRecords() const
+{
+    std::vector<MatchRecord> out;
+    out.reserve(shown_);
+    for (std::size_t r = 0; r < codes_.size(); ++r)
+        if (!hidden_[r]) out.push_back({codes_[r], nameAt(r), detailAt(r)});
+    return out;
+}
+
+QString MatchIndex::nameOf(int code) const
+{
+    const std::int64_t r = indexOf(code);
+    return r < 0 ? QString() : nameAt(std::size_t(r));
+}

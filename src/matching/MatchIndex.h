@@ -104,7 +104,10 @@ public:
     // Hides a record (paired) or shows it again (pairing undone). False when the code is not indexed.
     bool hide(int code);
     bool show(int code);
-    bool contains(int code) const;  // indexed and shown
+    bool contains(int code) const; // indexed and shown
+    // The records shown, by code; the name of an indexed record (empty when not indexed).
+    std::vector<MatchRecord> shownRecords() const;
+    QString nameOf(int code) const;
     bool isIndexed(int code) const; // indexed, shown or not
 
     NameKind kind() const { return kind_; }

@@ -62,6 +62,8 @@ expected=$(sort <<EOF2
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/02-biztos-parok.png
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/05-javaslatok.png
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/06-javaslatok-dontes-utan.png
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/07-javaslatok-nincs-parja.png
+-rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/08-lista-dontessel.png
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/09-ellenorzes.png
 -rw-r--r-- root/root ./usr/share/doc/$PACKAGE/images/10-exportalas.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/$PROGRAM.svg

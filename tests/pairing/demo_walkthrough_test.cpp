@@ -9,6 +9,7 @@
 #include "../app/SurePairsDriver.h"
 #include "MappingDump.h"
 #include "PairingWindow.h"
+#include "SuggestionWindowDriver.h"
 #include "app/LikelyPairsModel.h"
 #include "app/SuggestionController.h"
 #include "app/SuggestionModel.h"
@@ -17,7 +18,10 @@
 #include "support/RawSession.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -249,6 +253,100 @@ TEST_P(DemoWalkthrough, LikelyPairsTickedWithCtrlAAreWritten)
                                 .arg(ws.mappingTable, ws.code3, ws.code4, ticked.join(u','));
     EXPECT_EQ(db.scalar(written), QString::number(ticked.size()));
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
+// The partner page decided to the end as a new operator does: Ctrl+B with the sure and the
+// likely group as offered, then the suggestion window's queue with nothing but digits (the
+// counterpart's row) and N (a record without one), each guard question answered "Igen" (only a
+// true counterpart's digit is pressed). Every billing record ends paired or "nincs párja".
+TEST(DemoQueue, CtrlBThenTheQueueWithDigitsAndNDecidesEveryBillingRecord)
+{
+    const Ws& ws = wsByKey("partner");
+    const DemoCodes& demo = codesOf(ws);
+    TestDatabase db;
+    loadDemoData(db);
+    prepareJournal(db);
+    WindowFixture w(db);
+
+    SurePairsDialog* d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(eventually([&] { return !d->isSearching(); }));
+    auto* likelyGrid = d->findChild<QTableView*>(QStringLiteral("Grid_valoszinu_parok"));
+    if (d->likelyModel().rowCount() > 0) {
+        likelyGrid->setFocus();
+        likelyGrid->setCurrentIndex(d->likelyModel().index(0, 1));
+        QTest::keyClick(likelyGrid, Qt::Key_A, Qt::ControlModifier);
+    }
+    pressCtrlReturn(d);
+    d->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+
+    // Every question of the guard answered "Igen".
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QStringLiteral("Kerdes_javaslat_or")) return;
+        ++asked;
+        box->button(QMessageBox::Yes)->click();
+    });
+    answer.start(5);
+
+    QTest::mouseClick(w.form().suggestions().button(), Qt::LeftButton);
+    SuggestionWindow* window = w.form().suggestions().window();
+    ASSERT_TRUE(window && window->isVisible());
+    TZQuery* billing = w.form().*ws.billingQuery;
+    int digits = 0, none = 0, wrong = 0;
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 5000) << "the queue does not end";
+        if (window->decisionLabel()->text().contains(QStringLiteral("minden rekord eldöntve"))) break;
+        int code3 = 0;
+        ASSERT_TRUE(eventually([&] {
+            code3 = billing->Active() && billing->RecNo() >= 0 ? billing->FieldAsInteger(QStringLiteral("kod")) : 0;
+            return code3 != 0 && window->recordLabel()->text().contains(QStringLiteral(" %1: ").arg(code3)) &&
+                   window->statusLabel()->text().isEmpty();
+        })) << window->decisionLabel()->text().toStdString();
+        const std::vector<int> codes = shownCodes(window);
+        const auto at = demo.hasCounterpart(code3)
+                            ? std::find(codes.begin(), codes.end(), demo.counterpartOf(code3)) - codes.begin()
+                            : -1;
+        window->view()->setFocus();
+        if (at >= 0 && at < 9) {
+            QTest::keyClick(window->view(), Qt::Key(Qt::Key_1 + int(at)));
+            ++digits;
+        } else if (!demo.hasCounterpart(code3)) {
+            QTest::keyClick(window->view(), Qt::Key_N);
+            ++none;
+        } else {
+            // The counterpart is not among the first nine: the operator would search by hand.
+            ++wrong;
+            ADD_FAILURE() << "the counterpart of " << code3 << " is not among the first nine";
+            QTest::keyClick(window->view(), Qt::Key_S);
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    }
+    RecordProperty("digits", digits);
+    RecordProperty("nincs_parja", none);
+    RecordProperty("guard_asked", asked);
+    EXPECT_EQ(wrong, 0);
+
+    // On the server: every billing record in a complete pair or decided "nincs párja", and
+    // every pair a true one.
+    const int records = db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(ws.billingTable)).toInt();
+    const int decided =
+        db.scalar(QStringLiteral("SELECT count(*) FROM %1 b WHERE EXISTS (SELECT 1 FROM %2 m WHERE m.%3 = b.kod "
+                                 "AND m.%4 > 0) OR EXISTS (SELECT 1 FROM parositas_dontes d WHERE d.munkater "
+                                 "= 'partner' AND d.oldal = 3 AND d.kod = b.kod AND d.dontes = 'nincs_parja')")
+                      .arg(ws.billingTable, ws.mappingTable, ws.code3, ws.code4))
+            .toInt();
+    EXPECT_EQ(decided, records);
+    for (const QStringList& row : db.rows(
+             QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 > 0 AND %2 > 0").arg(ws.code3, ws.code4, ws.mappingTable)))
+        EXPECT_EQ(demo.counterpartOf(row[0].toInt()), row[1].toInt()) << row.join('-').toStdString();
+    EXPECT_TRUE(eventually([&] { return w.progressLabel().contains(QStringLiteral("(100%)")); }))
+        << w.progressLabel().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPages, DemoWalkthrough, testing::Values("partner", "tetel"),

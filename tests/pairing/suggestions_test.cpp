@@ -85,7 +85,8 @@ TEST_P(Suggestions, FollowTheCurrentRowOfBothSides)
     EXPECT_EQ(firstCode(window), 11);
     EXPECT_EQ(window->selectedCode(), 11);
     EXPECT_TRUE(window->recordLabel()->text().contains(QStringLiteral("Ábel és Társa Kft.")));
-    EXPECT_EQ(window->model()->columnCount(), ws().types ? 4 : 3);
+    // score, code, name, the type for items, and the clashes
+    EXPECT_EQ(window->model()->columnCount(), ws().types ? 5 : 4);
 
     clickName(w, ws().billingGrid, kBilling[1].name);
     ASSERT_TRUE(eventually([&] { return firstCode(window) == 12; }));
@@ -114,7 +115,7 @@ TEST_P(Suggestions, FollowTheVisiblePage)
     const Ws& other = ws().types ? partnerWs() : itemWs();
     clickName(w, other.logisticsGrid, kLogistics[1].name); // brings the other page to the front
     ASSERT_TRUE(eventually([&] { return firstCode(window) == 2; }));
-    EXPECT_EQ(window->model()->columnCount(), other.types ? 4 : 3);
+    EXPECT_EQ(window->model()->columnCount(), other.types ? 5 : 4);
     if (other.types) {
         EXPECT_EQ(window->model()->index(0, 3).data().toString(), typeOf(kBilling[1].name));
     }
@@ -142,10 +143,16 @@ TEST_P(Suggestions, CtrlEnterStoresThePairAndMovesOn)
     QApplication::processEvents();
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
     EXPECT_EQ(mappingTable(db, ws()), QStringList{stored(ws(), 1, nameOf(kBilling, 1), 11, nameOf(kLogistics, 11))});
-    // The record that followed is current, and the window shows its candidates.
-    EXPECT_EQ(currentName(w, ws().billingGrid), kBilling[1].name);
+    // The work queue's next record is current (one of the two left), and the window shows its
+    // candidates, its counterpart first.
+    const auto undecidedCurrent = [&] {
+        const QString name = currentName(w, ws().billingGrid);
+        return name == kBilling[1].name ? 2 : name == kBilling[2].name ? 3 : 0;
+    };
+    const int second = undecidedCurrent();
+    ASSERT_NE(second, 0) << currentName(w, ws().billingGrid).toStdString();
     EXPECT_EQ(w.gridColumn(ws().logisticsGrid, "nev").indexOf(nameOf(kLogistics, 11)), -1);
-    ASSERT_TRUE(eventually([&] { return firstCode(window) == 12; }));
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == second + 10; }));
     for (int code : shownCodes(window)) EXPECT_NE(code, 11);
 
     // Keypad Ctrl+Enter in the suggestion window.
@@ -153,19 +160,20 @@ TEST_P(Suggestions, CtrlEnterStoresThePairAndMovesOn)
     QApplication::processEvents();
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
     QStringList expected{stored(ws(), 1, nameOf(kBilling, 1), 11, nameOf(kLogistics, 11)),
-                         stored(ws(), 2, nameOf(kBilling, 2), 12, nameOf(kLogistics, 12))};
+                         stored(ws(), second, nameOf(kBilling, second), second + 10, nameOf(kLogistics, second + 10))};
     expected.sort();
     EXPECT_EQ(mappingTable(db, ws()), expected);
-    EXPECT_EQ(currentName(w, ws().billingGrid), kBilling[2].name);
-    ASSERT_TRUE(eventually([&] { return firstCode(window) == 13; }));
+    const int third = 5 - second;
+    EXPECT_EQ(undecidedCurrent(), third);
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == third + 10; }));
 
     // The button, from the logistics side: the pair goes the other way round.
-    clickName(w, ws().logisticsGrid, nameOf(kLogistics, 13));
-    ASSERT_TRUE(eventually([&] { return firstCode(window) == 3; }));
+    clickName(w, ws().logisticsGrid, nameOf(kLogistics, third + 10));
+    ASSERT_TRUE(eventually([&] { return firstCode(window) == third; }));
     QTest::mouseClick(window->pairButton(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
-    expected << stored(ws(), 3, nameOf(kBilling, 3), 13, nameOf(kLogistics, 13));
+    expected << stored(ws(), third, nameOf(kBilling, third), third + 10, nameOf(kLogistics, third + 10));
     expected.sort();
     EXPECT_EQ(mappingTable(db, ws()), expected);
 }

@@ -1,6 +1,7 @@
 // Pictures for the operator's guide (docs/kezelesi-utmutato.md), taken from the real window on
 // the demo data as a new operator's first minutes go: the main window, Ctrl+B and its groups,
-// Ctrl+Return, F3 and a decision key in the suggestion window, F4 and the export.
+// F3 and the work queue's keys in the suggestion window, the list with a decided record, F4 and
+// the export.
 //
 //   velta_guide_shots OUT_DIR EXPORT_DIR
 //
@@ -18,6 +19,7 @@
 #include "app/SurePairsDialog.h"
 #include "app/SurePairsModel.h"
 #include "app/TForm1.h"
+#include "db/TZQuery.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -81,26 +83,25 @@ void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QApplication::processEvents();
 }
 
-// The question a key brings (the guard of the one-key accept, undo): saved, then answered.
-void answerNextQuestion(const QString& name, QMessageBox::StandardButton answer)
+// Every question of the guard the queue brings is answered "Igen" until stopAnswering.
+QTimer* g_answer = nullptr;
+
+void answerAllQuestions()
 {
-    auto* timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, answer] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible()) continue;
-            timer->stop();
-            timer->deleteLater();
-            save(box, name);
-            if (QAbstractButton* b = box->button(answer))
-                b->click();
-            else
-                box->reject();
-            return;
-        }
+    g_answer = new QTimer;
+    g_answer->setInterval(20);
+    QObject::connect(g_answer, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QStringLiteral("Kerdes_javaslat_or")) return;
+        if (QAbstractButton* b = box->button(QMessageBox::Yes)) b->click();
     });
-    timer->start();
+    g_answer->start();
+}
+
+void stopAnswering()
+{
+    delete g_answer;
+    g_answer = nullptr;
 }
 
 void run(TForm1& form, const QString& exportDir)
@@ -146,12 +147,65 @@ void run(TForm1& form, const QString& exportDir)
     settle();
     save(suggestions, QStringLiteral("05-javaslatok"));
 
-    // Ctrl+Return pairs the record with the selected candidate and moves on (a question of the
-    // guard, when it asks, is saved and answered yes).
-    answerNextQuestion(QStringLiteral("06-javaslatok-kerdes"), QMessageBox::Yes);
-    key(suggestions->view(), Qt::Key_Return, Qt::ControlModifier);
-    settle(2500);
-    save(suggestions, QStringLiteral("06-javaslatok-dontes-utan"));
+    // The queue as an operator works it: the digit of the record's counterpart, N on a record
+    // that has none, S once; each guard question answered "Igen" (only a true counterpart's digit
+    // is pressed). The demo data name one partner by billing code 1000 + i and logistics code
+    // 200000 + (i * 7919) % 10007; partners up to 600 are on the billing side only.
+    auto* billingRows = form.ZQuery_partner_3;
+    const auto shownCode = [&] {
+        return billingRows->Active() && billingRows->RecNo() >= 0 ? billingRows->FieldAsInteger(QStringLiteral("kod"))
+                                                                  : 0;
+    };
+    const auto ready = [&](int code3) {
+        return code3 != 0 && suggestions->recordLabel()->text().contains(QStringLiteral(" %1: ").arg(code3)) &&
+               suggestions->statusLabel()->text().isEmpty();
+    };
+    answerAllQuestions();
+    int noCounterpart = 0, later = 0;
+    bool pairedShot = false;
+    for (int step = 0; !(noCounterpart && later); ++step) {
+        if (step == 300) throw std::runtime_error("the queue offered no record without a counterpart");
+        int code3 = 0;
+        waitUntil("the queue's next record", [&] { return ready(code3 = shownCode()); });
+        const int entity = code3 - 1000;
+        int row = -1;
+        if (entity > 600) {
+            const int counterpart = 200000 + (entity * 7919) % 10007;
+            const auto& candidates = suggestions->model()->candidates();
+            for (int i = 0; i < int(candidates.size()) && i < 9; ++i)
+                if (candidates[size_t(i)].code == counterpart) row = i;
+        }
+        const QString before = suggestions->decisionLabel()->text();
+        if (row >= 0) {
+            key(suggestions->view(), Qt::Key(Qt::Key_1 + row));
+        } else if (entity <= 600 && !noCounterpart) {
+            key(suggestions->view(), Qt::Key_N);
+            noCounterpart = code3;
+        } else {
+            key(suggestions->view(), Qt::Key_S);
+            later = code3;
+        }
+        waitUntil("the decision", [&] { return suggestions->decisionLabel()->text() != before; });
+        settle();
+        if (!pairedShot && row >= 0) {
+            pairedShot = true;
+            save(suggestions, QStringLiteral("06-javaslatok-dontes-utan"));
+        } else if (noCounterpart == code3) {
+            save(suggestions, QStringLiteral("07-javaslatok-nincs-parja"));
+        }
+    }
+    stopAnswering();
+
+    // The billing list with the record decided "nincs párja" in view, its row marked.
+    FailureReport::guarded([&] { form.Timer1Timer(); });
+    waitUntil("the progress count", [&] { return !form.progressCounting(); });
+    settle(1500);
+    const int kod = billingRows->fieldIndex(QStringLiteral("kod"));
+    for (int row = 0; row < billingRows->RecordCount(); ++row)
+        if (billingRows->integer(row, kod) == noCounterpart)
+            billing->scrollTo(billing->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    settle();
+    save(&form, QStringLiteral("08-lista-dontessel"));
     suggestions->close();
     settle();
 
