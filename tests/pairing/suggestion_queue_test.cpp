@@ -250,7 +250,7 @@ TEST_P(SuggestionQueue, TheGuardAsksBelowTheThresholdAndForAnotherRecordsBetterM
     for (int i = 0; i < 8; ++i) {
         addRecord(db, ws(), 3, 101 + i, QString::fromUtf8(others[i]));
         addRecord(db, ws(), 4, 201 + i,
-                  i == 0 ? QStringLiteral("NAGY SZALLITO KFT") : QString::fromUtf8(others[i]).toUpper());
+                  i == 0 ? QStringLiteral("NAGY SZALLITO BT") : QString::fromUtf8(others[i]).toUpper());
     }
     WindowFixture w(db);
     SuggestionWindow* window = open(w);
@@ -272,7 +272,8 @@ TEST_P(SuggestionQueue, TheGuardAsksBelowTheThresholdAndForAnotherRecordsBetterM
     EXPECT_TRUE(window->decisionLabel()->text().contains(QStringLiteral("nem párosítva")))
         << window->decisionLabel()->text().toStdString();
 
-    // A shortened counterpart, below a threshold of 100.
+    // A counterpart of the same form with another trade word, below a threshold of 100 (with
+    // another form the pair scores next to nothing, and the guard asks about a better match).
     setGuardThreshold(100);
     clickName(w, ws().billingGrid, QStringLiteral("Nagy Fuvarozó Bt."));
     ASSERT_TRUE(eventually(
@@ -285,7 +286,7 @@ TEST_P(SuggestionQueue, TheGuardAsksBelowTheThresholdAndForAnotherRecordsBetterM
     press(window, Qt::Key(Qt::Key_1 + row));
     ASSERT_TRUE(seen->seen) << window->decisionLabel()->text().toStdString();
     EXPECT_TRUE(seen->text.contains(QStringLiteral("küszöb (100) alatt"))) << seen->text.toStdString();
-    EXPECT_TRUE(seen->text.contains(QStringLiteral("NAGY SZALLITO KFT"))) << seen->text.toStdString();
+    EXPECT_TRUE(seen->text.contains(QStringLiteral("NAGY SZALLITO BT"))) << seen->text.toStdString();
     // "Igen" writes.
     EXPECT_EQ(mappingTable(db, ws()).size(), 1);
     EXPECT_TRUE(window->decisionLabel()->text().contains(QStringLiteral("párosítva: logisztika 201")))
