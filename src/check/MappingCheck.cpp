@@ -264,7 +264,7 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     const bool decisions = decisionsReadable(reader);
     const bool journal = journalReadable(reader);
     const int perWorkspace =
-        10 + (reader.legacyBytes() ? 3 : 0) + (decisions ? 5 : 0) + (exporting ? 5 : 0) + (journal ? 4 : 0);
+        11 + (reader.legacyBytes() ? 3 : 0) + (decisions ? 5 : 0) + (exporting ? 5 : 0) + (journal ? 4 : 0);
     MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 2 : 0));
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();

@@ -327,6 +327,29 @@ JournalDay day(const char* date, const char* ws, const char* who, long long stor
             workspaceKindFromStoredKey(QString::fromLatin1(ws)).value(), QString::fromLatin1(who), stored, net};
 }
 
+// The progress counts every step it reports, with and without the journal and the export: the
+// last is the one before the count, so that the bar ends full.
+TEST(MappingCheck, ProgressEndsAtItsCount)
+{
+    TestDatabase db;
+    seedEveryKind(db);
+    for (const bool journal : {false, true}) {
+        if (journal) pairingtest::prepareJournal(db);
+        for (const bool exporting : {false, true}) {
+            QTemporaryDir dir;
+            SnapshotReader reader(targetOf(db), TZConnection::kLockTimeoutMs);
+            reader.open();
+            int last = -1, count = 0;
+            MappingCheck::run(reader, exporting ? dir.path() : QString(), [&](int step, int steps, const QString&) {
+                EXPECT_EQ(step, last + 1);
+                last = step;
+                count = steps;
+            });
+            EXPECT_EQ(last, count - 1) << "journal " << journal << ", export " << exporting;
+        }
+    }
+}
+
 TEST(ProgressSeries, DaysPerWorkspaceEndAtTodaysShareAndOperatorsCountTheirOwn)
 {
     CheckResult r;
