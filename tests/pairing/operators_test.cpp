@@ -66,7 +66,7 @@ void PrintTo(const ConflictCase& c, std::ostream* os)
 }
 
 const ConflictCase kConflictCases[] = {
-    // The road: A pairs 4 with 104, B's lists still show 4 and B pairs it with 106.
+    // The road of two operators: A pairs 4 with 104, B's lists still show 4 and B pairs it with 106.
     {"SameBillingRecord", {}, {{4, 104}}, {4, 106}, {"„Delta L” (104)"}, {{4, 104}}, {}},
     {"SameLogisticsRecord", {}, {{4, 104}}, {5, 104}, {"„Delta” (4)"}, {{4, 104}}, {}},
     {"BothRecords", {}, {{4, 104}, {5, 106}}, {4, 106}, {"„Delta L” (104)", "„Echo” (5)"}, {{4, 104}, {5, 106}}, {}},
