@@ -12,13 +12,6 @@ QByteArray sql(const QString& text)
     return text.toUtf8();
 }
 
-QByteArray quoted(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return sql(u'"' + q + u'"');
-}
-
 // Hungarian-looking syllables; ő and ű among the accented letters.
 const char* const kSyllables[] = {
     "ko",   "vács", "szé", "kely", "ny",   "győ", "ződ",  "mű",   "hely", "fű",   "zőr", "bőr", "ös",  "ár",
@@ -87,19 +80,12 @@ SELECT g.i, left(CASE WHEN length(g.n) < 10 THEN rpad(g.n, 10, ' és Tsa.') ELSE
 
 BenchData::BenchData(const BenchServer& server, int n) : server_(server), n_(n), database_(databaseName(n))
 {
-    {
-        PgSession admin(server_.superuser(QStringLiteral("postgres")));
-        admin.command("DROP DATABASE IF EXISTS " + quoted(database_) + " WITH (FORCE)");
-        admin.command("CREATE DATABASE " + quoted(database_) + " TEMPLATE " +
-                      quoted(QString::fromLatin1(BenchServer::kTemplate)) + " OWNER " +
-                      quoted(QString::fromLatin1(BenchServer::kRole)));
-    }
+    server_.createDatabase(database_);
     try {
         fill();
     } catch (...) {
         try {
-            PgSession admin(server_.superuser(QStringLiteral("postgres")));
-            admin.command("DROP DATABASE IF EXISTS " + quoted(database_) + " WITH (FORCE)");
+            server_.dropDatabase(database_);
         } catch (...) {
         }
         throw;
@@ -109,8 +95,7 @@ BenchData::BenchData(const BenchServer& server, int n) : server_(server), n_(n),
 BenchData::~BenchData()
 {
     try {
-        PgSession admin(server_.superuser(QStringLiteral("postgres")));
-        admin.command("DROP DATABASE IF EXISTS " + quoted(database_) + " WITH (FORCE)");
+        server_.dropDatabase(database_);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench: could not drop %s: %s\n", qPrintable(database_), e.what());
     }

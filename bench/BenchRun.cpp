@@ -260,21 +260,8 @@ void BenchRun::run()
 // tools/prepare-database.sh against the size's database, as an administrator runs it.
 void BenchRun::makeIndexes()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : env.keys())
-        if (key.startsWith(QLatin1String("PG"))) env.remove(key);
-    env.insert(QStringLiteral("PGHOST"), QStringLiteral("127.0.0.1"));
-    env.insert(QStringLiteral("PGPORT"), QString::number(server_.port));
-    env.insert(QStringLiteral("PGDATABASE"), data_.database());
-    env.insert(QStringLiteral("PGUSER"), QString::fromLatin1(BenchServer::kRole));
-    env.insert(QStringLiteral("PGPASSFILE"), server_.passFile);
-    QProcess script;
-    script.setProcessEnvironment(env);
-    script.setProcessChannelMode(QProcess::MergedChannels);
     const auto t0 = Clock::now();
-    script.start(QStringLiteral("bash"), {QStringLiteral(VELTA_SOURCE_DIR "/tools/prepare-database.sh")});
-    if (!script.waitForFinished(-1) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
-        throw std::runtime_error("prepare-database.sh failed: " + script.readAll().toStdString());
+    server_.prepareDatabase(data_.database());
     std::fprintf(stderr, "bench: N=%d: search indexes made in %.1f s\n", data_.n(), msSince(t0) / 1000.0);
 }
 

@@ -1,6 +1,8 @@
 #include "BenchServer.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 #include <stdexcept>
@@ -17,6 +19,14 @@ QString unquote(const QString& raw)
         out.append(raw[i]);
     }
     return out;
+}
+
+// A database name as an SQL identifier.
+QByteArray quoted(const QString& identifier)
+{
+    QString q = identifier;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return (u'"' + q + u'"').toUtf8();
 }
 
 } // namespace
@@ -65,4 +75,36 @@ PgSession::Parameters BenchServer::application(const QString& database) const
             {"passfile", passFile.toStdString()},
             {"dbname", database.toStdString()},
             {"client_encoding", "WIN1250"}};
+}
+
+void BenchServer::createDatabase(const QString& database) const
+{
+    PgSession admin(superuser(QStringLiteral("postgres")));
+    admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
+    admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " + quoted(QString::fromLatin1(kTemplate)) +
+                  " OWNER " + quoted(QString::fromLatin1(kRole)));
+}
+
+void BenchServer::dropDatabase(const QString& database) const
+{
+    PgSession admin(superuser(QStringLiteral("postgres")));
+    admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
+}
+
+void BenchServer::prepareDatabase(const QString& database) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env.keys())
+        if (key.startsWith(QLatin1String("PG"))) env.remove(key);
+    env.insert(QStringLiteral("PGHOST"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("PGPORT"), QString::number(port));
+    env.insert(QStringLiteral("PGDATABASE"), database);
+    env.insert(QStringLiteral("PGUSER"), QString::fromLatin1(kRole));
+    env.insert(QStringLiteral("PGPASSFILE"), passFile);
+    QProcess script;
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"), {QStringLiteral(VELTA_SOURCE_DIR "/tools/prepare-database.sh")});
+    if (!script.waitForFinished(-1) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
+        throw std::runtime_error("prepare-database.sh failed: " + script.readAll().toStdString());
 }

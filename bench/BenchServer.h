@@ -23,4 +23,12 @@ struct BenchServer {
     // The application role over TCP on 127.0.0.1 with its password file, as the tool
     // connects, with the tool's client encoding.
     PgSession::Parameters application(const QString& database) const;
+
+    // A new database of this name from the test template, owned by the application role; one
+    // left by an earlier run is dropped first.
+    void createDatabase(const QString& database) const;
+    void dropDatabase(const QString& database) const;
+    // tools/prepare-database.sh against the database, as an administrator runs it (journal,
+    // decisions, learned weights, search indexes). Throws with the script's output when it fails.
+    void prepareDatabase(const QString& database) const;
 };

@@ -39,11 +39,6 @@ double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
-QByteArray quoted(const QString& name)
-{
-    return '"' + name.toUtf8() + '"';
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -88,24 +83,6 @@ void fill(PgSession& raw, int n)
         "INSERT INTO tetel_kodok SELECT g, 'Kétszer', 'db', 5000000 + g + 2, 'KÉTSZER', 'db' FROM generate_series(2, 20, 2) g");
     raw.command(
         "UPDATE tetel_4 SET sor2 = 'karton' WHERE kod IN (SELECT 5000000 + g * 100 FROM generate_series(1, 10) g)");
-}
-
-void prepare(const BenchServer& server, const QString& database)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : env.keys())
-        if (key.startsWith(QLatin1String("PG"))) env.remove(key);
-    env.insert(QStringLiteral("PGHOST"), QStringLiteral("127.0.0.1"));
-    env.insert(QStringLiteral("PGPORT"), QString::number(server.port));
-    env.insert(QStringLiteral("PGDATABASE"), database);
-    env.insert(QStringLiteral("PGUSER"), QString::fromLatin1(BenchServer::kRole));
-    env.insert(QStringLiteral("PGPASSFILE"), server.passFile);
-    QProcess script;
-    script.setProcessEnvironment(env);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("bash"), {QStringLiteral(VELTA_SOURCE_DIR "/tools/prepare-database.sh")});
-    if (!script.waitForFinished(-1) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
-        throw std::runtime_error("prepare-database.sh failed: " + script.readAll().toStdString());
 }
 
 struct AppRun {
@@ -176,13 +153,7 @@ int main(int argc, char** argv)
     const QString database = QStringLiteral("velta_bench_check_%1").arg(n);
     try {
         const BenchServer server = BenchServer::load(pgdir);
-        {
-            PgSession admin(server.superuser(QStringLiteral("postgres")));
-            admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
-            admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " +
-                          quoted(QString::fromLatin1(BenchServer::kTemplate)) + " OWNER " +
-                          quoted(QString::fromLatin1(BenchServer::kRole)));
-        }
+        server.createDatabase(database);
         PgSession::Parameters raw = server.application(database);
         for (auto& [k, v] : raw)
             if (k == "client_encoding") v = "UTF8";
@@ -190,7 +161,7 @@ int main(int argc, char** argv)
             const auto t0 = Clock::now();
             PgSession filler(raw);
             fill(filler, n);
-            prepare(server, database);
+            server.prepareDatabase(database);
             filler.command("VACUUM (ANALYZE)");
             PgSession(server.superuser(database)).command("CHECKPOINT");
             std::fprintf(stderr, "bench-check: N=%d filled and prepared in %.1f s\n", n, msSince(t0) / 1000.0);
@@ -221,8 +192,7 @@ int main(int argc, char** argv)
                         exporting ? "export" : "check", n, a, r, a / r, findings, a <= 10000 ? "yes" : "no");
             std::fflush(stdout);
         }
-        PgSession admin(server.superuser(QStringLiteral("postgres")));
-        admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
+        server.dropDatabase(database);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench-check: %s\n", e.what());

@@ -35,11 +35,6 @@
 
 namespace {
 
-QByteArray quoted(const QString& name)
-{
-    return '"' + name.toUtf8() + '"';
-}
-
 // A text[] value of the names, every element quoted.
 QByteArray textArray(const std::vector<QString>& names, std::size_t from, std::size_t to)
 {
@@ -63,24 +58,6 @@ void insertNames(PgSession& raw, const char* table, int first, const std::vector
                       " SELECT $1::int + i::int - 1, n FROM unnest($2::text[]) WITH ORDINALITY AS t(n, i)",
                   {QByteArray::number(first + int(at)), textArray(names, at, to)});
     }
-}
-
-void prepare(const BenchServer& server, const QString& database)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : env.keys())
-        if (key.startsWith(QLatin1String("PG"))) env.remove(key);
-    env.insert(QStringLiteral("PGHOST"), QStringLiteral("127.0.0.1"));
-    env.insert(QStringLiteral("PGPORT"), QString::number(server.port));
-    env.insert(QStringLiteral("PGDATABASE"), database);
-    env.insert(QStringLiteral("PGUSER"), QString::fromLatin1(BenchServer::kRole));
-    env.insert(QStringLiteral("PGPASSFILE"), server.passFile);
-    QProcess script;
-    script.setProcessEnvironment(env);
-    script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(QStringLiteral("bash"), {QStringLiteral(VELTA_SOURCE_DIR "/tools/prepare-database.sh")});
-    if (!script.waitForFinished(-1) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
-        throw std::runtime_error("prepare-database.sh failed: " + script.readAll().toStdString());
 }
 
 struct Run {
@@ -160,13 +137,7 @@ int main(int argc, char** argv)
     const QString database = QStringLiteral("velta_bench_learning_%1").arg(n);
     try {
         const BenchServer server = BenchServer::load(pgdir);
-        {
-            PgSession admin(server.superuser(QStringLiteral("postgres")));
-            admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
-            admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " +
-                          quoted(QString::fromLatin1(BenchServer::kTemplate)) + " OWNER " +
-                          quoted(QString::fromLatin1(BenchServer::kRole)));
-        }
+        server.createDatabase(database);
         QElapsedTimer setup;
         setup.start();
         {
@@ -180,7 +151,7 @@ int main(int argc, char** argv)
             for (std::size_t i = std::size_t(n); i < names.size(); ++i) logistics.push_back(names[i]);
             insertNames(raw, "partner_3", 1, billing);
             insertNames(raw, "partner_4", 5'000'001, logistics);
-            prepare(server, database);
+            server.prepareDatabase(database);
             // The pairs spread over the records with a counterpart, leaving room for the next ones;
             // the "nincs párja" records among those without.
             const int pairs = decisions - decisions / 10;
@@ -232,8 +203,7 @@ int main(int argc, char** argv)
     }
     try {
         const BenchServer server = BenchServer::load(pgdir);
-        PgSession admin(server.superuser(QStringLiteral("postgres")));
-        admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
+        server.dropDatabase(database);
     } catch (...) {
     }
     return 0;

@@ -42,11 +42,6 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-QByteArray quoted(const QString& name)
-{
-    return '"' + name.toUtf8() + '"';
-}
-
 void line(const char* figure, int n, double app, double raw, const char* extra = "")
 {
     std::printf("bench-sure %s n=%d app_ms=%.1f libpq_ms=%.1f ratio=%.2f%s\n", figure, n, app, raw, app / raw, extra);
@@ -183,13 +178,7 @@ int main(int argc, char** argv)
     const QString database = QStringLiteral("velta_bench_sure_%1").arg(n);
     try {
         const BenchServer server = BenchServer::load(pgdir);
-        {
-            PgSession admin(server.superuser(QStringLiteral("postgres")));
-            admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
-            admin.command("CREATE DATABASE " + quoted(database) + " TEMPLATE " +
-                          quoted(QString::fromLatin1(BenchServer::kTemplate)) + " OWNER " +
-                          quoted(QString::fromLatin1(BenchServer::kRole)));
-        }
+        server.createDatabase(database);
         PgSession raw(server.application(database));
         // The session speaks the tool's Windows-1250: the accented names go out in it.
         const auto insertNames = [&raw](const char* table, int offset, int from, int to, const char* prefix,
@@ -281,8 +270,7 @@ int main(int argc, char** argv)
     }
     try {
         const BenchServer server = BenchServer::load(pgdir);
-        PgSession admin(server.superuser(QStringLiteral("postgres")));
-        admin.command("DROP DATABASE IF EXISTS " + quoted(database) + " WITH (FORCE)");
+        server.dropDatabase(database);
     } catch (...) {
     }
     return 0;
