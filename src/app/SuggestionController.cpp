@@ -10,10 +10,11 @@
 #include "app/WorkspaceWindow.h"
 #include "db/Errors.h"
 #include "db/TZQuery.h"
-#include "matching/BestCandidateFinder.h"
 #include "matching/PairRanking.h"
 #include "pairing/DecisionEvents.h"
+#include "pairing/DecisionMarks.h"
 #include "pairing/PairingEvents.h"
+#include "pairing/QueueFill.h"
 #include "pairing/SuggestionIndexes.h"
 #include "pairing/WeightLearning.h"
 #include "pairing/Workspace.h"
@@ -179,6 +180,8 @@ Side SuggestionController::followedSide() const
 bool SuggestionController::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // Closed (Esc, its close button or F3): the queue is not filled for a window nobody sees.
+    if (watched == window_ && type == QEvent::Hide) stopFills(false);
     if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::FocusIn ||
         type == QEvent::Wheel) {
         for (auto& [kind, followed] : followed_) {
@@ -217,6 +220,13 @@ void SuggestionController::toggle()
             }
             if (FailureReport::guarded([this] { form_.undoLastPairing(); }))
                 window_->showDecision(QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva"));
+        });
+        window_->installEventFilter(this);
+        // Esc stops the queue's fill first, as it stops a running statement; the window stays.
+        window_->setEscapeCancels([this] {
+            if (!stopFills(true)) return false;
+            scheduleUpdate();
+            return true;
         });
         connect(window_, &SuggestionWindow::keyDropped, this, [this](const QString& key) {
             window_->showDecision(
@@ -277,6 +287,10 @@ void SuggestionController::update()
             status = QStringLiteral("%1 index készül: %2%").arg(sideCaption(s)).arg(progress);
         if (!status.isEmpty()) break;
     }
+    if (status.isEmpty()) {
+        startFill(ws, side);
+        status = fillStatus(ws.design().kind, side);
+    }
     window_->showStatus(status);
     window_->showWeights(index ? index->weights().description() : QString());
     std::vector<MatchCandidate> candidates;
@@ -317,23 +331,112 @@ int SuggestionController::guardThreshold()
     return ok && value >= 0 && value <= 100 ? value : AcceptGuard::kDefaultThreshold;
 }
 
+bool SuggestionController::filling(WorkspaceKind kind, Side side) const
+{
+    return fills_.count({kind, side}) > 0;
+}
+
 SuggestionController::Queue* SuggestionController::queueOf(Workspace& ws, Side side)
 {
-    const auto key = std::pair(ws.design().kind, side);
-    if (auto it = queues_.find(key); it != queues_.end()) return &it->second;
-    const MatchIndex* own = indexes_->index(ws.design(), side);
-    const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
-    if (!own || !other) return nullptr;
+    const auto it = queues_.find({ws.design().kind, side});
+    return it == queues_.end() ? nullptr : &it->second;
+}
+
+void SuggestionController::startFill(Workspace& ws, Side side)
+{
+    const QueueKey key{ws.design().kind, side};
+    if (queues_.count(key) || fills_.count(key) || fillsStopped_.count(key)) return;
     // Every record of the side left (the side's index holds the unpaired ones), by its best
     // candidate now.
-    const std::optional<std::vector<BestCandidates>> best = BestCandidateFinder::find(*other, own->shownRecords());
-    if (!best) return nullptr;
+    std::shared_ptr<const MatchIndex> own = indexes_->shared(ws.design(), side);
+    std::shared_ptr<const MatchIndex> other = indexes_->shared(ws.design(), otherSide(side));
+    if (!own || !other) return;
+    auto* fill = new QueueFill(std::move(own), std::move(other), indexes_->hold(key.first), this);
+    fills_[key].fill = fill;
+    connect(fill, &QueueFill::progress, this, [this, key, fill](int percent) {
+        const auto it = fills_.find(key);
+        if (it == fills_.end() || it->second.fill != fill) return;
+        it->second.progress = percent;
+        if (window_ && window_->isVisible() && key.first == form_.visibleWorkspace().design().kind &&
+            key.second == followedSide() && window_->statusLabel()->text() != fillStatus(key.first, key.second))
+            scheduleUpdate();
+    });
+    connect(fill, &QueueFill::finished, this,
+            [this, key, fill](std::shared_ptr<WorkQueue> queue) { fillDone(key, fill, std::move(queue)); });
+    fill->start();
+}
+
+void SuggestionController::fillDone(const QueueKey& key, QueueFill* fill, std::shared_ptr<WorkQueue> queue)
+{
+    const auto it = fills_.find(key);
+    if (it == fills_.end() || it->second.fill != fill) return;
     Queue& q = queues_[key];
-    q.queue.reset(WorkQueue::seedsOf(*best));
-    // The decisions stored before: "nincs párja" never offered, "később" last.
-    for (const BestCandidates& c : *best)
-        if (const std::optional<DecisionKind> kind = ws.decisionOf(side, c.code)) decisionChanged(q, c.code, *kind);
-    return &q;
+    q.queue = std::move(*queue);
+    // The decisions as they stand now, stored before or during the fill: "nincs párja" never
+    // offered, "később" last; and the pairs heard while it ran, in order.
+    const Workspace& ws = form_.workspace(key.first);
+    const QHash<int, DecisionKind>& decided = ws.decisions().decided(key.second);
+    for (auto d = decided.cbegin(); d != decided.cend(); ++d) decisionChanged(q, d.key(), d.value());
+    for (const PairHeard& pair : it->second.heard) pairHeard(q.queue, pair);
+    fills_.erase(it);
+    fill->dismiss();
+    scheduleUpdate();
+}
+
+bool SuggestionController::stopFills(bool byEsc)
+{
+    if (fills_.empty()) return false;
+    for (auto& [key, f] : fills_) {
+        f.fill->dismiss();
+        if (byEsc) fillsStopped_.insert(key);
+    }
+    fills_.clear();
+    return true;
+}
+
+QString SuggestionController::fillStatus(WorkspaceKind kind, Side side) const
+{
+    if (const auto it = fills_.find({kind, side}); it != fills_.end())
+        return QStringLiteral("a munkasor készül: %1% (addig a lista sorrendjében)").arg(it->second.progress);
+    if (fillsStopped_.count({kind, side}))
+        return QStringLiteral("a munkasor készítése megszakítva (Esc); a következő döntés újraindítja");
+    return {};
+}
+
+void SuggestionController::pairHeard(WorkQueue& q, const PairHeard& pair)
+{
+    const bool held = q.state(pair.own) != WorkQueue::State::Unknown;
+    if (pair.paired) {
+        if (held && q.isUndecided(pair.own))
+            q.paired(pair.own, pair.counterpart);
+        else if (!held)
+            q.counterpartTaken(pair.counterpart);
+    } else {
+        if (held && q.state(pair.own) == WorkQueue::State::Paired)
+            q.takeBack(pair.own);
+        else if (!held)
+            q.counterpartFreed(pair.counterpart);
+    }
+}
+
+int SuggestionController::followingCode(const TZQuery& list, int row, int code)
+{
+    for (int r = row + 1; r < list.RecordCount(); ++r)
+        if (codeAt(list, r) != code) return codeAt(list, r);
+    return 0;
+}
+
+void SuggestionController::moveToFollowing(TZQuery& list, int row, int following)
+{
+    if (!list.Active() || list.RecordCount() == 0) return;
+    int target = -1;
+    for (int r = 0; r < list.RecordCount() && following != 0; ++r)
+        if (codeAt(list, r) == following) {
+            target = r;
+            break;
+        }
+    if (target < 0) target = std::min(row, list.RecordCount() - 1);
+    list.setRecNo(target);
 }
 
 void SuggestionController::decisionChanged(Queue& q, int code, std::optional<DecisionKind> kind)
@@ -399,11 +502,18 @@ void SuggestionController::showWaiting()
             .arg(recordText(waiting_.side, waiting_.code, own ? own->nameOf(waiting_.code) : QString())));
 }
 
-void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done)
+void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done, int row, int following)
 {
     window_->showDecision(done);
     Queue* q = queueOf(ws, side);
-    if (!q) return;
+    if (!q) {
+        // No queue yet (being filled, or an index still being built): on to the record that
+        // followed; a fill stopped by Esc starts again.
+        fillsStopped_.erase({ws.design().kind, side});
+        startFill(ws, side);
+        moveToFollowing(listOf(ws, side), row, following);
+        return;
+    }
     const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
     const MatchIndex* own = indexes_->index(ws.design(), side);
     const auto refresh = [&](int code) -> WorkQueue::Seed {
@@ -465,6 +575,9 @@ void SuggestionController::decideShown(DecisionKind kind)
     const int code = shown_.code;
     if (code == 0) return;
     const QString record = recordText(side, code, shownName_);
+    TZQuery& list = listOf(ws, side);
+    const int row = list.RecNo();
+    const int following = followingCode(list, row, code);
     writing_ = true;
     const bool done = FailureReport::guarded([&] { ws.decide(side, code, kind); });
     writing_ = false;
@@ -474,7 +587,7 @@ void SuggestionController::decideShown(DecisionKind kind)
     }
     if (Queue* q = queueOf(ws, side)) decisionChanged(*q, code, kind);
     form_.updateProgress(ws);
-    moveOn(ws, side, QStringLiteral("%1: %2 — %3").arg(key, record, decisionCaption(kind)));
+    moveOn(ws, side, QStringLiteral("%1: %2 — %3").arg(key, record, decisionCaption(kind)), row, following);
     update();
 }
 
@@ -520,9 +633,7 @@ void SuggestionController::pairSelected()
             scheduleUpdate();
             return;
         }
-        int following = 0;
-        for (int r = row + 1; r < list.RecordCount() && following == 0; ++r)
-            if (codeAt(list, r) != code) following = codeAt(list, r);
+        const int following = followingCode(list, row, code);
 
         writing_ = true;
         try {
@@ -535,23 +646,7 @@ void SuggestionController::pairSelected()
         form_.updateProgress(ws);
         if (Queue* q = queueOf(ws, side)) q->queue.paired(code, candidate);
 
-        const QString done = QStringLiteral("%1: %2 párosítva: %3").arg(key, record, counterpart);
-        if (queueOf(ws, side)) {
-            moveOn(ws, side, done);
-        } else {
-            // No queue yet (an index still being built): on to the record that followed.
-            window_->showDecision(done);
-            if (list.Active() && list.RecordCount() > 0) {
-                int target = -1;
-                for (int r = 0; r < list.RecordCount() && following != 0; ++r)
-                    if (codeAt(list, r) == following) {
-                        target = r;
-                        break;
-                    }
-                if (target < 0) target = std::min(row, list.RecordCount() - 1);
-                list.setRecNo(target);
-            }
-        }
+        moveOn(ws, side, QStringLiteral("%1: %2 párosítva: %3").arg(key, record, counterpart), row, following);
         update();
     });
 }
@@ -564,22 +659,14 @@ void SuggestionController::pairingChanged(bool paired, WorkspaceKind workspace, 
     } else {
         indexes_->unpaired(workspace, billingCode, logisticsCode);
     }
-    // The queues hear of every pair, this window's and the others'.
-    for (auto& [key, q] : queues_) {
-        if (key.first != workspace) continue;
-        const int own = key.second == Side::Billing ? billingCode : logisticsCode;
-        const int counterpart = key.second == Side::Billing ? logisticsCode : billingCode;
-        const bool held = q.queue.state(own) != WorkQueue::State::Unknown;
-        if (paired) {
-            if (held && q.queue.isUndecided(own))
-                q.queue.paired(own, counterpart);
-            else if (!held)
-                q.queue.counterpartTaken(counterpart);
-        } else {
-            if (held && q.queue.state(own) == WorkQueue::State::Paired)
-                q.queue.takeBack(own);
-            else if (!held)
-                q.queue.counterpartFreed(counterpart);
-        }
-    }
+    // The queues hear of every pair, this window's and the others'; a queue being filled once
+    // its fill has ended.
+    const auto heard = [&](Side side) {
+        return side == Side::Billing ? PairHeard{paired, billingCode, logisticsCode}
+                                     : PairHeard{paired, logisticsCode, billingCode};
+    };
+    for (auto& [key, q] : queues_)
+        if (key.first == workspace) pairHeard(q.queue, heard(key.second));
+    for (auto& [key, f] : fills_)
+        if (key.first == workspace) f.heard.push_back(heard(key.second));
 }

@@ -13,9 +13,12 @@
 #include "pairing/Side.h"
 #include "pairing/WorkspaceKind.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QPushButton;
+class QueueFill;
 class SuggestionIndexes;
 class SuggestionWindow;
 class TZQuery;
@@ -31,7 +34,11 @@ class WorkspaceWindow;
 // pár"), a negative example for the weights learned from the operator's pairs (WeightLearning).
 // After every decision made in the window the work queue (WorkQueue, one per workspace and
 // side) picks the next record and makes it the list's current row when the list shows it; a
-// record a search hides is made current once the list shows it again. Ctrl+Return in the main
+// record a search hides is made current once the list shows it again. The queue is filled in
+// the background (QueueFill) once both of the workspace's indexes are built and the window is
+// open; until it is ready the window works as without one (a decision moves to the list's
+// next row) and its status line says that the queue is being prepared. Esc and closing the
+// window stop the fill; after Esc the next decision starts it again. Ctrl+Return in the main
 // window pairs as the window's Ctrl+Enter does.
 class SuggestionController : public QObject {
     Q_OBJECT
@@ -57,9 +64,10 @@ public:
     QPushButton* button() const { return button_; }
     // The side whose current row the window follows on the visible page.
     Side followedSide() const;
-    // The work queue of a workspace and side; nullptr until both indexes of the workspace are
-    // built and the side's list has been read.
+    // The work queue of a workspace and side; nullptr until its fill has ended.
     const WorkQueue* queue(WorkspaceKind kind, Side side) const;
+    // The queue of the workspace and side is being filled.
+    bool filling(WorkspaceKind kind, Side side) const;
     // The record the queue offers next when the list does not show it (0: none waiting).
     int waitingRecord() const { return waiting_.code; }
     // [matching] guardThreshold of the tool's settings, AcceptGuard's default without it.
@@ -72,6 +80,18 @@ private:
     struct Queue {
         WorkQueue queue;
     };
+    // A pair stored or taken away, for the record own of the side and its counterpart.
+    struct PairHeard {
+        bool paired = false;
+        int own = 0;
+        int counterpart = 0;
+    };
+    struct Fill {
+        QueueFill* fill = nullptr; // dismissed, not deleted, when stopped
+        int progress = 0;
+        std::vector<PairHeard> heard; // while it runs, in order
+    };
+    using QueueKey = std::pair<WorkspaceKind, Side>;
     struct Place {
         WorkspaceKind kind = WorkspaceKind::Partner;
         Side side = Side::Billing;
@@ -81,13 +101,26 @@ private:
     TZQuery& listOf(Workspace& ws, Side side) const;
     void scheduleUpdate();
     void update();
-    // The queue of the workspace and side, seeded on first use once it can be.
+    // The queue of the workspace and side; nullptr while it is not filled.
     Queue* queueOf(Workspace& ws, Side side);
+    // Starts the fill of the queue unless it is filled, being filled, or its indexes not built.
+    void startFill(Workspace& ws, Side side);
+    void fillDone(const QueueKey& key, QueueFill* fill, std::shared_ptr<WorkQueue> queue);
+    // The status line's word on the side's queue; empty when there is none to say.
+    QString fillStatus(WorkspaceKind kind, Side side) const;
+    static void pairHeard(WorkQueue& q, const PairHeard& pair);
+    // Stops every fill under way (byEsc: each waits for the next decision to start again);
+    // false when none ran.
+    bool stopFills(bool byEsc);
+    // No queue: on to the row that followed code (the row it was on when it left the list).
+    void moveToFollowing(TZQuery& list, int row, int following);
+    static int followingCode(const TZQuery& list, int row, int code);
     // The shown record is still the list's current row and no decision is being written; says
     // in the status line why the key is dropped otherwise.
     bool mayDecide(const QString& key);
-    // After a decision on code: on to the queue's next record.
-    void moveOn(Workspace& ws, Side side, const QString& done);
+    // After a decision on the record that was on row: on to the queue's next record, or without
+    // a queue to following (the code of the record that followed it).
+    void moveOn(Workspace& ws, Side side, const QString& done, int row, int following);
     // Makes code the list's current row when the list shows it.
     bool makeCurrent(TZQuery& list, int code);
     void showWaiting();
@@ -101,10 +134,12 @@ private:
     // Candidates taken off a record's list: workspace, the record's side and code, the candidate.
     std::set<std::tuple<WorkspaceKind, Side, int, int>> rejected_;
     int selectNext_ = 0; // the row the next update selects
-    std::map<std::pair<WorkspaceKind, Side>, Queue> queues_;
-    Place shown_;       // the record the window shows (code 0: none)
-    QString shownName_; // its name
-    Place waiting_;     // the queue's next record, not shown by its list
+    std::map<QueueKey, Queue> queues_;
+    std::map<QueueKey, Fill> fills_;
+    std::set<QueueKey> fillsStopped_; // by Esc: started again by the next decision
+    Place shown_;                     // the record the window shows (code 0: none)
+    QString shownName_;               // its name
+    Place waiting_;                   // the queue's next record, not shown by its list
     bool writing_ = false;
     QString pressed_; // the key being handled, for the status line
     SuggestionWindow* window_ = nullptr;

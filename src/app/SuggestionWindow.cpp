@@ -148,8 +148,10 @@ void SuggestionWindow::keyPressEvent(QKeyEvent* e)
         name = QStringLiteral("Delete");
         decide = [this] { emit rejectRequested(); };
     } else if (mods == Qt::NoModifier && key == Qt::Key_Escape) {
-        // Esc while a statement runs cancels it before it gets here; now nothing runs.
+        // Esc while a statement runs cancels it before it gets here; work of the window's own
+        // it stops here, and only when nothing ran does it close the window.
         e->accept();
+        if (escapeCancels_ && escapeCancels_()) return;
         if (e->spontaneous()) close();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -20,7 +21,8 @@ struct SuggestionExplanation;
 // The keys are the window's own: 1-9 pair the record with that candidate, Ctrl+Enter with the
 // selected one, N decides "nincs párja", S "később", Delete takes the selected candidate off
 // the record's list ("nem pár"), Ctrl+Z takes the last decision back, Esc closes the window (a
-// running statement Esc cancels before it gets here). A decision key belongs to the record
+// running statement Esc cancels before it gets here; work running for the window, such as the
+// filling of the work queue, it stops first: setEscapeCancels). A decision key belongs to the record
 // shown when it was pressed: one held back while the tool waited on the server arrives late
 // (not spontaneous) and is dropped with keyDropped, never applied to the record shown by then.
 class SuggestionWindow : public QWidget {
@@ -43,6 +45,9 @@ public:
     // The row of the selected candidate; -1 when none is selected.
     int selectedRow() const;
     void selectRow(int row);
+    // Esc first asks this to stop work running for the window (true: something was stopped, and
+    // the window stays open); it closes the window only when nothing ran.
+    void setEscapeCancels(std::function<bool()> cancel) { escapeCancels_ = std::move(cancel); }
 
     QTableView* view() const { return view_; }
     QPushButton* pairButton() const { return pairButton_; }
@@ -88,4 +93,5 @@ private:
     QPushButton* noCounterpartButton_ = nullptr;
     QPushButton* laterButton_ = nullptr;
     QPushButton* rejectButton_ = nullptr;
+    std::function<bool()> escapeCancels_;
 };

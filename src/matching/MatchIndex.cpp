@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -257,7 +258,7 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
     for (const std::uint32_t r : touched) {
         const float dot = scores[r];
         scores[r] = 0.0F;
-        if (hidden_[r] || norms_[r] <= 0.0F || count == 0) continue;
+        if (isHidden(r) || norms_[r] <= 0.0F || count == 0) continue;
         const Entry entry{static_cast<float>(cosine(dot, queryNorm, norms_[r])), r};
         if (pool.size() < count) {
             pool.push_back(entry);
@@ -306,7 +307,7 @@ std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std:
 std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const
 {
     std::vector<RankedCandidate> result;
-    if (codes_.empty() || shown_ == 0 || k <= 0) return result;
+    if (codes_.empty() || shownCount() == 0 || k <= 0) return result;
     const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
     const std::vector<std::uint32_t> gathered =
         gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)), scratch);
@@ -388,13 +389,24 @@ std::int64_t MatchIndex::indexOf(int code) const
     return it - codes_.begin();
 }
 
+bool MatchIndex::isHidden(std::size_t record) const
+{
+    // Another thread may hide or show records while this one queries (see the class).
+    return std::atomic_ref(const_cast<std::uint8_t&>(hidden_[record])).load(std::memory_order_relaxed) != 0;
+}
+
+std::size_t MatchIndex::shownCount() const
+{
+    return std::atomic_ref(const_cast<std::size_t&>(shown_)).load(std::memory_order_relaxed);
+}
+
 bool MatchIndex::hide(int code)
 {
     const std::int64_t i = indexOf(code);
     if (i < 0) return false;
-    if (!hidden_[static_cast<std::size_t>(i)]) {
-        hidden_[static_cast<std::size_t>(i)] = 1;
-        --shown_;
+    if (!isHidden(static_cast<std::size_t>(i))) {
+        std::atomic_ref(hidden_[static_cast<std::size_t>(i)]).store(1, std::memory_order_relaxed);
+        std::atomic_ref(shown_).fetch_sub(1, std::memory_order_relaxed);
     }
     return true;
 }
@@ -403,9 +415,9 @@ bool MatchIndex::show(int code)
 {
     const std::int64_t i = indexOf(code);
     if (i < 0) return false;
-    if (hidden_[static_cast<std::size_t>(i)]) {
-        hidden_[static_cast<std::size_t>(i)] = 0;
-        ++shown_;
+    if (isHidden(static_cast<std::size_t>(i))) {
+        std::atomic_ref(hidden_[static_cast<std::size_t>(i)]).store(0, std::memory_order_relaxed);
+        std::atomic_ref(shown_).fetch_add(1, std::memory_order_relaxed);
     }
     return true;
 }
@@ -413,7 +425,7 @@ bool MatchIndex::show(int code)
 bool MatchIndex::contains(int code) const
 {
     const std::int64_t i = indexOf(code);
-    return i >= 0 && !hidden_[static_cast<std::size_t>(i)];
+    return i >= 0 && !isHidden(static_cast<std::size_t>(i));
 }
 
 bool MatchIndex::isIndexed(int code) const
@@ -451,9 +463,9 @@ std::size_t MatchIndex::memoryBytes() const
 std::vector<MatchRecord> MatchIndex::shownRecords() const
 {
     std::vector<MatchRecord> out;
-    out.reserve(shown_);
+    out.reserve(shownCount());
     for (std::size_t r = 0; r < codes_.size(); ++r)
-        if (!hidden_[r]) out.push_back({codes_[r], nameAt(r), detailAt(r)});
+        if (!isHidden(r)) out.push_back({codes_[r], nameAt(r), detailAt(r)});
     return out;
 }
 

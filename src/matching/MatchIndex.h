@@ -28,7 +28,8 @@ struct RankedCandidate {
 //
 // Building reads every name once; afterwards the index is read-only apart from hiding and
 // showing records by code, so it can be built on any thread and then handed to the one that
-// queries it. A query gathers candidates by tf/idf over words and character trigrams from its
+// queries it. Hiding and showing may go on while another thread queries (a query then sees a
+// record hidden a moment ago or not yet); building, setWeights and setQuerySide may not. A query gathers candidates by tf/idf over words and character trigrams from its
 // rarer features (a budget of posting entries keeps it quick on very common features), then
 // compares the best candidatePool() of them with the name feature by feature (PairFeatures) and
 // ranks them by the probability the weights give (RankingWeights): the score is that times 100.
@@ -40,7 +41,7 @@ struct RankedCandidate {
 class MatchIndex {
 public:
     // Working space of a query. Queries that each bring one may run on several threads at once,
-    // as long as nothing builds, hides or shows meanwhile; the calls without one use the index's.
+    // as long as nothing builds meanwhile; the calls without one use the index's.
     class Scratch {
     private:
         friend class MatchIndex;
@@ -112,7 +113,7 @@ public:
 
     NameKind kind() const { return kind_; }
     std::size_t recordCount() const { return codes_.size(); }
-    std::size_t shownCount() const { return shown_; }
+    std::size_t shownCount() const;
     // Heap bytes held by the index (names included).
     std::size_t memoryBytes() const;
 
@@ -127,6 +128,7 @@ private:
     };
 
     std::int64_t indexOf(int code) const;
+    bool isHidden(std::size_t record) const;
     std::vector<std::uint32_t> gather(const NormalizedName& query, std::size_t count, Scratch& scratch) const;
     float plainIdf(std::uint64_t hash) const;
     std::uint32_t countOf(std::uint64_t hash) const;

@@ -45,6 +45,8 @@ public:
     DecisionStore& store() { return store_; }
 
     std::optional<DecisionKind> of(Side side, int code) const;
+    // Every decided record of the side, by code.
+    const QHash<int, DecisionKind>& decided(Side side) const { return codes(side); }
     // A decision stored or taken away: the marks follow, then changed() tells.
     void apply(const DecisionEvent& event);
     // The look of a list's row: nothing for an undecided record.

@@ -2,6 +2,8 @@
 
 #include "pairing/WorkspaceSpec.h"
 
+#include <QPointer>
+
 SuggestionIndexes::SuggestionIndexes(SourceSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings))
 {
@@ -15,6 +17,41 @@ const MatchIndex* SuggestionIndexes::index(const WorkspaceSpec& design, Side sid
     entry.design = &design;
     if (!entry.index && !entry.loader && entry.failure.isEmpty()) startBuild(entry, side);
     return entry.index.get(); // during a rebuild the last index keeps serving
+}
+
+std::shared_ptr<const MatchIndex> SuggestionIndexes::shared(const WorkspaceSpec& design, Side side)
+{
+    index(design, side);
+    return entries_[{design.kind, side}].index;
+}
+
+std::shared_ptr<void> SuggestionIndexes::hold(WorkspaceKind workspace)
+{
+    ++holds_[workspace];
+    QPointer<SuggestionIndexes> self(this);
+    return std::shared_ptr<void>(nullptr, [self, workspace](void*) {
+        if (self) self->release(workspace);
+    });
+}
+
+bool SuggestionIndexes::held(WorkspaceKind workspace) const
+{
+    const auto it = holds_.find(workspace);
+    return it != holds_.end() && it->second > 0;
+}
+
+void SuggestionIndexes::release(WorkspaceKind workspace)
+{
+    if (--holds_[workspace] > 0) return;
+    for (auto& [key, entry] : entries_) {
+        if (key.first != workspace) continue;
+        if (entry.waiting)
+            install(key, std::move(entry.waiting));
+        else if (const auto w = weights_.find(workspace); w != weights_.end() && entry.index)
+            entry.index->setWeights(w->second);
+    }
+    link(workspace);
+    emit changed();
 }
 
 int SuggestionIndexes::progress(const WorkspaceSpec& design, Side side) const
@@ -49,12 +86,12 @@ void SuggestionIndexes::startBuild(Entry& entry, Side side)
     connect(loader, &SuggestionLoader::finished, this, [this, key, loader](std::shared_ptr<MatchIndex> index) {
         Entry& e = entries_[key];
         if (e.loader.get() != loader) return;
-        e.index = std::move(index);
-        if (const auto w = weights_.find(key.first); w != weights_.end()) e.index->setWeights(w->second);
         e.progress = -1;
         e.loader.reset();
-        // The index replaced is gone: the other side's index is told of this one at once.
-        link(key.first);
+        if (held(key.first))
+            e.waiting = std::move(index);
+        else
+            install(key, std::move(index));
         emit changed();
     });
     connect(loader, &SuggestionLoader::failed, this, [this, key, loader](const QString& message) {
@@ -67,6 +104,15 @@ void SuggestionIndexes::startBuild(Entry& entry, Side side)
     });
     loader->start();
     emit changed();
+}
+
+void SuggestionIndexes::install(const Key& key, std::shared_ptr<MatchIndex> index)
+{
+    Entry& e = entries_[key];
+    e.index = std::move(index);
+    if (const auto w = weights_.find(key.first); w != weights_.end()) e.index->setWeights(w->second);
+    // The index replaced is gone: the other side's index is told of this one at once.
+    link(key.first);
 }
 
 void SuggestionIndexes::link(WorkspaceKind workspace)
@@ -88,8 +134,10 @@ void SuggestionIndexes::link(WorkspaceKind workspace)
 void SuggestionIndexes::paired(WorkspaceKind workspace, int billingCode, int logisticsCode)
 {
     for (auto& [key, entry] : entries_) {
-        if (key.first != workspace || !entry.index) continue;
-        entry.index->hide(key.second == Side::Billing ? billingCode : logisticsCode);
+        if (key.first != workspace) continue;
+        const int code = key.second == Side::Billing ? billingCode : logisticsCode;
+        for (MatchIndex* index : {entry.index.get(), entry.waiting.get()})
+            if (index) index->hide(code);
     }
     emit changed();
 }
@@ -99,6 +147,7 @@ void SuggestionIndexes::unpaired(WorkspaceKind workspace, int billingCode, int l
     for (auto& [key, entry] : entries_) {
         if (key.first != workspace || !entry.index) continue;
         const int code = key.second == Side::Billing ? billingCode : logisticsCode;
+        if (entry.waiting) entry.waiting->show(code);
         // A record paired before the index was built is not in it: read the side again.
         if (code != 0 && !entry.index->show(code) && !entry.loader) startBuild(entry, key.second);
     }
@@ -117,6 +166,7 @@ void SuggestionIndexes::rebuildAll()
 void SuggestionIndexes::setWeights(WorkspaceKind workspace, const RankingWeights& weights)
 {
     weights_[workspace] = weights;
+    if (held(workspace)) return; // given when the hold ends
     for (auto& [key, entry] : entries_)
         if (key.first == workspace && entry.index) entry.index->setWeights(weights);
     emit changed();

@@ -33,6 +33,15 @@ public:
     // The index over side's records of the workspace; nullptr until its first build is done
     // (the build starts on the first call). While a rebuild runs the last index serves.
     const MatchIndex* index(const WorkspaceSpec& design, Side side);
+    // The same, shared: it stays alive while the caller holds it, also after a rebuild replaced it.
+    std::shared_ptr<const MatchIndex> shared(const WorkspaceSpec& design, Side side);
+    // While work on another thread queries the workspace's indexes (the work queue's fill), they
+    // are not replaced, linked anew or given other weights: a rebuild that ends meanwhile and new
+    // weights wait until the last hold is released (the returned handle gone), then take effect.
+    // Pairings go on hiding and showing records at once (MatchIndex allows it beside queries).
+    std::shared_ptr<void> hold(WorkspaceKind workspace);
+    bool held(WorkspaceKind workspace) const;
+
     // 0-100 while a build runs, -1 otherwise.
     int progress(const WorkspaceSpec& design, Side side) const;
     // The last build's failure, empty when it worked.
@@ -53,6 +62,7 @@ private:
     struct Entry {
         const WorkspaceSpec* design = nullptr;
         std::shared_ptr<MatchIndex> index;
+        std::shared_ptr<MatchIndex> waiting; // built while the workspace was held
         std::unique_ptr<SuggestionLoader> loader;
         int progress = -1;
         QString failure;
@@ -60,10 +70,14 @@ private:
     using Key = std::pair<WorkspaceKind, Side>;
 
     void startBuild(Entry& entry, Side side);
+    // The built index serves from now on.
+    void install(const Key& key, std::shared_ptr<MatchIndex> index);
+    void release(WorkspaceKind workspace);
     // Tells the workspace's two indexes of each other (of the one built so far, nothing).
     void link(WorkspaceKind workspace);
 
     SourceSettings settings_;
     std::map<Key, Entry> entries_;
     std::map<WorkspaceKind, RankingWeights> weights_;
+    std::map<WorkspaceKind, int> holds_;
 };
