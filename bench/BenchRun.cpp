@@ -2,6 +2,7 @@
 
 #include "ProcessMemory.h"
 #include "PsqlRunner.h"
+#include "StallMeter.h"
 
 #include "app/DBGrid.h"
 #include "app/FailureReport.h"
@@ -535,46 +536,6 @@ Figure BenchRun::autoFilter()
     form_->Edit_partner_3KeyPress(13);
     return f;
 }
-
-namespace {
-
-// The longest time the event loop did not run while an operation ran: a 1 ms timer notes
-// every turn of the loop; the gaps between its ticks, from the start to the end of the
-// operation, are the stalls.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        worst_ = 0;
-        last_ = Clock::now();
-        timer_.start();
-    }
-    double stop()
-    {
-        tick();
-        timer_.stop();
-        return worst_;
-    }
-
-private:
-    void tick()
-    {
-        const auto now = Clock::now();
-        worst_ = std::max(worst_, std::chrono::duration<double, std::milli>(now - last_).count());
-        last_ = now;
-    }
-    QTimer timer_;
-    Clock::time_point last_;
-    double worst_ = 0;
-};
-
-} // namespace
 
 // The longest stall of the event loop during a refresh cycle or a pairing on the partner page;
 // beside it how long the operation took in the window, and how long raw libpq, which waits
