@@ -246,7 +246,10 @@ void SuggestionController::scheduleUpdate()
 {
     if (updatePending_ || !window_ || !window_->isVisible()) return;
     updatePending_ = true;
-    QTimer::singleShot(0, this, [this] { update(); });
+    // Skipped when a decision's own update came first (it clears the flag).
+    QTimer::singleShot(0, this, [this] {
+        if (updatePending_) update();
+    });
 }
 
 void SuggestionController::update()
@@ -481,13 +484,11 @@ bool SuggestionController::mayDecide(const QString& key)
 
 bool SuggestionController::makeCurrent(TZQuery& list, int code)
 {
-    if (!list.Active()) return false;
-    for (int r = 0; r < list.RecordCount(); ++r)
-        if (codeAt(list, r) == code) {
-            if (list.RecNo() != r) list.setRecNo(r);
-            return true;
-        }
-    return false;
+    const int field = list.fieldIndex(QStringLiteral("kod"));
+    const int r = field < 0 ? -1 : list.findInteger(field, code);
+    if (r < 0) return false;
+    if (list.RecNo() != r) list.setRecNo(r);
+    return true;
 }
 
 void SuggestionController::showWaiting()
@@ -519,8 +520,9 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done,
     const auto refresh = [&](int code) -> WorkQueue::Seed {
         if (!other || !own) return {code, 0, 0.0};
         const std::vector<MatchCandidate> top = other->top(own->nameOf(code), 1);
+        // On the seeds' scale (BestCandidates: the similarity times 100).
         return top.empty() ? WorkQueue::Seed{code, 0, 0.0}
-                           : WorkQueue::Seed{code, top.front().code, top.front().similarity};
+                           : WorkQueue::Seed{code, top.front().code, top.front().similarity * 100.0};
     };
     const std::optional<int> next = q->queue.next(refresh);
     waiting_.code = 0;

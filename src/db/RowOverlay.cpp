@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 RowWriter::Values RowOverlay::Row::toWrite(const std::vector<FieldDef>& fields) const
 {
@@ -82,6 +83,32 @@ int RowOverlay::integer(int row, int field) const
     const int v = t.toInt(&ok);
     if (!ok) throw EDatabaseError(QStringLiteral("A(z) '%1' nem érvényes egész szám").arg(t));
     return v;
+}
+
+int RowOverlay::findInteger(int field, long long value) const
+{
+    const int col = column(field);
+    const int rows = count();
+    for (int row = 0; row < rows; ++row) {
+        const int r = ref(row);
+        if (r >= 0) {
+            // As integer() reads it, without decoding the text: NULL and "" are 0.
+            const QByteArray raw =
+                result_.valueIsNull(r, col)
+                    ? QByteArray()
+                    : QByteArray::fromRawData(result_.rawValue(r, col), result_.rawLength(r, col)).trimmed();
+            bool ok = raw.isEmpty();
+            const long long v = ok ? 0 : raw.toLongLong(&ok);
+            if (ok && v == value && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                return row;
+            continue;
+        }
+        try {
+            if (integer(row, field) == value) return row;
+        } catch (const Exception&) {
+        }
+    }
+    return -1;
 }
 
 bool RowOverlay::isNull(int row, int field) const

@@ -42,6 +42,9 @@ public:
     std::optional<QString> value(int row, int field) const;
     // The value as an integer: NULL and "" as 0; a text that is no integer raises.
     int integer(int row, int field) const;
+    // The first position whose field holds value as integer() reads it (a text that is no
+    // integer holds none); -1 when none does. Reads the result's bytes, nothing decoded.
+    int findInteger(int field, long long value) const;
 
     // The edit buffer.
     Mode mode() const { return mode_; }

@@ -94,6 +94,9 @@ public:
     QString text(int row, int field) const { return rows_.value(row, field).value_or(QString()); }
     // Any row's value as an integer: NULL and "" as 0; a text that is no integer raises.
     int integer(int row, int field) const { return rows_.integer(row, field); }
+    // The first row whose field holds value as integer() reads it; -1 when none does. Quick
+    // on a long list: nothing is decoded.
+    int findInteger(int field, long long value) const { return Active() ? rows_.findInteger(field, value) : -1; }
     // Any row's value as the server sent it; nullopt is NULL.
     SqlParam bytes(int row, int field) const { return rows_.bytes(row, field); }
 

@@ -36,11 +36,13 @@ BestCandidates bestOf(const MatchIndex& index, const MatchRecord& record, MatchI
 }
 
 // The best candidates in index of the records at the given positions, on the calling thread
-// and kHelpers more, each with working space of its own, taking kChunk records at a time.
-// Progress is reported from the calling thread only, as done (plus doneBefore) out of total.
+// and helpers more (the options' threads less one), each with working space of its own, taking
+// kChunk records at a time. Progress is reported from the calling thread only, as done (plus
+// doneBefore) out of total.
 std::optional<std::vector<BestCandidates>> searchAll(const MatchIndex& index, const std::vector<MatchRecord>& records,
                                                      const std::vector<std::size_t>& positions, std::size_t doneBefore,
-                                                     std::size_t total, const BestCandidateFinder::Progress& progress)
+                                                     std::size_t total, const BestCandidateFinder::Progress& progress,
+                                                     const BestCandidateFinder::Options& options = {})
 {
     std::vector<BestCandidates> out(positions.size());
     std::atomic<std::size_t> next{0};
@@ -68,14 +70,16 @@ std::optional<std::vector<BestCandidates>> searchAll(const MatchIndex& index, co
         }
     };
     MatchIndex::Scratch mine;
-    if (positions.size() <= 2 * kChunk) {
-        work(mine, true);
-    } else {
-        MatchIndex::Scratch theirs;
-        std::thread helper(work, std::ref(theirs), false);
-        work(mine, true);
-        helper.join();
+    mine.postingBudget = options.postingBudget;
+    const std::size_t helpers = positions.size() <= 2 * kChunk ? 0 : std::size_t(std::max(1, options.threads) - 1);
+    std::vector<MatchIndex::Scratch> theirs(helpers);
+    std::vector<std::thread> threads;
+    for (MatchIndex::Scratch& s : theirs) {
+        s.postingBudget = options.postingBudget;
+        threads.emplace_back(work, std::ref(s), false);
     }
+    work(mine, true);
+    for (std::thread& t : threads) t.join();
     if (cancelled.load()) return std::nullopt;
     return out;
 }
@@ -85,9 +89,17 @@ std::optional<std::vector<BestCandidates>> searchAll(const MatchIndex& index, co
 std::optional<std::vector<BestCandidates>>
 BestCandidateFinder::find(const MatchIndex& index, const std::vector<MatchRecord>& records, const Progress& progress)
 {
+    return find(index, records, progress, Options());
+}
+
+std::optional<std::vector<BestCandidates>> BestCandidateFinder::find(const MatchIndex& index,
+                                                                     const std::vector<MatchRecord>& records,
+                                                                     const Progress& progress, const Options& options)
+{
     std::vector<std::size_t> all(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) all[i] = i;
-    std::optional<std::vector<BestCandidates>> out = searchAll(index, records, all, 0, records.size(), progress);
+    std::optional<std::vector<BestCandidates>> out =
+        searchAll(index, records, all, 0, records.size(), progress, options);
     if (out && progress) progress(records.size(), records.size());
     return out;
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 // The best and second best candidate of many records in an index of the other side (its hidden
-// records left out), for the likely pairs. Runs on the caller's thread and one helper thread,
-// each with working space of its own: start it on a worker with indexes that nothing builds,
+// records left out), for the likely pairs. Runs on the caller's thread and one helper thread
+// (find: as many as asked), each with working space of its own: start it on a worker with indexes that nothing builds,
 // hides or shows meanwhile, built with kPostingBudget. Progress is called on the caller's thread.
 // Each record compares the ten best gathered candidates only, not the index's whole pool.
 class BestCandidateFinder {
@@ -23,9 +23,19 @@ public:
     // Called every few hundred records with the records done; returning false cancels.
     using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
+    // How find() searches: the posting entries a query reads (0: the index's budget), and the
+    // threads it runs on, the caller's included (at least 1).
+    struct Options {
+        std::size_t postingBudget = 0;
+        int threads = 2;
+    };
+
     // One entry per record, in order; none when cancelled.
     static std::optional<std::vector<BestCandidates>>
     find(const MatchIndex& index, const std::vector<MatchRecord>& records, const Progress& progress = {});
+    static std::optional<std::vector<BestCandidates>> find(const MatchIndex& index,
+                                                           const std::vector<MatchRecord>& records,
+                                                           const Progress& progress, const Options& options);
 
     // Likely pairs and pairs to review of records a (billing) and b (logistics), with indexA over
     // a and indexB over b (records of sure pairs hidden in both; each index the other's query

@@ -234,10 +234,11 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
     if (scores.size() != codes_.size()) scores.assign(codes_.size(), 0.0F);
     touched.clear();
     std::size_t read = 0;
+    const std::size_t budget = scratch.postingBudget != 0 ? scratch.postingBudget : postingBudget_;
     for (std::size_t t = 0; t < known.size(); ++t) {
         const std::uint32_t term = known[t].term;
         const std::size_t len = df(term);
-        if (t > 0 && read + len > postingBudget_) break;
+        if (t > 0 && read + len > budget) break;
         read += len;
         const float w = known[t].weight * termWeights_[term];
         const std::uint32_t* p = postings_.data() + postingStart_[term];

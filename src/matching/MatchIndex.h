@@ -43,6 +43,10 @@ public:
     // Working space of a query. Queries that each bring one may run on several threads at once,
     // as long as nothing builds meanwhile; the calls without one use the index's.
     class Scratch {
+    public:
+        // Posting entries a query with this working space reads; 0: the index's budget.
+        std::size_t postingBudget = 0;
+
     private:
         friend class MatchIndex;
         std::vector<float> scores;

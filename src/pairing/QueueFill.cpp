@@ -1,9 +1,11 @@
 #include "pairing/QueueFill.h"
 
 #include "matching/BestCandidateFinder.h"
+#include "matching/ParallelWork.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -65,15 +67,23 @@ void QueueFill::work()
     if (worker_.stopAsked()) return;
     emit progress(2);
     int last = 2;
-    const std::optional<std::vector<BestCandidates>> best =
-        BestCandidateFinder::find(*other_, records, [&](std::size_t done, std::size_t total) {
+    // As the likely search reads the index (its posting budget: the best candidate is nearly
+    // always found within it, see docs/queue.md), on half the cores, two at least: the window,
+    // the server and the operator's other work keep the rest.
+    BestCandidateFinder::Options options;
+    options.postingBudget = BestCandidateFinder::kPostingBudget;
+    options.threads = std::max(2, parallelwork::threads() / 2);
+    const std::optional<std::vector<BestCandidates>> best = BestCandidateFinder::find(
+        *other_, records,
+        [&](std::size_t done, std::size_t total) {
             const int percent = 2 + int(total ? 97 * done / total : 97);
             if (percent != last) {
                 last = percent;
                 emit progress(percent);
             }
             return !worker_.stopAsked();
-        });
+        },
+        options);
     if (!best || worker_.stopAsked()) return;
     auto queue = std::make_shared<WorkQueue>();
     queue->reset(WorkQueue::seedsOf(*best));

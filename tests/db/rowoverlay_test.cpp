@@ -62,6 +62,45 @@ TEST_F(RowOverlayTest, AnyRowReadsAsAnIntegerNullAsZeroAndATextThatIsNoNumberRai
     EXPECT_THROW(rows.integer(0, 1), EDatabaseError);
 }
 
+// findInteger finds the row integer() reads as the value, whether the value comes from the
+// result's bytes or from a row changed or added here, and a text that is no number as none.
+TEST_F(RowOverlayTest, FindIntegerFindsTheRowIntegerReadsAsTheValue)
+{
+    rows.reset(ResultSet::made({QStringLiteral("kod"), QStringLiteral("nev")}, {{v("7"), v("Alma")},
+                                                                                {v(" 12 "), v("Birs")},
+                                                                                {std::nullopt, v("Cseresznye")},
+                                                                                {v("x5"), v("Dió")},
+                                                                                {v("4294967303"), v("Eper")},
+                                                                                {v("12"), v("Füge")}}),
+               {0, 1});
+    rows.beginEdit(0);
+    rows.keepTyped(0, QStringLiteral("30"));
+    struct Case {
+        long long value;
+        int row;
+    };
+    const Case cases[] = {
+        {7, -1},          // row 0 reads as typed now
+        {30, 0},          // the typed text
+        {12, 1},          // spaces around, the first of two
+        {0, 2},           // NULL reads as 0
+        {5, -1},          // "x5" is no number
+        {4294967303, -1}, // beyond an int, as integer() would not read it
+        {99, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rows.findInteger(0, c.value), c.row) << c.value;
+        if (c.row >= 0) {
+            EXPECT_EQ(rows.integer(c.row, 0), c.value) << c.value;
+        }
+    }
+    rows.cancelEdit();
+    rows.beginInsert(0);
+    rows.store(0, v("55"));
+    EXPECT_EQ(rows.findInteger(0, 55), 0) << "a new row";
+    EXPECT_EQ(rows.findInteger(0, 7), 1) << "the rows after it moved one down";
+}
+
 TEST_F(RowOverlayTest, AnEditedRowDiffersOnlyWhileItHoldsAnotherValue)
 {
     rows.beginEdit(1);

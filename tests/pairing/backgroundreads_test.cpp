@@ -152,3 +152,53 @@ TEST(BackgroundReads, ALoaderClosesItsSessionOnceItHasRead)
 }
 
 } // namespace
+
+namespace {
+
+// While work on another thread reads a workspace's indexes (the work queue's fill holds them),
+// a rebuild that ends and new weights wait until the hold is released; pairings hide records at
+// once, in the index that serves and in the one waiting.
+TEST(SuggestionIndexesHold, ARebuildAndNewWeightsWaitForTheHoldAndPairingsDoNot)
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("INSERT INTO partner_3 VALUES (1, 'Alfa Kft.'), (2, 'Béta Bt.'); "
+                           "INSERT INTO partner_4 VALUES (11, 'Alfa Kft.'), (12, 'Beta Bt')"));
+    const SuggestionSource source = sourceOf(db);
+    SuggestionIndexes indexes([source] { return source; });
+    const WorkspaceSpec& design = partnerWorkspace();
+    ASSERT_TRUE(eventually([&] {
+        return indexes.index(design, Side::Billing) != nullptr && indexes.index(design, Side::Logistics) != nullptr;
+    }));
+    const std::shared_ptr<const MatchIndex> billing = indexes.shared(design, Side::Billing);
+    const std::shared_ptr<const MatchIndex> logistics = indexes.shared(design, Side::Logistics);
+    EXPECT_EQ(billing->querySide(), logistics.get());
+
+    std::shared_ptr<void> hold = indexes.hold(WorkspaceKind::Partner);
+    RankingWeights learned = RankingWeights::defaults();
+    learned.origin = RankingWeights::Origin::Learned;
+    learned.lead = 1.25;
+    indexes.setWeights(WorkspaceKind::Partner, learned);
+    indexes.rebuildAll();
+    ASSERT_TRUE(eventually(
+        [&] { return indexes.progress(design, Side::Billing) < 0 && indexes.progress(design, Side::Logistics) < 0; }));
+    EXPECT_EQ(indexes.index(design, Side::Billing), billing.get()) << "replaced while held";
+    EXPECT_EQ(indexes.index(design, Side::Logistics), logistics.get());
+    EXPECT_EQ(billing->weights().origin, RankingWeights::Origin::Default) << "weighed anew while held";
+    EXPECT_EQ(billing->querySide(), logistics.get());
+    indexes.paired(WorkspaceKind::Partner, 1, 11);
+    EXPECT_FALSE(billing->contains(1));
+    EXPECT_FALSE(logistics->contains(11));
+
+    hold.reset();
+    const MatchIndex* rebuilt = indexes.index(design, Side::Billing);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, billing.get());
+    EXPECT_EQ(rebuilt->weights().origin, RankingWeights::Origin::Learned);
+    EXPECT_EQ(rebuilt->weights().lead, 1.25);
+    EXPECT_EQ(rebuilt->querySide(), indexes.index(design, Side::Logistics));
+    EXPECT_FALSE(rebuilt->contains(1)) << "the pairing made while it waited";
+    EXPECT_TRUE(rebuilt->contains(2));
+    EXPECT_FALSE(indexes.index(design, Side::Logistics)->contains(11));
+}
+
+} // namespace
