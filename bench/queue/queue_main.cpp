@@ -1,6 +1,6 @@
 // The suggestion window's work queue at N records per side, in the real main window:
 //
-//   velta_bench_queue [--size N] [--keys K] [--pgdir DIR]
+//   velta_bench_queue [--size N] [--keys K] [--pgdir DIR] [--shot FILE.png]
 //
 // A database of its own, prepared by tools/prepare-database.sh, holds N generated Hungarian
 // partner names per side (SyntheticNames: the billing side another system's spelling of each,
@@ -18,7 +18,8 @@
 //   digit, N, S  the same for each kind of key
 //   reload the reloads of the mapping view and both lists after each pairing, p50 / p99
 //   stall  the longest stall of the event loop while the keys were handled (reloads included)
-// Each line: "bench-queue <figure> n=<N> ...". The ratios are to the goals (50 ms p99 a key,
+// --shot saves a picture of the suggestion window while the queue fills. Each line:
+// "bench-queue <figure> n=<N> ...". The ratios are to the goals (50 ms p99 a key,
 // 100 ms the longest stall); never a pass or fail of the program.
 #include "BenchServer.h"
 #include "PgSession.h"
@@ -205,6 +206,7 @@ int main(int argc, char** argv)
     int n = 100'000;
     int keys = 300;
     QString pgdir = qEnvironmentVariable("VELTA_TEST_PGDIR");
+    QString shot;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--size")
@@ -213,9 +215,12 @@ int main(int argc, char** argv)
             keys = args[i + 1].toInt();
         else if (args[i] == u"--pgdir")
             pgdir = args[i + 1];
+        else if (args[i] == u"--shot")
+            shot = args[i + 1];
     }
     if (n < 1000 || keys < 8 || keys > n / 4 || pgdir.isEmpty()) {
-        std::fprintf(stderr, "usage: velta_bench_queue [--size N >= 1000] [--keys K, 8 <= K <= N/4] [--pgdir DIR]\n");
+        std::fprintf(stderr, "usage: velta_bench_queue [--size N >= 1000] [--keys K, 8 <= K <= N/4] [--pgdir DIR] "
+                             "[--shot FILE.png]\n");
         return 2;
     }
     // The tool's settings of this run only (the guard at its default threshold).
@@ -268,6 +273,10 @@ int main(int argc, char** argv)
             waitFor([&] { return !window->model()->candidates().empty(); }, 3600, "the first candidates");
             window->repaint();
             const double candidatesMs = msSince(f3);
+            if (!shot.isEmpty() && suggestions.filling(WorkspaceKind::Partner, Side::Billing)) {
+                waitFor([&] { return window->statusLabel()->text().contains(u'%'); }, 60, "the fill's status");
+                window->grab().save(shot);
+            }
             waitFor([&] { return suggestions.queue(WorkspaceKind::Partner, Side::Billing) != nullptr; }, 4 * 3600,
                     "the queue");
             QApplication::processEvents();

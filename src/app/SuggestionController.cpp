@@ -517,12 +517,10 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done,
     }
     const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
     const MatchIndex* own = indexes_->index(ws.design(), side);
+    // A record whose best candidate was paired elsewhere is ranked again as the fill ranked it.
     const auto refresh = [&](int code) -> WorkQueue::Seed {
         if (!other || !own) return {code, 0, 0.0};
-        const std::vector<MatchCandidate> top = other->top(own->nameOf(code), 1);
-        // On the seeds' scale (BestCandidates: the similarity times 100).
-        return top.empty() ? WorkQueue::Seed{code, 0, 0.0}
-                           : WorkQueue::Seed{code, top.front().code, top.front().similarity * 100.0};
+        return QueueFill::seedOf(*own, *other, code);
     };
     const std::optional<int> next = q->queue.next(refresh);
     waiting_.code = 0;

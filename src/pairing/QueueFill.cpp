@@ -1,6 +1,5 @@
 #include "pairing/QueueFill.h"
 
-#include "matching/BestCandidateFinder.h"
 #include "matching/ParallelWork.h"
 
 #include <QThread>
@@ -35,6 +34,28 @@ QueueFill::~QueueFill()
     worker_.stop();
 }
 
+BestCandidateFinder::Options QueueFill::searchOptions()
+{
+    // As the likely search reads the index (its posting budget: the best candidate is nearly
+    // always found within it, see docs/queue.md), on half the cores, two at least: the window,
+    // the server and the operator's other work keep the rest.
+    BestCandidateFinder::Options options;
+    options.postingBudget = BestCandidateFinder::kPostingBudget;
+    options.threads = std::max(2, parallelwork::threads() / 2);
+    return options;
+}
+
+WorkQueue::Seed QueueFill::seedOf(const MatchIndex& own, const MatchIndex& other, int code)
+{
+    const std::optional<MatchRecord> record = own.record(code);
+    if (!record) return {code, 0, 0.0};
+    BestCandidateFinder::Options options = searchOptions();
+    options.threads = 1;
+    const std::optional<std::vector<BestCandidates>> best = BestCandidateFinder::find(other, {*record}, {}, options);
+    if (!best || best->empty()) return {code, 0, 0.0};
+    return WorkQueue::seedsOf(*best).front();
+}
+
 void QueueFill::start()
 {
     started_ = true;
@@ -67,12 +88,6 @@ void QueueFill::work()
     if (worker_.stopAsked()) return;
     emit progress(2);
     int last = 2;
-    // As the likely search reads the index (its posting budget: the best candidate is nearly
-    // always found within it, see docs/queue.md), on half the cores, two at least: the window,
-    // the server and the operator's other work keep the rest.
-    BestCandidateFinder::Options options;
-    options.postingBudget = BestCandidateFinder::kPostingBudget;
-    options.threads = std::max(2, parallelwork::threads() / 2);
     const std::optional<std::vector<BestCandidates>> best = BestCandidateFinder::find(
         *other_, records,
         [&](std::size_t done, std::size_t total) {
@@ -83,7 +98,7 @@ void QueueFill::work()
             }
             return !worker_.stopAsked();
         },
-        options);
+        searchOptions());
     if (!best || worker_.stopAsked()) return;
     auto queue = std::make_shared<WorkQueue>();
     queue->reset(WorkQueue::seedsOf(*best));

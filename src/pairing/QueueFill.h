@@ -1,5 +1,6 @@
 #pragma once
 
+#include "matching/BestCandidateFinder.h"
 #include "matching/MatchIndex.h"
 #include "matching/WorkQueue.h"
 #include "pairing/WorkerThread.h"
@@ -24,6 +25,12 @@ public:
     QueueFill(std::shared_ptr<const MatchIndex> own, std::shared_ptr<const MatchIndex> other,
               std::shared_ptr<void> hold, QObject* parent = nullptr);
     ~QueueFill() override; // stops the work and waits for its thread
+
+    // How the fill searches the other side's index (BestCandidateFinder::find).
+    static BestCandidateFinder::Options searchOptions();
+    // A record of own ranked again as the fill ranked it, on the caller's thread: its seed now
+    // (best 0 when it has no candidate left, or is not in own).
+    static WorkQueue::Seed seedOf(const MatchIndex& own, const MatchIndex& other, int code);
 
     void start();
     // Asks the work to stop and deletes the fill once its thread has ended, without waiting for
