@@ -1,6 +1,6 @@
 // The suggestion window's work queue at N records per side, in the real main window:
 //
-//   velta_bench_queue [--size N] [--keys K] [--pgdir DIR] [--shot FILE.png]
+//   velta_bench_queue [--size N] [--keys K] [--pgdir DIR] [--shot FILE.png] [--keep]
 //
 // A database of its own, prepared by tools/prepare-database.sh, holds N generated Hungarian
 // partner names per side (SyntheticNames: the billing side another system's spelling of each,
@@ -18,7 +18,9 @@
 //   digit, N, S  the same for each kind of key
 //   reload the reloads of the mapping view and both lists after each pairing, p50 / p99
 //   stall  the longest stall of the event loop while the keys were handled (reloads included)
-// --shot saves a picture of the suggestion window while the queue fills. Each line:
+// --shot saves a picture of the suggestion window while the queue fills. --keep keeps the
+// database afterwards and takes one of the size kept before (its pairs and decisions removed),
+// for profiling runs; the figures are made on a new one. Each line:
 // "bench-queue <figure> n=<N> ...". The ratios are to the goals (50 ms p99 a key,
 // 100 ms the longest stall); never a pass or fail of the program.
 #include "BenchServer.h"
@@ -207,20 +209,30 @@ int main(int argc, char** argv)
     int keys = 300;
     QString pgdir = qEnvironmentVariable("VELTA_TEST_PGDIR");
     QString shot;
+    bool keep = false;
     const QStringList args = QCoreApplication::arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--size")
-            n = args[i + 1].toInt();
-        else if (args[i] == u"--keys")
-            keys = args[i + 1].toInt();
-        else if (args[i] == u"--pgdir")
-            pgdir = args[i + 1];
-        else if (args[i] == u"--shot")
-            shot = args[i + 1];
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const QString value = i + 1 < args.size() ? args[i + 1] : QString();
+        if (a == u"--keep") {
+            keep = true;
+            continue;
+        }
+        if (a == u"--size")
+            n = value.toInt();
+        else if (a == u"--keys")
+            keys = value.toInt();
+        else if (a == u"--pgdir")
+            pgdir = value;
+        else if (a == u"--shot")
+            shot = value;
+        else
+            n = 0; // the usage below
+        ++i;
     }
     if (n < 1000 || keys < 8 || keys > n / 4 || pgdir.isEmpty()) {
         std::fprintf(stderr, "usage: velta_bench_queue [--size N >= 1000] [--keys K, 8 <= K <= N/4] [--pgdir DIR] "
-                             "[--shot FILE.png]\n");
+                             "[--shot FILE.png] [--keep]\n");
         return 2;
     }
     // The tool's settings of this run only (the guard at its default threshold).
@@ -237,7 +249,18 @@ int main(int argc, char** argv)
         const BenchServer server = BenchServer::load(pgdir);
         QElapsedTimer setup;
         setup.start();
-        fill(server, database, n);
+        bool kept = false;
+        if (keep) {
+            try {
+                PgSession raw(server.application(database));
+                kept = raw.query("SELECT count(*) FROM partner_3").value(0, 0).toInt() == n;
+                if (kept)
+                    raw.command("DELETE FROM partner_kodok; DELETE FROM parositas_dontes; DELETE FROM parositas_naplo");
+            } catch (const std::exception&) {
+                kept = false;
+            }
+        }
+        if (!kept) fill(server, database, n);
         std::fprintf(stderr, "bench-queue: N=%d filled and prepared in %.1f s\n", n, double(setup.elapsed()) / 1000.0);
 
         ConnectionSettings settings;
@@ -348,7 +371,7 @@ int main(int argc, char** argv)
                         keysStall, keysStall / 100.0);
             std::fflush(stdout);
         }
-        server.dropDatabase(database);
+        if (!keep) server.dropDatabase(database);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velta_bench_queue: %s\n", e.what());
         return 1;

@@ -87,10 +87,22 @@ int RowOverlay::integer(int row, int field) const
 
 int RowOverlay::findInteger(int field, long long value) const
 {
+    // integer() reads an int: nothing holds a value beyond one.
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return -1;
     const int col = column(field);
     const int rows = count();
+    // The value as the server writes an integer: a row holding exactly these bytes holds it.
+    const QByteArray text = QByteArray::number(value);
     for (int row = 0; row < rows; ++row) {
         const int r = ref(row);
+        if (r >= 0 && result_.rawLength(r, col) == text.size()) {
+            if (std::memcmp(result_.rawValue(r, col), text.constData(), size_t(text.size())) == 0 &&
+                (value != 0 || !result_.valueIsNull(r, col)))
+                return row;
+            // The same length with other bytes: another integer, unless written otherwise (" 7", "+7").
+            const char first = result_.rawValue(r, col)[0];
+            if ((first >= '1' && first <= '9') || first == '-') continue;
+        }
         if (r >= 0) {
             // As integer() reads it, without decoding the text: NULL and "" are 0.
             const QByteArray raw =
@@ -99,8 +111,7 @@ int RowOverlay::findInteger(int field, long long value) const
                     : QByteArray::fromRawData(result_.rawValue(r, col), result_.rawLength(r, col)).trimmed();
             bool ok = raw.isEmpty();
             const long long v = ok ? 0 : raw.toLongLong(&ok);
-            if (ok && v == value && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-                return row;
+            if (ok && v == value) return row;
             continue;
         }
         try {

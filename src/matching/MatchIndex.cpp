@@ -2,6 +2,7 @@
 
 #include "matching/NameComparison.h"
 #include "matching/NameFeatures.h"
+#include "matching/ParallelWork.h"
 
 #include <QStringEncoder>
 
@@ -344,15 +345,25 @@ std::vector<RankedCandidate> MatchIndex::judged(const QString& name, int queryCo
 {
     std::vector<RankedCandidate> result = ranked(name, k, 0, scratch_);
     if (!querySide_) return result;
-    for (RankedCandidate& c : result) {
-        const std::vector<RankedCandidate> back =
-            querySide_->ranked(c.candidate.name, static_cast<int>(kLeadPool), kLeadPool, querySide_->scratch_);
-        const auto self = std::find_if(back.begin(), back.end(),
-                                       [queryCode](const RankedCandidate& b) { return b.candidate.code == queryCode; });
-        const double there = self == back.end() ? 0.0 : self->candidate.similarity;
-        c.candidate.similarity = std::min(c.candidate.similarity, there);
-        c.candidate.score = static_cast<int>(std::lround(c.candidate.similarity * 100.0));
-    }
+    // The candidates' questions back are independent: spread over a few threads, each with
+    // working space of its own kept between calls, so that a list costs about one question more
+    // than the ranking at a million records, not ten.
+    const int parts = std::max(1, std::min({parallelwork::threads(), static_cast<int>(judgeScratch_.size()),
+                                            static_cast<int>(result.size())}));
+    parallelwork::forParts(parts, [&](int part) {
+        for (std::size_t i = static_cast<std::size_t>(part); i < result.size(); i += static_cast<std::size_t>(parts)) {
+            RankedCandidate& c = result[i];
+            const std::vector<RankedCandidate> back =
+                querySide_->ranked(c.candidate.name, static_cast<int>(kLeadPool), kLeadPool,
+                                   judgeScratch_[static_cast<std::size_t>(part)]);
+            const auto self = std::find_if(back.begin(), back.end(), [queryCode](const RankedCandidate& b) {
+                return b.candidate.code == queryCode;
+            });
+            const double there = self == back.end() ? 0.0 : self->candidate.similarity;
+            c.candidate.similarity = std::min(c.candidate.similarity, there);
+            c.candidate.score = static_cast<int>(std::lround(c.candidate.similarity * 100.0));
+        }
+    });
     std::stable_sort(result.begin(), result.end(), [](const RankedCandidate& a, const RankedCandidate& b) {
         return a.candidate.similarity != b.candidate.similarity ? a.candidate.similarity > b.candidate.similarity
                                                                 : a.candidate.code < b.candidate.code;
@@ -451,14 +462,20 @@ QString MatchIndex::detailAt(std::size_t record) const
     return QString::fromUtf8(sep + 1, end - sep - 1);
 }
 
+std::size_t MatchIndex::scratchBytes(const Scratch& s)
+{
+    return s.scores.capacity() * sizeof(float) + s.touched.capacity() * sizeof(std::uint32_t);
+}
+
 std::size_t MatchIndex::memoryBytes() const
 {
     return codes_.capacity() * sizeof(std::int32_t) + norms_.capacity() * sizeof(float) + hidden_.capacity() +
            static_cast<std::size_t>(text_.capacity()) + textStart_.capacity() * sizeof(std::uint32_t) +
            terms_.memoryBytes() + termWeights_.capacity() * sizeof(float) +
            termRecords_.capacity() * sizeof(std::uint32_t) + postingStart_.capacity() * sizeof(std::uint32_t) +
-           postings_.capacity() * sizeof(std::uint32_t) + scratch_.scores.capacity() * sizeof(float) +
-           scratch_.touched.capacity() * sizeof(std::uint32_t);
+           postings_.capacity() * sizeof(std::uint32_t) + scratchBytes(scratch_) +
+           std::accumulate(judgeScratch_.begin(), judgeScratch_.end(), std::size_t{0},
+                           [](std::size_t sum, const Scratch& s) { return sum + scratchBytes(s); });
 }
 
 std::vector<MatchRecord> MatchIndex::shownRecords() const

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -133,6 +134,7 @@ private:
 
     std::int64_t indexOf(int code) const;
     bool isHidden(std::size_t record) const;
+    static std::size_t scratchBytes(const Scratch& s);
     std::vector<std::uint32_t> gather(const NormalizedName& query, std::size_t count, Scratch& scratch) const;
     float plainIdf(std::uint64_t hash) const;
     std::uint32_t countOf(std::uint64_t hash) const;
@@ -166,6 +168,8 @@ private:
     const MatchIndex* querySide_{nullptr};
     PairSide side_{PairSide::Second};
 
-    // Working space of the queries without one of their own, kept between queries.
+    // Working space of the queries without one of their own, kept between queries, and of
+    // judged()'s questions to the query side, one per thread they run on.
     mutable Scratch scratch_;
+    mutable std::array<Scratch, MatchIndex::kDefaultTop> judgeScratch_;
 };
