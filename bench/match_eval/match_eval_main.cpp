@@ -306,6 +306,7 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
     }
     std::size_t shown = 0;
     double sum = 0.0;
+    double listedSum = 0.0;
     double baseSum = 0.0;
     double worst = 1e9;
     QString worstSet;
@@ -317,6 +318,7 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
         const Recall r = MatchEvaluation::recall(p.queries, w);
         p.figures.recallAt1 = r.at1;
         p.figures.recallAt10 = r.at10;
+        p.figures.listedAt1 = MatchEvaluation::listedAt1(p.set, w, misses);
         const QString prefix = p.set.name + u' ';
         print(prefix + p.figures.line());
         // Sure and likely pairs are found from both sides: a set turned round has the same.
@@ -326,6 +328,7 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
             print(prefix + learnLine(p.queries, w, k));
         }
         sum += r.at1;
+        listedSum += *p.figures.listedAt1;
         baseSum += p.figures.reference->at1;
         const double diff = r.at1 - p.figures.reference->at1;
         if (diff < worst) {
@@ -334,13 +337,14 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
         }
     }
     const double n = static_cast<double>(shown);
-    print(QStringLiteral("mean sets=%1 recall@1=%2 base@1=%3 diff=%4 worst=%5 (%6)")
+    print(QStringLiteral("mean sets=%1 recall@1=%2 f3@1=%7 base@1=%3 diff=%4 worst=%5 (%6)")
               .arg(shown)
               .arg(sum / n, 0, 'f', 3)
               .arg(baseSum / n, 0, 'f', 3)
               .arg((sum - baseSum) / n, 0, 'f', 3)
               .arg(worst, 0, 'f', 3)
-              .arg(worstSet));
+              .arg(worstSet)
+              .arg(listedSum / n, 0, 'f', 3));
     return 0;
 }
 
