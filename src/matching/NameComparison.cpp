@@ -247,6 +247,27 @@ bool comesFirst(const NameProfile& a, const NameProfile& b)
     return a.accented < b.accented;
 }
 
+// The numbers of a name (in their order) that the shared ones, sorted, do not account for,
+// written together.
+QString digitsBeyond(const std::vector<QString>& numbers, const std::vector<QString>& shared)
+{
+    std::vector<bool> used(shared.size(), false);
+    QString rest;
+    for (const QString& n : numbers) {
+        bool taken = false;
+        for (auto it = std::lower_bound(shared.begin(), shared.end(), n); it != shared.end() && *it == n; ++it) {
+            const auto at = static_cast<std::size_t>(it - shared.begin());
+            if (!used[at]) {
+                used[at] = true;
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) rest += n;
+    }
+    return rest;
+}
+
 } // namespace
 
 std::vector<int> WordExplanation::positions(std::uint64_t mask, int count)
@@ -368,6 +389,7 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf, 
         p.joined += w;
         if (w.size() >= 4 && std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); })) p.codes << w;
     }
+    p.numbersInOrder = p.numbers;
     std::sort(p.numbers.begin(), p.numbers.end());
     p.family.sort();
     return p;
@@ -451,7 +473,13 @@ PairFeatures NameComparison::compare(const NameProfile& first, const NameProfile
                               std::back_inserter(shared));
         const std::size_t all = q.numbers.size() + o.numbers.size() - shared.size();
         f[PairFeatures::NumbersShared] = static_cast<double>(shared.size()) / static_cast<double>(all);
-        f[PairFeatures::NumbersClash] = shared.empty() ? 1.0 : 0.0;
+        // Each name holding a number the other lacks is two sizes, types or years ("M8 10 mm" /
+        // "M10 10 mm", 10 shared), unless the numbers left are the same digits grouped otherwise
+        // ("4.557.435" / "4557435"). A number more on one side only is a pack or a detail the other
+        // system left out.
+        const QString restQ = digitsBeyond(q.numbersInOrder, shared);
+        const QString restO = digitsBeyond(o.numbersInOrder, shared);
+        f[PairFeatures::NumbersClash] = !restQ.isEmpty() && !restO.isEmpty() && restQ != restO ? 1.0 : 0.0;
     } else if (q.numbers.empty() != o.numbers.empty()) {
         f[PairFeatures::NumbersOneSide] = 1.0;
     }

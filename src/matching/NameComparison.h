@@ -35,13 +35,15 @@ struct NameProfile {
     double gramNorm{0.0};
     double wordNorm{0.0};
     double indexNorm{0.0};
-    std::vector<QString> numbers; // runs of digits, sorted
-    QString form;                 // the company form, empty when none
-    QStringList family;           // the families its family words name ("tarsa", "testverek"), sorted
-    QStringList codes;            // words with a digit, four characters or longer
-    QString joined;               // the folded words written together
-    int length{0};                // characters of the folded words
-    double largestIdf{0.0};       // the idf of a word no record of the side searched holds
+    // Runs of digits and Roman numerals, sorted, and as they stand in the name.
+    std::vector<QString> numbers;
+    std::vector<QString> numbersInOrder;
+    QString form;           // the company form, empty when none
+    QStringList family;     // the families its family words name ("tarsa", "testverek"), sorted
+    QStringList codes;      // words with a digit, four characters or longer
+    QString joined;         // the folded words written together
+    int length{0};          // characters of the folded words
+    double largestIdf{0.0}; // the idf of a word no record of the side searched holds
 };
 
 // Which words of the two names compared the other name leaves unexplained: bit i of first is
