@@ -289,13 +289,16 @@ void SuggestionController::update()
         const auto first = rejected_.lower_bound({ws.design().kind, side, code, 0});
         const auto last = rejected_.upper_bound({ws.design().kind, side, code, std::numeric_limits<int>::max()});
         // Each candidate scored as the likely pairs' search scores the pair: the lower of the two
-        // sides' scores, the record's own side weighing its name.
+        // sides' scores, the record's own side weighing its name; the words of the candidate's
+        // name that the judgement left unexplained in bold, as in the "biztos párok" window.
         for (RankedCandidate& r :
              index->judged(name, code, MatchIndex::kDefaultTop + int(std::distance(first, last)))) {
             if (isRejected(r.candidate)) continue;
             if (candidates.size() == size_t(MatchIndex::kDefaultTop)) break;
-            explained.push_back({LikelyPairsModel::markDiffering(r.candidate.name, name),
-                                 SuggestionExplanation::clashesOf(r.features)});
+            explained.push_back(
+                {LikelyPairsModel::markSpans(r.candidate.name,
+                                             WordExplanation::spansOf(r.candidate.name, index->kind(), r.words.second)),
+                 SuggestionExplanation::clashesOf(r.features)});
             candidates.push_back(std::move(r.candidate));
         }
     }

@@ -62,7 +62,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     QFont bold = likelyTitle->font();
     bold.setBold(true);
     likelyTitle->setFont(bold);
-    likelyModel_ = new LikelyPairsModel(LikelyPairsModel::Marks::Differing, this);
+    likelyModel_ = new LikelyPairsModel(this);
     likelyGrid_ = new QTableView(this);
     likelyGrid_->setObjectName(QStringLiteral("Grid_valoszinu_parok"));
     likelyGrid_->setModel(likelyModel_);
@@ -96,7 +96,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     auto* reviewTitle = new QLabel(QStringLiteral("átnézendő"), this);
     reviewTitle->setObjectName(QStringLiteral("Label_atnezendo_cim"));
     reviewTitle->setFont(bold);
-    reviewModel_ = new LikelyPairsModel(LikelyPairsModel::Marks::Unexplained, this);
+    reviewModel_ = new LikelyPairsModel(this);
     reviewGrid_ = new QTableView(this);
     reviewGrid_->setObjectName(QStringLiteral("Grid_atnezendo_parok"));
     reviewGrid_->setModel(reviewModel_);

@@ -270,6 +270,16 @@ QString digitsBeyond(const std::vector<QString>& numbers, const std::vector<QStr
 
 } // namespace
 
+std::vector<TextSpan> WordExplanation::spansOf(const QString& name, NameKind kind, std::uint64_t mask)
+{
+    if (mask == 0) return {};
+    const std::vector<TextSpan> spans = NameNormalizer::spans(name, kind);
+    std::vector<TextSpan> out;
+    for (const int i : positions(mask, static_cast<int>(spans.size())))
+        out.push_back(spans[static_cast<std::size_t>(i)]);
+    return out;
+}
+
 std::vector<int> WordExplanation::positions(std::uint64_t mask, int count)
 {
     std::vector<int> out;

@@ -56,6 +56,8 @@ struct WordExplanation {
     bool complete() const { return first == 0 && second == 0; }
     // The positions of the words a mask marks, below count.
     static std::vector<int> positions(std::uint64_t mask, int count);
+    // Where the words a mask marks stand in name (NameNormalizer::spans).
+    static std::vector<TextSpan> spansOf(const QString& name, NameKind kind, std::uint64_t mask);
 };
 
 // Compares two names feature by feature (see PairFeatures). The idf of a feature hash and the

@@ -295,8 +295,8 @@ TEST_P(SuggestionQueue, TheGuardAsksBelowTheThresholdAndForAnotherRecordsBetterM
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
-// Each candidate explained: the words the record's name does not explain in bold, and the
-// clashes (company form, number) in their own column.
+// Each candidate explained: the words the record's name does not explain in bold (a company
+// form is no such word), and the clashes (company form, number) in their own column.
 TEST_P(SuggestionQueue, CandidatesShowTheirUnexplainedWordsAndClashes)
 {
     TestDatabase db;
@@ -312,7 +312,7 @@ TEST_P(SuggestionQueue, CandidatesShowTheirUnexplainedWordsAndClashes)
     EXPECT_EQ(m->index(0, m->clashColumn()).data().toString(), QString());
     EXPECT_EQ(m->index(1, m->clashColumn()).data().toString(), QStringLiteral("≠ forma, szám"));
     EXPECT_EQ(m->index(1, m->nameColumn()).data(SuggestionModel::MarkedRole).toString(),
-              QStringLiteral("Pannon <b>2003</b> Asztalosipari <b>Kft</b>."));
+              QStringLiteral("Pannon <b>2003</b> Asztalosipari Kft."));
     // The name takes the width the other columns leave.
     const QTableView* view = window->view();
     EXPECT_GT(view->columnWidth(m->nameColumn()), view->columnWidth(0) + view->columnWidth(1));
