@@ -7,6 +7,10 @@
 //       the learning figures. --misses lists the misses and the wrong pairs of every group.
 //   velta_match_eval [--misses] [--queries Q] --synthetic N
 //       the same on N generated Hungarian partner names (the reference only up to 20,000).
+//   velta_match_eval [--queries Q] --judged N
+//       the suggestion window's list (MatchIndex::judged) against one side's ranking, timed:
+//       N generated partner names and a variant of each on the other side, Q of the variants
+//       asking (2,000 unless given); one line "judged n=... p50_ms=... p99_ms=... plain_p50_ms=...".
 //   velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...
 //       every set folder under the DIRs (and with --generated the generated Hungarian sets), each
 //       ranked with weights estimated without it; a last line compares recall@1 with the reference.
@@ -80,6 +84,7 @@ int usage()
         stderr,
         "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
         "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
+        "       velta_match_eval [--queries Q] --judged N\n"
         "       velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
         "       velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B "
         "MATCHES\n"
@@ -423,6 +428,60 @@ EvalFigures evaluateSynthetic(std::size_t count, std::size_t queryCount, bool mi
                                 names.size() <= 20000);
 }
 
+// The suggestion window's judged list against the plain ranking of one side, on N generated
+// partner names (the logistics side) and a variant of each (the billing side), both indexed as
+// the window indexes them, each weighing the other's queries.
+int timeJudged(std::size_t count, std::size_t queryCount)
+{
+    SyntheticNames generator;
+    const std::vector<QString> names = generator.names(count);
+    std::vector<QString> variants;
+    variants.reserve(names.size());
+    for (const QString& n : names) variants.push_back(generator.variant(n));
+    MatchIndex billing(NameKind::Partner);
+    MatchIndex logistics(NameKind::Partner);
+    billing.setSide(PairSide::First);
+    billing.build(MatchEvaluation::recordsOf(variants));
+    logistics.build(MatchEvaluation::recordsOf(names));
+    billing.setQuerySide(&logistics);
+    logistics.setQuerySide(&billing);
+    if (queryCount == 0) queryCount = 2000;
+    queryCount = std::min(queryCount, names.size());
+    std::vector<double> plain;
+    std::vector<double> judged;
+    std::size_t plainFirst = 0;
+    std::size_t judgedFirst = 0;
+    QElapsedTimer timer;
+    for (std::size_t q = 0; q < queryCount; ++q) {
+        const std::size_t i = q * names.size() / queryCount;
+        const int code = static_cast<int>(i) + 1;
+        timer.start();
+        const std::vector<RankedCandidate> one = logistics.ranked(variants[i], MatchIndex::kDefaultTop);
+        plain.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        const std::vector<RankedCandidate> both = logistics.judged(variants[i], code);
+        judged.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        plainFirst += !one.empty() && one.front().candidate.code == code ? 1 : 0;
+        judgedFirst += !both.empty() && both.front().candidate.code == code ? 1 : 0;
+    }
+    const auto at = [](std::vector<double> v, double share) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(share * static_cast<double>(v.size() - 1) + 0.5))];
+    };
+    const double n = static_cast<double>(queryCount);
+    print(QStringLiteral("judged n=%1 records=%2 p50_ms=%3 p99_ms=%4 plain_p50_ms=%5 plain_p99_ms=%6 f3@1=%7 "
+                         "recall@1=%8")
+              .arg(queryCount)
+              .arg(names.size())
+              .arg(at(judged, 0.5), 0, 'f', 2)
+              .arg(at(judged, 0.99), 0, 'f', 2)
+              .arg(at(plain, 0.5), 0, 'f', 2)
+              .arg(at(plain, 0.99), 0, 'f', 2)
+              .arg(static_cast<double>(judgedFirst) / n, 0, 'f', 3)
+              .arg(static_cast<double>(plainFirst) / n, 0, 'f', 3));
+    return 0;
+}
+
 // Likely pairs between N generated partner names and a variant of each: both indexes built,
 // then every record's best candidates found as the window would do it in the background.
 int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t budget)
@@ -544,6 +603,7 @@ int main(int argc, char** argv)
     double margin = LikelyPairRule::kDefaultMargin;
     std::size_t queryCount = 0;
     long long synthetic = -1;
+    long long judgedCount = -1;
     long long likelyTime = -1;
     long long learnTime = -1;
     long long learnDecisions = 10000;
@@ -604,6 +664,9 @@ int main(int argc, char** argv)
         } else if (arg == "--synthetic" && i + 1 < args.size()) {
             synthetic = args.at(++i).toLongLong(&ok);
             ok = ok && synthetic > 0;
+        } else if (arg == "--judged" && i + 1 < args.size()) {
+            judgedCount = args.at(++i).toLongLong(&ok);
+            ok = ok && judgedCount > 0;
         } else if (arg == "--budget" && i + 1 < args.size()) {
             budget = args.at(++i).toULongLong(&ok);
         } else if (arg == "--likely-time" && i + 1 < args.size()) {
@@ -629,6 +692,7 @@ int main(int argc, char** argv)
         }
         if (learnTime > 0)
             return timeLearning(static_cast<std::size_t>(learnTime), static_cast<std::size_t>(learnDecisions));
+        if (judgedCount > 0) return timeJudged(static_cast<std::size_t>(judgedCount), queryCount);
         if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
         const OperatorOptions operatorOptions{AcceptGuard(guardThreshold), queueOrder, misses};
         if (simulateOperator && all) {
