@@ -35,10 +35,10 @@ struct NameProfile {
     double gramNorm{0.0};
     double wordNorm{0.0};
     double indexNorm{0.0};
-    // Runs of digits and Roman numerals, sorted; and as they stand in the name, each with the
-    // shape of its word, the digits written '#' ("m#", "#mm", "#x#.#mm#").
+    // Runs of digits and Roman numerals, sorted; and as they stand in the name, each as (shape,
+    // number), the shape that of its word with the digits written '#' ("m#", "#mm", "#x#.#mm#").
     std::vector<QString> numbers;
-    std::vector<std::pair<QString, QString>> shapedNumbers; // (shape, number)
+    std::vector<std::pair<QString, QString>> shapedNumbers;
     QString form;           // the company form, empty when none
     QStringList family;     // the families its family words name ("tarsa", "testverek"), sorted
     QStringList codes;      // words with a digit, four characters or longer
