@@ -166,6 +166,12 @@ TEST(LikelyPairs, ANumberOnEachSideTheOtherLacksTellsItemsApart)
         {"CSAVAR M8X10MM", "Csavar M8 x 10 mm", Kind::Likely},
         {"Festék fehér 2.5 l", "Festék fehér 2,5 l", Kind::Likely},
         {"Akkus fúró 18 V 4.557.435", "Akkus fúró 18 V 4557435", Kind::Likely},
+        // Numbers of another kind, grouped otherwise or an article number cut short are no clash;
+        // a size is no article number.
+        {"Csavar M8 10 mm", "Csavar M18 10 mm", Kind::Apart},
+        {"Ragasztóhabarcs 2079462 (1 db)", "Ragasztóhabarcs 500 ml 2079462", Kind::Likely},
+        {"Dübel 6x50 5 979 030", "Dübel 6x50 5979030", Kind::Likely},
+        {"Fúrókalapács 18 V 45954", "Fúrókalapács 18 V 4595465", Kind::Likely},
     };
     for (const JudgedCase& c : cases) {
         MatchIndex index(NameKind::Item);
