@@ -13,6 +13,7 @@
 #include "matching/BestCandidateFinder.h"
 #include "matching/PairRanking.h"
 #include "pairing/DecisionEvents.h"
+#include "pairing/NotPairWrite.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
 #include "pairing/WeightLearning.h"
@@ -29,8 +30,6 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <iterator>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -123,6 +122,16 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
             if (e.action == DecisionEvent::Action::Decide && e.kind == DecisionKind::NoCounterpart)
                 learning_->decidedNoCounterpart(e.workspace);
         });
+    }
+
+    // A "nem pár" stored or taken back (here or by another operator) leaves or rejoins the record's
+    // candidates, and a stored one is read by the next estimate from the table.
+    for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
+        form_.workspace(kind).whenNotPairChanged(this, [this](const NotPairEvent& e) {
+            if (e.action == NotPairEvent::Action::Add && e.stored) learning_->storedRejection(e.pair.workspace);
+            scheduleUpdate();
+        });
+        form_.workspace(kind).whenDecisionsReread(this, [this] { scheduleUpdate(); });
     }
 
     // The queues hear of every decision, this window's and the other operators', and of its undo.
@@ -282,17 +291,11 @@ void SuggestionController::update()
     std::vector<MatchCandidate> candidates;
     std::vector<SuggestionExplanation> explained;
     if (index) {
-        const auto isRejected = [&](const MatchCandidate& c) {
-            return rejected_.count({ws.design().kind, side, code, c.code}) > 0;
-        };
-        // Enough to fill the list after the candidates taken off it.
-        const auto first = rejected_.lower_bound({ws.design().kind, side, code, 0});
-        const auto last = rejected_.upper_bound({ws.design().kind, side, code, std::numeric_limits<int>::max()});
         // Each candidate scored as the likely pairs' search scores the pair: the lower of the two
-        // sides' scores, the record's own side weighing its name.
-        for (RankedCandidate& r :
-             index->judged(name, code, MatchIndex::kDefaultTop + int(std::distance(first, last)))) {
-            if (isRejected(r.candidate)) continue;
+        // sides' scores, the record's own side weighing its name; enough to fill the list after
+        // the candidates taken off it ("nem pár").
+        for (RankedCandidate& r : index->judged(name, code, MatchIndex::kDefaultTop + ws.notPairCount(side, code))) {
+            if (ws.isNotPair(side, code, r.candidate.code)) continue;
             if (candidates.size() == size_t(MatchIndex::kDefaultTop)) break;
             explained.push_back({LikelyPairsModel::markDiffering(r.candidate.name, name),
                                  SuggestionExplanation::clashesOf(r.features)});
@@ -434,11 +437,25 @@ void SuggestionController::rejectSelected()
         const int candidate = window_->selectedCode();
         if (candidate == 0 || !list.Active() || list.RecNo() < 0) return;
         const int code = list.FieldAsInteger(QStringLiteral("kod"));
-        if (!rejected_.insert({ws.design().kind, side, code, candidate}).second) return;
-        selectNext_ = std::max(0, window_->selectedRow());
-        learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
-        window_->showDecision(
-            QStringLiteral("Delete: %1 nem pár: %2").arg(recordText(side, code, shownName_)).arg(candidate));
+        if (ws.isNotPair(side, code, candidate)) return;
+        const int row = window_->selectedRow();
+        writing_ = true;
+        bool stored = false;
+        try {
+            stored = ws.rejectCandidate(side, code, candidate);
+        } catch (...) {
+            writing_ = false;
+            throw;
+        }
+        writing_ = false;
+        selectNext_ = std::max(0, row);
+        QString done = QStringLiteral("Delete: %1 nem pár: %2").arg(recordText(side, code, shownName_)).arg(candidate);
+        if (!stored) {
+            // Only this session knows it: the learning is told here (a stored one it reads from the table).
+            learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
+            done += u'\n' + NotPairWrite::noTableText();
+        }
+        window_->showDecision(done);
         update();
     });
 }
