@@ -286,6 +286,10 @@ void SuggestionController::update()
             status = QStringLiteral("%1 index készül: %2%").arg(sideCaption(s)).arg(progress);
         if (!status.isEmpty()) break;
     }
+    // "nem pár"s kept without their table: the window keeps saying where they live.
+    if (status.isEmpty() && unstoredNotPairs_.count(ws.design().kind))
+        status = QStringLiteral("\u201Enem pár\u201D csak ebben a munkamenetben: nincs parositas_nem_par tábla "
+                                "(tools/prepare-database.sh)");
     window_->showStatus(status);
     window_->showWeights(index ? index->weights().description() : QString());
     std::vector<MatchCandidate> candidates;
@@ -453,6 +457,7 @@ void SuggestionController::rejectSelected()
         if (!stored) {
             // Only this session knows it: the learning is told here (a stored one it reads from the table).
             learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
+            unstoredNotPairs_.insert(ws.design().kind);
             done += u'\n' + NotPairWrite::noTableText();
         }
         window_->showDecision(done);

@@ -108,6 +108,7 @@ private:
     bool writing_ = false;
     QString pressed_; // the key being handled, for the status line
     SuggestionWindow* window_ = nullptr;
+    std::set<WorkspaceKind> unstoredNotPairs_; // workspaces with a "nem pár" said without its table
     QPushButton* button_ = nullptr;
     std::map<WorkspaceKind, Side> followed_{{WorkspaceKind::Partner, Side::Billing},
                                             {WorkspaceKind::Item, Side::Billing}};

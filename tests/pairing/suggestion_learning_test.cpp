@@ -74,6 +74,8 @@ TEST(SuggestionRejection, DeleteTakesTheCandidateOffThatRecordsListForTheSession
     // Without the "nem pár" table it is kept for the session, and the window says so and how to get it.
     EXPECT_TRUE(window->decisionLabel()->text().contains(NotPairWrite::noTableText()))
         << window->decisionLabel()->text().toStdString();
+    EXPECT_TRUE(window->statusLabel()->text().contains(QStringLiteral("tools/prepare-database.sh")))
+        << window->statusLabel()->text().toStdString();
 
     // It stays off when the operator comes back to the record; other records still get it.
     clickName(w, ws.billingGrid, QStringLiteral("Kovács Építőipari Kft."));
