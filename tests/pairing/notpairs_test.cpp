@@ -7,9 +7,14 @@
 #include "MappingDump.h"
 #include "PairingWindow.h"
 #include "SuggestionWindowDriver.h"
+#include "db/DbTestFixture.h"
 
 #include "app/SuggestionController.h"
 #include "app/SuggestionWindow.h"
+#include "db/BackgroundSession.h"
+#include "db/Errors.h"
+#include "db/TZConnection.h"
+#include "db/TransactionGuard.h"
 #include "pairing/DecisionStore.h"
 #include "pairing/NotPairStore.h"
 #include "pairing/PairingJournal.h"
@@ -117,6 +122,47 @@ TEST(NotPairInWindow, StoredSharedWithinASecondTakenBackByCtrlZAndReadBackAtStar
     EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "0");
     for (WindowFixture* w : {&a, &b, &later})
         EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
+}
+
+// The table's writes, inside the caller's transaction only: one row per pair whichever side said
+// it, a second "nem pár" of the same pair (another operator's) changing nothing, taken back once.
+TEST(NotPairStoreWrites, OneRowPerPairOnlyInsideTheCallersTransaction)
+{
+    TestDatabase db;
+    prepareJournal(db);
+    TZConnection connection;
+    dbtest::pointAt(connection, db);
+    connection.Connect();
+    NotPairStore store;
+    ASSERT_TRUE(store.available(connection));
+    const NotPair billingSaid{WorkspaceKind::Partner, 17, 21, Side::Billing};
+    const NotPair logisticsSaid{WorkspaceKind::Partner, 17, 21, Side::Logistics};
+    const NotPair items{WorkspaceKind::Item, 17, 21, Side::Billing};
+
+    EXPECT_THROW(NotPairStore::add(connection, billingSaid), EDatabaseError);
+    const auto committed = [&](const std::function<bool()>& work) {
+        TransactionGuard transaction(connection);
+        const bool changed = work();
+        transaction.Commit();
+        return changed;
+    };
+    EXPECT_TRUE(committed([&] { return NotPairStore::add(connection, billingSaid); }));
+    EXPECT_FALSE(committed([&] { return NotPairStore::add(connection, logisticsSaid); })) << "the same pair";
+    EXPECT_TRUE(committed([&] { return NotPairStore::add(connection, items); }));
+    EXPECT_EQ(stored(db), (QList<QStringList>{{"partner", "17", "21", "3", PairingJournal::osUser()},
+                                              {"tetel", "17", "21", "3", PairingJournal::osUser()}}));
+    EXPECT_TRUE(NotPairStore::stored(connection, logisticsSaid));
+
+    BackgroundSession background(connection.address(),
+                                 {QStringLiteral("velta-teszt"), BackgroundSession::Texts::Utf8, 1000});
+    background.open();
+    EXPECT_EQ(NotPairStore::read(background, WorkspaceKind::Partner), std::vector<NotPair>{billingSaid});
+    background.close();
+
+    EXPECT_TRUE(committed([&] { return NotPairStore::remove(connection, logisticsSaid); }));
+    EXPECT_FALSE(committed([&] { return NotPairStore::remove(connection, billingSaid); }));
+    EXPECT_FALSE(NotPairStore::stored(connection, billingSaid));
+    EXPECT_EQ(stored(db).size(), 1);
 }
 
 struct PayloadCase {
