@@ -525,7 +525,10 @@ void SuggestionController::pairSelected()
         if (own) {
             const AcceptGuard guard(guardThreshold());
             Queue* q = queueOf(ws, side);
-            const auto undecided = [&](int c) { return c != code && (!q || q->queue.isUndecided(c)); };
+            // A rival answered "nem pár" with the candidate is known not to be its counterpart.
+            const auto undecided = [&](int c) {
+                return c != code && (!q || q->queue.isUndecided(c)) && !ws.isNotPair(side, c, chosen.code);
+            };
             if (const auto question =
                     guard.check(code, chosen, own->top(chosen.name, AcceptGuard::kRivals), undecided)) {
                 const QString rival = recordText(side, question->rival.code, question->rival.name);

@@ -22,7 +22,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
+#include <QTemporaryDir>
 
 using namespace testsupport;
 using namespace pairingtest;
@@ -122,6 +124,45 @@ TEST(NotPairInWindow, StoredSharedWithinASecondTakenBackByCtrlZAndReadBackAtStar
     EXPECT_EQ(db.scalar("SELECT count(*) FROM partner_kodok"), "0");
     for (WindowFixture* w : {&a, &b, &later})
         EXPECT_TRUE(w->failures().isEmpty()) << w->failures().join('\n').toStdString();
+}
+
+// The one-key accept's guard asks about another record's better match only while that record may
+// be the candidate's counterpart: one answered "nem pár" with it is no rival.
+TEST(NotPairAndGuard, ARecordAnsweredNotPairWithTheCandidateIsNoBetterMatch)
+{
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito"))
+        .setValue(QStringLiteral("matching/guardThreshold"), 0);
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    prepareJournal(db);
+    addRecord(db, ws, 3, 1, QStringLiteral("Kovács Kft."));
+    addRecord(db, ws, 3, 2, QStringLiteral("Kovács Építőipari Kft."));
+    addRecord(db, ws, 4, 11, QStringLiteral("KOVACS EPITOIPARI KFT"));
+    // Others on both sides, so that the words weigh as in real data.
+    const char* const others[] = {"Nagy Fuvarozó Bt.", "Szabó Pékség Kft.",  "Tóth Gépjavító Zrt.",
+                                  "Kiss Virág Bt.",    "Horváth Ács Kft.",   "Varga Kertészet Bt.",
+                                  "Molnár Festő Kft.", "Farkas Asztalos Bt."};
+    for (int i = 0; i < 8; ++i) {
+        addRecord(db, ws, 3, 101 + i, QString::fromUtf8(others[i]));
+        addRecord(db, ws, 4, 201 + i, QString::fromUtf8(others[i]).toUpper());
+    }
+    db.exec("INSERT INTO parositas_nem_par (munkater, kod_3, kod_4, oldal) VALUES ('partner', 2, 11, 3)");
+    WindowFixture w(db);
+    SuggestionWindow* window = openSuggestions(w, ws);
+    ASSERT_NE(window, nullptr);
+    clickName(w, ws.billingGrid, QStringLiteral("Kovács Kft."));
+    ASSERT_TRUE(eventually([&] {
+        return window->recordLabel()->text().contains(QStringLiteral(" 1: ")) && firstCode(window) == 11 &&
+               w.form().workspace(WorkspaceKind::Partner).isNotPair(Side::Billing, 2, 11);
+    }));
+
+    auto seen = WindowFixture::answerNextMessageBox(QMessageBox::No);
+    pressInWindow(window, Qt::Key_1);
+    EXPECT_FALSE(seen->seen) << seen->text.toStdString();
+    EXPECT_EQ(mappingTable(db, ws), QStringList{stored(ws, 1, "Kovács Kft.", 11, "KOVACS EPITOIPARI KFT")});
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
 // The table's writes, inside the caller's transaction only: one row per pair whichever side said
