@@ -86,9 +86,9 @@ bool Workspace::rejectCandidate(Side side, int code, int candidate)
     write.settle();
     TZConnection& session = write.session();
     if (!decisions_->notPairsAvailable(session)) {
+        decisions_->keepUnstored(pair);
         // The server has just been checked: the view is read again at once.
         MappingWrite::reopenView(*parts_.mapping, false);
-        decisions_->keepUnstored(pair);
         return false;
     }
     NotPairWrite change(pair);
