@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -128,6 +129,7 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     // The queues hear of every decision, this window's and the other operators', and of its undo.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
         form_.workspace(kind).whenDecisionChanged(this, [this, kind](const DecisionEvent& e) {
+            heardReopened(kind, e.side, e.code); // during this window's undo: the record taken back
             const auto it = queues_.find({kind, e.side});
             if (it == queues_.end()) return;
             decisionChanged(it->second, e.code,
@@ -215,8 +217,14 @@ void SuggestionController::toggle()
                 window_->showDecision(QStringLiteral("Ctrl+Z: egy írás még fut; eldobva, nem történt semmi"));
                 return;
             }
-            if (FailureReport::guarded([this] { form_.undoLastPairing(); }))
-                window_->showDecision(QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva"));
+            // The records of the side followed that the undo opens again, as their queue hears of them.
+            Workspace& ws = form_.visibleWorkspace();
+            const Side side = followed_.at(ws.design().kind);
+            undoing_ = {ws.design().kind, side, 0};
+            reopened_.clear();
+            const bool done = FailureReport::guarded([this] { form_.undoLastPairing(); });
+            undoing_.reset();
+            if (done) takenBack(ws, side);
         });
         connect(window_, &SuggestionWindow::keyDropped, this, [this](const QString& key) {
             window_->showDecision(
@@ -424,6 +432,38 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done)
     }
 }
 
+void SuggestionController::heardReopened(WorkspaceKind kind, Side side, int code)
+{
+    if (undoing_ && undoing_->kind == kind && undoing_->side == side && code != 0) reopened_.push_back(code);
+}
+
+void SuggestionController::takenBack(Workspace& ws, Side side)
+{
+    // One record of the side followed open again: it becomes current, as the queue's next one
+    // does (named in the window while the list does not show it). A batch taken back moves nothing.
+    std::sort(reopened_.begin(), reopened_.end());
+    reopened_.erase(std::unique(reopened_.begin(), reopened_.end()), reopened_.end());
+    const QString done = QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva");
+    if (reopened_.size() != 1) {
+        window_->showDecision(done);
+        return;
+    }
+    const int code = reopened_.front();
+    TZQuery& list = listOf(ws, side);
+    waiting_.code = 0;
+    if (makeCurrent(list, code)) {
+        window_->showDecision(
+            QStringLiteral("%1: %2").arg(done, recordText(side, code, list.FieldAsString(QStringLiteral("nev")))));
+    } else {
+        const MatchIndex* own = indexes_->index(ws.design(), side);
+        window_->showDecision(
+            QStringLiteral("%1: %2").arg(done, recordText(side, code, own ? own->nameOf(code) : QString())));
+        waiting_ = {ws.design().kind, side, code};
+        showWaiting();
+    }
+    update();
+}
+
 void SuggestionController::rejectSelected()
 {
     FailureReport::guarded([this] {
@@ -563,6 +603,8 @@ void SuggestionController::pairingChanged(bool paired, WorkspaceKind workspace, 
         learning_->paired(workspace);
     } else {
         indexes_->unpaired(workspace, billingCode, logisticsCode);
+        heardReopened(workspace, Side::Billing, billingCode);
+        heardReopened(workspace, Side::Logistics, logisticsCode);
     }
     // The queues hear of every pair, this window's and the others'.
     for (auto& [key, q] : queues_) {
