@@ -161,6 +161,11 @@ struct TakenBack {
     Qt::Key key;
 };
 
+void PrintTo(const TakenBack& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class SuggestionUndo : public testing::TestWithParam<TakenBack> {
 protected:
     void SetUp() override
