@@ -104,6 +104,12 @@ OperatorFigures OperatorSimulation::run(const EvalSet& set, const RankingWeights
     MatchIndex indexB(set.kind);
     indexA.setWeights(weights);
     indexB.setWeights(weights);
+    // Each weighs the other's queries, the billing index the pair's first side, so that a pair
+    // is judged alike from both sides, as the suggestion window judges it.
+    indexA.setSide(PairSide::First);
+    indexB.setSide(PairSide::Second);
+    indexA.setQuerySide(&indexB);
+    indexB.setQuerySide(&indexA);
     indexA.build(recordsA);
     indexB.build(recordsB);
     for (const auto& [a, b] : accepted) {

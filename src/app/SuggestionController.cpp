@@ -540,12 +540,15 @@ void SuggestionController::pairSelected()
 
         // The one-key accept asks first when the candidate is doubtful or fits another record better.
         const MatchIndex* own = indexes_->index(ws.design(), side);
-        if (own) {
+        const MatchIndex* theirs = indexes_->index(ws.design(), other);
+        if (own && theirs) {
             const AcceptGuard guard(guardThreshold());
             Queue* q = queueOf(ws, side);
             const auto undecided = [&](int c) { return c != code && (!q || q->queue.isUndecided(c)); };
-            if (const auto question =
-                    guard.check(code, chosen, own->top(chosen.name, AcceptGuard::kRivals), undecided)) {
+            // The candidate's rivals judged as the window judges the chosen pair.
+            const IndexPairRanking ranking(
+                *own, *theirs, [own](int c) { return own->nameOf(c); }, [theirs](int c) { return theirs->nameOf(c); });
+            if (const auto question = guard.check(code, chosen, ranking, undecided)) {
                 const QString rival = recordText(side, question->rival.code, question->rival.name);
                 if (!confirmAccept(window_, *question, record, counterpart, rival, guard.threshold())) {
                     window_->showDecision(QStringLiteral("%1: %2 nem párosítva (a kérdésre: Nem)").arg(key, record));

@@ -22,9 +22,12 @@ public:
 };
 
 // The ranking of two name indexes, one over each side, as the suggestion window holds them
-// (paired records hidden by their owner): each side's list scored as its index scores it, so a
-// pair's score may differ with the side that asks; the guard compares scores of one list only.
-// The names of the records queried come from the caller, by code.
+// (paired records hidden by their owner, each index the other's query side: setQuerySide). A
+// record's candidates are its side's ranking of the other (MatchIndex::top); a candidate's rivals
+// are each judged on both sides (MatchIndex::judged), so that a rival that would never take the
+// candidate (it is not among the rival's own best) does not count as a better match. Without
+// query sides set both are each index's own scores. The names of the records queried come from
+// the caller, by code.
 class IndexPairRanking : public PairRanking {
 public:
     using NameOf = std::function<QString(int code)>;
