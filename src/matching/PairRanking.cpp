@@ -19,7 +19,7 @@ std::vector<MatchCandidate> candidatesOf(std::vector<RankedCandidate> ranked)
 
 std::vector<MatchCandidate> IndexPairRanking::candidates(int code, int k) const
 {
-    return other_.top(ownName_(code), k);
+    return candidatesOf(other_.judged(ownName_(code), code, k));
 }
 
 std::vector<MatchCandidate> IndexPairRanking::rivals(int otherCode, int k) const
