@@ -325,6 +325,12 @@ int SuggestionController::guardThreshold()
     return ok && value >= 0 && value <= 100 ? value : AcceptGuard::kDefaultThreshold;
 }
 
+bool SuggestionController::uncertaintySampling()
+{
+    const QSettings settings(QStringLiteral("Velta"), QStringLiteral("egyesito"));
+    return settings.value(QStringLiteral("matching/uncertaintySampling"), false).toBool();
+}
+
 SuggestionController::Queue* SuggestionController::queueOf(Workspace& ws, Side side)
 {
     const auto key = std::pair(ws.design().kind, side);
@@ -407,11 +413,24 @@ void SuggestionController::showWaiting()
             .arg(recordText(waiting_.side, waiting_.code, own ? own->nameOf(waiting_.code) : QString())));
 }
 
-void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done)
+void SuggestionController::moveOn(Workspace& ws, Side side, const QString& said)
 {
-    window_->showDecision(done);
+    window_->showDecision(said);
     Queue* q = queueOf(ws, side);
     if (!q) return;
+    // While the learned weights are young the queue may offer first the record whose answer
+    // teaches them most, and says so.
+    const int examples = learning_->inUse(ws.design().kind).examples;
+    q->queue.setOrder(WorkQueue::orderFor(uncertaintySampling(), examples));
+    QString done = said;
+    if (q->queue.order() == WorkQueue::Order::MostTelling) {
+        done +=
+            u'\n' + QStringLiteral("tanuló sorrend: a legbizonytalanabb rekord előbb, amíg a súlyok mögött nincs %1 "
+                                   "döntés (most %2)")
+                        .arg(WorkQueue::kYoungExamples)
+                        .arg(examples);
+        window_->showDecision(done);
+    }
     const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
     const MatchIndex* own = indexes_->index(ws.design(), side);
     const auto refresh = [&](int code) -> WorkQueue::Seed {

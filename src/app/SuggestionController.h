@@ -65,6 +65,9 @@ public:
     int waitingRecord() const { return waiting_.code; }
     // [matching] guardThreshold of the tool's settings, AcceptGuard's default without it.
     static int guardThreshold();
+    // [matching] uncertaintySampling of the tool's settings (off without it): while the learned
+    // weights are young the queue offers the record whose answer teaches most first.
+    static bool uncertaintySampling();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

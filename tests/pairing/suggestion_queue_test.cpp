@@ -244,6 +244,38 @@ INSTANTIATE_TEST_SUITE_P(Decisions, SuggestionUndo,
                                          TakenBack{"kesobb", Qt::Key_S}),
                          [](const testing::TestParamInfo<TakenBack>& info) { return std::string(info.param.what); });
 
+// With [matching] uncertaintySampling on and no learned weights yet, the queue offers the record
+// whose best candidate is least certain (Béta, whose counterpart is shortened) before the clear
+// ones, and the window says so; switched off, the clearest comes first.
+TEST_P(SuggestionQueue, UncertaintySamplingOffersTheLeastCertainRecordFirstAndSaysSo)
+{
+    for (const bool sampling : {true, false}) {
+        SCOPED_TRACE(sampling ? "sampling" : "clearest");
+        QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito"))
+            .setValue(QStringLiteral("matching/uncertaintySampling"), sampling);
+        TestDatabase db;
+        seed(db);
+        WindowFixture w(db);
+        SuggestionWindow* window = open(w);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(shownRecord(w, window), 1);
+        press(window, Qt::Key_1);
+        ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+        const int next = shownRecord(w, window);
+        const QString said = window->decisionLabel()->text();
+        if (sampling) {
+            EXPECT_EQ(next, 2);
+            EXPECT_TRUE(
+                said.contains(QStringLiteral("\ntanuló sorrend: a legbizonytalanabb rekord előbb, amíg a súlyok "
+                                             "mögött nincs 200 döntés (most 0)")))
+                << said.toStdString();
+        } else {
+            EXPECT_TRUE(next == 3 || next == 4) << next;
+            EXPECT_FALSE(said.contains(QStringLiteral("tanuló sorrend"))) << said.toStdString();
+        }
+    }
+}
+
 // A key the tool held back while it waited on the server reaches the window afterwards as a
 // sent (not spontaneous) event: it was meant for the record shown then, and is dropped.
 TEST_P(SuggestionQueue, AKeyHandedOnAfterAWaitIsDroppedNotReplayed)
