@@ -13,6 +13,7 @@
 #include "matching/BestCandidateFinder.h"
 #include "matching/PairRanking.h"
 #include "pairing/DecisionEvents.h"
+#include "pairing/NotPairWrite.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/SuggestionIndexes.h"
 #include "pairing/WeightLearning.h"
@@ -30,8 +31,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <iterator>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -124,6 +123,16 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
             if (e.action == DecisionEvent::Action::Decide && e.kind == DecisionKind::NoCounterpart)
                 learning_->decidedNoCounterpart(e.workspace);
         });
+    }
+
+    // A "nem pár" stored or taken back (here or by another operator) leaves or rejoins the record's
+    // candidates, and a stored one is read by the next estimate from the table.
+    for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
+        form_.workspace(kind).whenNotPairChanged(this, [this](const NotPairEvent& e) {
+            if (e.action == NotPairEvent::Action::Add && e.stored) learning_->storedRejection(e.pair.workspace);
+            scheduleUpdate();
+        });
+        form_.workspace(kind).whenDecisionsReread(this, [this] { scheduleUpdate(); });
     }
 
     // The queues hear of every decision, this window's and the other operators', and of its undo.
@@ -285,22 +294,20 @@ void SuggestionController::update()
             status = QStringLiteral("%1 index készül: %2%").arg(sideCaption(s)).arg(progress);
         if (!status.isEmpty()) break;
     }
+    // "nem pár"s kept without their table: the window keeps saying where they live.
+    if (status.isEmpty() && unstoredNotPairs_.count(ws.design().kind))
+        status = QStringLiteral("\u201Enem pár\u201D csak ebben a munkamenetben: nincs parositas_nem_par tábla "
+                                "(tools/prepare-database.sh)");
     window_->showStatus(status);
     window_->showWeights(index ? index->weights().description() : QString());
     std::vector<MatchCandidate> candidates;
     std::vector<SuggestionExplanation> explained;
     if (index) {
-        const auto isRejected = [&](const MatchCandidate& c) {
-            return rejected_.count({ws.design().kind, side, code, c.code}) > 0;
-        };
-        // Enough to fill the list after the candidates taken off it.
-        const auto first = rejected_.lower_bound({ws.design().kind, side, code, 0});
-        const auto last = rejected_.upper_bound({ws.design().kind, side, code, std::numeric_limits<int>::max()});
         // Each candidate scored as the likely pairs' search scores the pair: the lower of the two
-        // sides' scores, the record's own side weighing its name.
-        for (RankedCandidate& r :
-             index->judged(name, code, MatchIndex::kDefaultTop + int(std::distance(first, last)))) {
-            if (isRejected(r.candidate)) continue;
+        // sides' scores, the record's own side weighing its name; enough to fill the list after
+        // the candidates taken off it ("nem pár").
+        for (RankedCandidate& r : index->judged(name, code, MatchIndex::kDefaultTop + ws.notPairCount(side, code))) {
+            if (ws.isNotPair(side, code, r.candidate.code)) continue;
             if (candidates.size() == size_t(MatchIndex::kDefaultTop)) break;
             explained.push_back({LikelyPairsModel::markDiffering(r.candidate.name, name),
                                  SuggestionExplanation::clashesOf(r.features)});
@@ -493,11 +500,26 @@ void SuggestionController::rejectSelected()
         const int candidate = window_->selectedCode();
         if (candidate == 0 || !list.Active() || list.RecNo() < 0) return;
         const int code = list.FieldAsInteger(QStringLiteral("kod"));
-        if (!rejected_.insert({ws.design().kind, side, code, candidate}).second) return;
-        selectNext_ = std::max(0, window_->selectedRow());
-        learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
-        window_->showDecision(
-            QStringLiteral("Delete: %1 nem pár: %2").arg(recordText(side, code, shownName_)).arg(candidate));
+        if (ws.isNotPair(side, code, candidate)) return;
+        const int row = window_->selectedRow();
+        writing_ = true;
+        bool stored = false;
+        try {
+            stored = ws.rejectCandidate(side, code, candidate);
+        } catch (...) {
+            writing_ = false;
+            throw;
+        }
+        writing_ = false;
+        selectNext_ = std::max(0, row);
+        QString done = QStringLiteral("Delete: %1 nem pár: %2").arg(recordText(side, code, shownName_)).arg(candidate);
+        if (!stored) {
+            // Only this session knows it: the learning is told here (a stored one it reads from the table).
+            learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
+            unstoredNotPairs_.insert(ws.design().kind);
+            done += u'\n' + NotPairWrite::noTableText();
+        }
+        window_->showDecision(done);
         update();
     });
 }
@@ -563,7 +585,10 @@ void SuggestionController::pairSelected()
         if (own && theirs) {
             const AcceptGuard guard(guardThreshold());
             Queue* q = queueOf(ws, side);
-            const auto undecided = [&](int c) { return c != code && (!q || q->queue.isUndecided(c)); };
+            // A rival answered "nem pár" with the candidate is known not to be its counterpart.
+            const auto undecided = [&](int c) {
+                return c != code && (!q || q->queue.isUndecided(c)) && !ws.isNotPair(side, c, chosen.code);
+            };
             // The candidate's rivals judged as the window judges the chosen pair.
             const IndexPairRanking ranking(
                 *own, *theirs, [own](int c) { return own->nameOf(c); }, [theirs](int c) { return theirs->nameOf(c); });

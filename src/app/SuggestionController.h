@@ -28,8 +28,10 @@ class WorkspaceWindow;
 // the suggestion window, which follows the current row of the source list the operator last
 // moved in on the visible page. Its keys decide the record it shows: a digit or Ctrl+Enter
 // pairs it with a candidate (asking first when AcceptGuard says so), N "nincs párja", S
-// "később"; Delete takes the selected candidate off the record's list for the session ("nem
-// pár"), a negative example for the weights learned from the operator's pairs (WeightLearning).
+// "később"; Delete takes the selected candidate off the record's list ("nem pár", stored for
+// every operator and every later session where the database has the "nem pár" table, for the
+// session otherwise), a negative example for the weights learned from the operator's pairs
+// (WeightLearning).
 // After every decision made in the window the work queue (WorkQueue, one per workspace and
 // side) picks the next record and makes it the list's current row when the list shows it; a
 // record a search hides is made current once the list shows it again. Ctrl+Return in the main
@@ -45,7 +47,7 @@ public:
     void pairSelected();
     // A digit: the candidate on that row (0-based).
     void pairRow(int row);
-    // "nem pár": the selected candidate leaves the current record's list for the session.
+    // "nem pár": the selected candidate leaves the current record's list (Workspace::rejectCandidate).
     void rejectSelected();
     // N and S.
     void decideShown(DecisionKind kind);
@@ -106,8 +108,6 @@ private:
     WorkspaceWindow& form_;
     SuggestionIndexes* indexes_ = nullptr;
     WeightLearning* learning_ = nullptr;
-    // Candidates taken off a record's list: workspace, the record's side and code, the candidate.
-    std::set<std::tuple<WorkspaceKind, Side, int, int>> rejected_;
     int selectNext_ = 0; // the row the next update selects
     std::map<std::pair<WorkspaceKind, Side>, Queue> queues_;
     Place shown_;       // the record the window shows (code 0: none)
@@ -118,6 +118,7 @@ private:
     std::vector<int> reopened_;    // its records the undo opened again
     QString pressed_;              // the key being handled, for the status line
     SuggestionWindow* window_ = nullptr;
+    std::set<WorkspaceKind> unstoredNotPairs_; // workspaces with a "nem pár" said without its table
     QPushButton* button_ = nullptr;
     std::map<WorkspaceKind, Side> followed_{{WorkspaceKind::Partner, Side::Billing},
                                             {WorkspaceKind::Item, Side::Billing}};

@@ -86,6 +86,8 @@ void LikelyPairSearch::work()
         out.reserve(pairs.size());
         for (const LikelyPair& p : pairs) {
             if (!rowA.contains(p.a) || !rowB.contains(p.b)) continue;
+            // An operator's "nem pár": its records are left to the work queue.
+            if (found_.notPairs.contains({p.a, p.b})) continue;
             ScoredPair s{
                 SurePairFinder::pairOf(found_, rowA.value(p.a), rowB.value(p.b)), int(p.score + 0.5), p.score, {}, {}};
             s.unexplained3 = unexplainedSpans(s.pair.billing.name, found_.kind, p.words.first);

@@ -279,6 +279,29 @@ TEST(LikelyPairMarks, WordsTheOtherNameLacksAreBold)
 }
 
 // [matching] likelyThreshold of the tool's settings, the default when missing or out of range.
+// A pair an operator answered "nem pár" is offered in no group: neither the sure pair of one name
+// nor the likely one; the other pairs stay.
+TEST(LikelyPairsAndNotPairs, ANotPairIsNeverOfferedInBulk)
+{
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    prepareJournal(db);
+    seed(db, ws);
+    db.exec("INSERT INTO parositas_nem_par (munkater, kod_3, kod_4, oldal) VALUES ('partner', 2, 12, 3), "
+            "('partner', 3, 13, 4), ('tetel', 1, 11, 3)");
+    WindowFixture w(db);
+    SurePairsDialog* d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(listed(d), QStringList{"1-11"});
+    ASSERT_TRUE(eventually([&] { return !d->isSearching(); }));
+    QStringList likely = likelyListed(d);
+    likely.sort();
+    EXPECT_EQ(likely, QStringList({"4-14", "5-15"}));
+    for (int r = 0; r < d->reviewModel().rowCount(); ++r)
+        EXPECT_NE(d->reviewModel().pairs()[size_t(r)].pair.code3(), 2);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
 TEST(LikelyPairSettings, ThresholdFromTheSettings)
 {
     QTemporaryDir dir;
