@@ -432,10 +432,8 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& said)
     QString done = said;
     if (q->queue.order() == WorkQueue::Order::MostTelling) {
         done +=
-            u'\n' + QStringLiteral("tanuló sorrend: a legbizonytalanabb rekord előbb, amíg a súlyok mögött nincs %1 "
-                                   "döntés (most %2)")
-                        .arg(WorkQueue::kYoungExamples)
-                        .arg(examples);
+            u'\n' +
+            QStringLiteral("tanuló sorrend: a bizonytalan előbb (%2/%1)").arg(WorkQueue::kYoungExamples).arg(examples);
         window_->showDecision(done);
     }
     const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));

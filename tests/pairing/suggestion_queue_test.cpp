@@ -265,9 +265,7 @@ TEST_P(SuggestionQueue, UncertaintySamplingOffersTheLeastCertainRecordFirstAndSa
         const QString said = window->decisionLabel()->text();
         if (sampling) {
             EXPECT_EQ(next, 2);
-            EXPECT_TRUE(
-                said.contains(QStringLiteral("\ntanuló sorrend: a legbizonytalanabb rekord előbb, amíg a súlyok "
-                                             "mögött nincs 200 döntés (most 0)")))
+            EXPECT_TRUE(said.endsWith(QStringLiteral("\ntanuló sorrend: a bizonytalan előbb (0/200)")))
                 << said.toStdString();
         } else {
             EXPECT_TRUE(next == 3 || next == 4) << next;
