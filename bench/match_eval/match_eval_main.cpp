@@ -19,14 +19,16 @@
 //       --both-ways adds every set the other way round ("<name>~ba": side b's names are the
 //       queries), as the suggestions are asked from both sides: measured with the weights
 //       estimated from the other sets as given, never estimated from.
-//   velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B MATCHES
+//   velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] [--sampling] TABLE_A TABLE_B MATCHES
 //       plays an operator who knows the true pairs (see docs/queue.md): Ctrl+B taking the sure
 //       and likely groups as offered, then the work queue over the billing records left (a
 //       candidate's digit, N for none, a search by hand costing 20 inputs, a key for every
 //       question of the accept guard); prints one line "operator n=... bulk=... keys=... ...".
 //       T: the guard's threshold (60); O: clearest (the queue's own order), doubtful or table,
-//       to compare orders; --misses lists every record offered and what was pressed.
-//   velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...
+//       to compare orders; --sampling: uncertainty sampling while the queue's decisions are
+//       fewer than the young weights' count, as the window with [matching] uncertaintySampling;
+//       --misses lists every record offered and what was pressed.
+//   velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] [--sampling] --all DIR...
 //       the same on every set whose matches file is complete (and the generated sets), each
 //       with its kind and with weights estimated without it.
 //   velta_match_eval [--generated] --estimate DIR...
@@ -86,9 +88,9 @@ int usage()
         "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
         "       velta_match_eval [--queries Q] --judged N\n"
         "       velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
-        "       velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B "
+        "       velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] [--sampling] TABLE_A TABLE_B "
         "MATCHES\n"
-        "       velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...\n"
+        "       velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] [--sampling] --all DIR...\n"
         "       velta_match_eval [--generated] --estimate DIR...\n"
         "       velta_match_eval [--budget B] --likely-time N\n"
         "       velta_match_eval --learn-time N D\n"
@@ -357,6 +359,7 @@ struct OperatorOptions {
     AcceptGuard guard;
     QueueOrder order{QueueOrder::Clearest};
     bool showSteps{false};
+    bool sampling{false};
 };
 
 // The simulated operator on every complete set, with weights estimated without the set as in
@@ -388,7 +391,7 @@ int runOperatorAll(const QStringList& dirs, bool generated, bool estimateFromGen
         ++run;
         const RankingWeights w = estimateWithout(all, s);
         const OperatorFigures f =
-            OperatorSimulation::run(p.set, w, rule, options.guard, options.order, options.showSteps);
+            OperatorSimulation::run(p.set, w, rule, options.guard, options.order, options.showSteps, options.sampling);
         print(p.set.name + u' ' + f.line());
         std::fprintf(stderr, "%s %s\n", qPrintable(p.set.name), qPrintable(f.detailLine()));
     }
@@ -597,6 +600,7 @@ int main(int argc, char** argv)
     bool simulateOperator = false;
     int guardThreshold = AcceptGuard::kDefaultThreshold;
     QueueOrder queueOrder = QueueOrder::Clearest;
+    bool sampling = false;
     QString writeSets;
     long long learn = -1;
     double threshold = LikelyPairRule::kDefaultThreshold;
@@ -647,6 +651,8 @@ int main(int argc, char** argv)
                 queueOrder = QueueOrder::TableOrder;
             else
                 return usage();
+        } else if (arg == "--sampling") {
+            sampling = true;
         } else if (arg == "--write-sets" && i + 1 < args.size()) {
             writeSets = args.at(++i);
         } else if (arg == "--learn") {
@@ -694,7 +700,7 @@ int main(int argc, char** argv)
             return timeLearning(static_cast<std::size_t>(learnTime), static_cast<std::size_t>(learnDecisions));
         if (judgedCount > 0) return timeJudged(static_cast<std::size_t>(judgedCount), queryCount);
         if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
-        const OperatorOptions operatorOptions{AcceptGuard(guardThreshold), queueOrder, misses};
+        const OperatorOptions operatorOptions{AcceptGuard(guardThreshold), queueOrder, misses, sampling};
         if (simulateOperator && all) {
             if ((files.isEmpty() && !generated) || (generated && noGenerated)) return usage();
             return runOperatorAll(files, generated, !noGenerated, rule, operatorOptions);
@@ -705,7 +711,7 @@ int main(int argc, char** argv)
             if (kindGiven) set.kind = kind;
             const OperatorFigures f =
                 OperatorSimulation::run(set, RankingWeights::defaults(), rule, operatorOptions.guard,
-                                        operatorOptions.order, operatorOptions.showSteps);
+                                        operatorOptions.order, operatorOptions.showSteps, operatorOptions.sampling);
             print(f.line());
             std::fprintf(stderr, "%s\n", qPrintable(f.detailLine()));
             return 0;

@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -137,6 +138,7 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     // The queues hear of every decision, this window's and the other operators', and of its undo.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
         form_.workspace(kind).whenDecisionChanged(this, [this, kind](const DecisionEvent& e) {
+            heardReopened(kind, e.side, e.code); // during this window's undo: the record taken back
             const auto it = queues_.find({kind, e.side});
             if (it == queues_.end()) return;
             decisionChanged(it->second, e.code,
@@ -224,8 +226,14 @@ void SuggestionController::toggle()
                 window_->showDecision(QStringLiteral("Ctrl+Z: egy írás még fut; eldobva, nem történt semmi"));
                 return;
             }
-            if (FailureReport::guarded([this] { form_.undoLastPairing(); }))
-                window_->showDecision(QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva"));
+            // The records of the side followed that the undo opens again, as their queue hears of them.
+            Workspace& ws = form_.visibleWorkspace();
+            const Side side = followed_.at(ws.design().kind);
+            undoing_ = {ws.design().kind, side, 0};
+            reopened_.clear();
+            const bool done = FailureReport::guarded([this] { form_.undoLastPairing(); });
+            undoing_.reset();
+            if (done) takenBack(ws, side);
         });
         connect(window_, &SuggestionWindow::keyDropped, this, [this](const QString& key) {
             window_->showDecision(
@@ -327,6 +335,12 @@ int SuggestionController::guardThreshold()
     return ok && value >= 0 && value <= 100 ? value : AcceptGuard::kDefaultThreshold;
 }
 
+bool SuggestionController::uncertaintySampling()
+{
+    const QSettings settings(QStringLiteral("Velta"), QStringLiteral("egyesito"));
+    return settings.value(QStringLiteral("matching/uncertaintySampling"), false).toBool();
+}
+
 SuggestionController::Queue* SuggestionController::queueOf(Workspace& ws, Side side)
 {
     const auto key = std::pair(ws.design().kind, side);
@@ -409,11 +423,22 @@ void SuggestionController::showWaiting()
             .arg(recordText(waiting_.side, waiting_.code, own ? own->nameOf(waiting_.code) : QString())));
 }
 
-void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done)
+void SuggestionController::moveOn(Workspace& ws, Side side, const QString& said)
 {
-    window_->showDecision(done);
+    window_->showDecision(said);
     Queue* q = queueOf(ws, side);
     if (!q) return;
+    // While the learned weights are young the queue may offer first the record whose answer
+    // teaches them most, and says so.
+    const int examples = learning_->inUse(ws.design().kind).examples;
+    q->queue.setOrder(WorkQueue::orderFor(uncertaintySampling(), examples));
+    QString done = said;
+    if (q->queue.order() == WorkQueue::Order::MostTelling) {
+        done +=
+            u'\n' +
+            QStringLiteral("tanuló sorrend: a bizonytalan előbb (%2/%1)").arg(WorkQueue::kYoungExamples).arg(examples);
+        window_->showDecision(done);
+    }
     const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
     const MatchIndex* own = indexes_->index(ws.design(), side);
     const auto refresh = [&](int code) -> WorkQueue::Seed {
@@ -432,6 +457,38 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done)
         waiting_ = {ws.design().kind, side, *next};
         showWaiting();
     }
+}
+
+void SuggestionController::heardReopened(WorkspaceKind kind, Side side, int code)
+{
+    if (undoing_ && undoing_->kind == kind && undoing_->side == side && code != 0) reopened_.push_back(code);
+}
+
+void SuggestionController::takenBack(Workspace& ws, Side side)
+{
+    // One record of the side followed open again: it becomes current, as the queue's next one
+    // does (named in the window while the list does not show it). A batch taken back moves nothing.
+    std::sort(reopened_.begin(), reopened_.end());
+    reopened_.erase(std::unique(reopened_.begin(), reopened_.end()), reopened_.end());
+    const QString done = QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva");
+    if (reopened_.size() != 1) {
+        window_->showDecision(done);
+        return;
+    }
+    const int code = reopened_.front();
+    TZQuery& list = listOf(ws, side);
+    waiting_.code = 0;
+    if (makeCurrent(list, code)) {
+        window_->showDecision(
+            QStringLiteral("%1: %2").arg(done, recordText(side, code, list.FieldAsString(QStringLiteral("nev")))));
+    } else {
+        const MatchIndex* own = indexes_->index(ws.design(), side);
+        window_->showDecision(
+            QStringLiteral("%1: %2").arg(done, recordText(side, code, own ? own->nameOf(code) : QString())));
+        waiting_ = {ws.design().kind, side, code};
+        showWaiting();
+    }
+    update();
 }
 
 void SuggestionController::rejectSelected()
@@ -525,15 +582,18 @@ void SuggestionController::pairSelected()
 
         // The one-key accept asks first when the candidate is doubtful or fits another record better.
         const MatchIndex* own = indexes_->index(ws.design(), side);
-        if (own) {
+        const MatchIndex* theirs = indexes_->index(ws.design(), other);
+        if (own && theirs) {
             const AcceptGuard guard(guardThreshold());
             Queue* q = queueOf(ws, side);
             // A rival answered "nem pár" with the candidate is known not to be its counterpart.
             const auto undecided = [&](int c) {
                 return c != code && (!q || q->queue.isUndecided(c)) && !ws.isNotPair(side, c, chosen.code);
             };
-            if (const auto question =
-                    guard.check(code, chosen, own->top(chosen.name, AcceptGuard::kRivals), undecided)) {
+            // The candidate's rivals judged as the window judges the chosen pair.
+            const IndexPairRanking ranking(
+                *own, *theirs, [own](int c) { return own->nameOf(c); }, [theirs](int c) { return theirs->nameOf(c); });
+            if (const auto question = guard.check(code, chosen, ranking, undecided)) {
                 const QString rival = recordText(side, question->rival.code, question->rival.name);
                 if (!confirmAccept(window_, *question, record, counterpart, rival, guard.threshold())) {
                     window_->showDecision(QStringLiteral("%1: %2 nem párosítva (a kérdésre: Nem)").arg(key, record));
@@ -591,6 +651,8 @@ void SuggestionController::pairingChanged(bool paired, WorkspaceKind workspace, 
         learning_->paired(workspace);
     } else {
         indexes_->unpaired(workspace, billingCode, logisticsCode);
+        heardReopened(workspace, Side::Billing, billingCode);
+        heardReopened(workspace, Side::Logistics, logisticsCode);
     }
     // The queues hear of every pair, this window's and the others'.
     for (auto& [key, q] : queues_) {

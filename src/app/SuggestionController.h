@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "matching/AcceptGuard.h"
 #include "matching/WorkQueue.h"
@@ -66,6 +67,9 @@ public:
     int waitingRecord() const { return waiting_.code; }
     // [matching] guardThreshold of the tool's settings, AcceptGuard's default without it.
     static int guardThreshold();
+    // [matching] uncertaintySampling of the tool's settings (off without it): while the learned
+    // weights are young the queue offers the record whose answer teaches most first.
+    static bool uncertaintySampling();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,6 +98,10 @@ private:
     bool makeCurrent(TZQuery& list, int code);
     void showWaiting();
     QString recordText(Side side, int code, const QString& name) const;
+    // A record opened again by a pair or decision taken back; kept while this window's undo runs.
+    void heardReopened(WorkspaceKind kind, Side side, int code);
+    // After this window's undo: the record it opened again on the side followed becomes current.
+    void takenBack(Workspace& ws, Side side);
     // A record's decision stored (kind) or taken away (nullopt), as its queue keeps it.
     static void decisionChanged(Queue& q, int code, std::optional<DecisionKind> kind);
 
@@ -106,7 +114,9 @@ private:
     QString shownName_; // its name
     Place waiting_;     // the queue's next record, not shown by its list
     bool writing_ = false;
-    QString pressed_; // the key being handled, for the status line
+    std::optional<Place> undoing_; // the side followed while this window's undo runs
+    std::vector<int> reopened_;    // its records the undo opened again
+    QString pressed_;              // the key being handled, for the status line
     SuggestionWindow* window_ = nullptr;
     std::set<WorkspaceKind> unstoredNotPairs_; // workspaces with a "nem pár" said without its table
     QPushButton* button_ = nullptr;
