@@ -2,7 +2,8 @@
 # Prepares the pairing database for large tables: the search indexes that let the server answer
 # the name filters, the mapping lookups and the item lookups by code (a pairing's check that its
 # records are still listed) from an index, and the tables the tool keeps its own data in: the
-# pairing journal, the operators' decisions ("nincs párja", "később") and the learned weights.
+# pairing journal, the operators' decisions ("nincs párja", "később"), their "nem pár" answers
+# and the learned weights.
 #
 #   tools/prepare-database.sh [--local] [--settings FILE]     create what is missing (idempotent)
 #   tools/prepare-database.sh --remove [--local] [--settings FILE]
@@ -19,24 +20,26 @@
 # a usable index of another name gets no second one (the partner tables' keys are such indexes). Running the script twice
 # changes nothing the second time. Do not run two copies against one database at once.
 #
-# --remove drops the indexes this script made. The journal, the decisions and the learned weights
-# are the operators' work: --remove drops each of those tables only while it is empty and keeps
-# it otherwise.
+# --remove drops the indexes this script made. The journal, the decisions, the "nem pár" answers
+# and the learned weights are the operators' work: --remove drops each of those tables only while
+# it is empty and keeps it otherwise.
 set -euo pipefail
 
 readonly DB_NAME="Veltaplexum_egyesit_Data"
 readonly DB_ROLE="Veltaplexum_egyesit_User"
 readonly JOURNAL="parositas_naplo"
 readonly DECISIONS="parositas_dontes"
+readonly NOT_PAIRS="parositas_nem_par"
 readonly WEIGHTS="parositas_sulyok"
 # The tables of the tool's own data, with what each holds (for --remove's report).
-readonly DATA_TABLES=("$JOURNAL|the pairing history" "$DECISIONS|the operators' decisions" "$WEIGHTS|the learned weights")
+readonly DATA_TABLES=("$JOURNAL|the pairing history" "$DECISIONS|the operators' decisions"
+  "$NOT_PAIRS|the operators' \"nem pár\" answers" "$WEIGHTS|the learned weights")
 
 say() { echo "prepare-database: $*"; }
 die() { echo "prepare-database: $*" >&2; exit 1; }
 
 usage() {
-  sed -n '2,24p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -158,6 +161,7 @@ survey() {
 
 readonly JOURNAL_COLUMNS=(id ido db_felhasznalo os_felhasznalo munkater muvelet beszurt torolt koteg)
 readonly DECISION_COLUMNS=(munkater oldal kod dontes ido db_felhasznalo os_felhasznalo nev)
+readonly NOT_PAIR_COLUMNS=(munkater kod_3 kod_4 oldal ido db_felhasznalo os_felhasznalo)
 readonly WEIGHT_COLUMNS=(munkater verzio sulyok peldak ido db_felhasznalo os_felhasznalo)
 
 banner=$(sql "SELECT current_database() || ' on ' || coalesce(inet_server_addr()::text, 'local socket') || ' as ' || current_user") ||
@@ -278,6 +282,18 @@ tables=("CREATE TABLE IF NOT EXISTS $JOURNAL (
            nev text,
            PRIMARY KEY (munkater, oldal, kod)
          )"
+# The operators' "nem pár" answers: a billing and a logistics record that are not one thing (both
+# ways round), with the side whose suggestion list it was said on. One taken back is deleted.
+  "CREATE TABLE IF NOT EXISTS $NOT_PAIRS (
+           munkater text NOT NULL CHECK (munkater IN ('partner', 'tetel')),
+           kod_3 integer NOT NULL,
+           kod_4 integer NOT NULL,
+           oldal smallint NOT NULL CHECK (oldal IN (3, 4)),
+           ido timestamptz NOT NULL DEFAULT now(),
+           db_felhasznalo text NOT NULL DEFAULT current_user,
+           os_felhasznalo text,
+           PRIMARY KEY (munkater, kod_3, kod_4)
+         )"
 # The ranking weights learned from the operators' work, per workspace and version of the
 # comparisons they weigh (a row of another version is not used).
   "CREATE TABLE IF NOT EXISTS $WEIGHTS (
@@ -295,7 +311,7 @@ tables=("CREATE TABLE IF NOT EXISTS $JOURNAL (
      IF current_user <> '$DB_ROLE' THEN
        GRANT SELECT, INSERT ON $JOURNAL TO \"$DB_ROLE\";
        GRANT USAGE ON SEQUENCE ${JOURNAL}_id_seq TO \"$DB_ROLE\";
-       GRANT SELECT, INSERT, UPDATE, DELETE ON $DECISIONS, $WEIGHTS TO \"$DB_ROLE\";
+       GRANT SELECT, INSERT, UPDATE, DELETE ON $DECISIONS, $NOT_PAIRS, $WEIGHTS TO \"$DB_ROLE\";
      END IF;
    END \$\$")
 # Statistics of the new index expressions, so that the planner can judge the name filters.
@@ -303,7 +319,7 @@ tables=("CREATE TABLE IF NOT EXISTS $JOURNAL (
 # The columns of each table as it is now: a table of the same name made otherwise is not used.
 tables+=("SELECT t.name || '| ' || coalesce((SELECT string_agg(attname, ' ') FROM pg_attribute
             WHERE attrelid = to_regclass(t.name) AND attnum > 0 AND NOT attisdropped), '') || ' '
-            FROM unnest(ARRAY['$JOURNAL', '$DECISIONS', '$WEIGHTS']) WITH ORDINALITY AS t(name, i) ORDER BY t.i")
+            FROM unnest(ARRAY['$JOURNAL', '$DECISIONS', '$NOT_PAIRS', '$WEIGHTS']) WITH ORDINALITY AS t(name, i) ORDER BY t.i")
 have=$(sql "${tables[@]}")
 check_columns() { # table, expected columns...
   local table=$1 line col missing=()
@@ -317,6 +333,7 @@ check_columns() { # table, expected columns...
 }
 check_columns "$JOURNAL" "${JOURNAL_COLUMNS[@]}"
 check_columns "$DECISIONS" "${DECISION_COLUMNS[@]}"
+check_columns "$NOT_PAIRS" "${NOT_PAIR_COLUMNS[@]}"
 check_columns "$WEIGHTS" "${WEIGHT_COLUMNS[@]}"
 
 # Every index the script is responsible for must be usable now.

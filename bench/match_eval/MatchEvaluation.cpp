@@ -48,15 +48,17 @@ QString EvalFigures::cpuLine() const
 
 QString EvalFigures::line() const
 {
+    const QString listed = listedAt1 ? QStringLiteral(" f3@1=%1").arg(*listedAt1, 0, 'f', 3) : QString();
     QString out =
-        QStringLiteral("match n=%1 recall@1=%2 recall@10=%3 p50_ms=%4 p99_ms=%5 build_ms=%6 bytes_per_record=%7")
+        QStringLiteral("match n=%1 recall@1=%2%8 recall@10=%3 p50_ms=%4 p99_ms=%5 build_ms=%6 bytes_per_record=%7")
             .arg(queries)
             .arg(recallAt1, 0, 'f', 3)
             .arg(recallAt10, 0, 'f', 3)
             .arg(p50Ms, 0, 'f', 3)
             .arg(p99Ms, 0, 'f', 3)
             .arg(buildMs, 0, 'f', 0)
-            .arg(bytesPerRecord, 0, 'f', 0);
+            .arg(bytesPerRecord, 0, 'f', 0)
+            .arg(listed);
     if (reference)
         out += QStringLiteral(" base@1=%1 base@10=%2").arg(reference->at1, 0, 'f', 3).arg(reference->at10, 0, 'f', 3);
     return out;
@@ -280,4 +282,38 @@ PairFigures MatchEvaluation::score(const EvalSet& set, const std::vector<std::pa
         if (truth.contains((quint64(a) << 32) | quint64(b))) ++f.right;
     }
     return f;
+}
+
+double MatchEvaluation::listedAt1(const EvalSet& set, const RankingWeights& weights, bool misses)
+{
+    // A set turned round asks with the second side's names an index of the first side's.
+    const PairSide indexSide = set.turnedRound ? PairSide::First : PairSide::Second;
+    MatchIndex index(set.kind);
+    MatchIndex queryIndex(set.kind);
+    index.setWeights(weights);
+    queryIndex.setWeights(weights);
+    index.setSide(indexSide);
+    queryIndex.setSide(indexSide == PairSide::First ? PairSide::Second : PairSide::First);
+    index.build(recordsOf(set.b));
+    queryIndex.build(recordsOf(set.a));
+    index.setQuerySide(&queryIndex);
+    queryIndex.setQuerySide(&index);
+    if (set.pairs.empty()) return 0.0;
+    std::size_t first = 0;
+    for (const auto& [i, j] : set.pairs) {
+        const int expected = static_cast<int>(j) + 1;
+        const std::vector<RankedCandidate> listed = index.judged(set.a[i], static_cast<int>(i) + 1);
+        if (!listed.empty() && listed.front().candidate.code == expected) {
+            ++first;
+            continue;
+        }
+        if (!misses) continue;
+        const std::vector<RankedCandidate> own = index.ranked(set.a[i], 1);
+        if (!own.empty() && own.front().candidate.code == expected)
+            std::fprintf(stderr, "listed miss: %s | want %s | got %s %d\n", qPrintable(set.a[i]), qPrintable(set.b[j]),
+                         listed.empty() ? "(nothing)" : qPrintable(listed.front().candidate.name),
+                         listed.empty() ? 0 : listed.front().candidate.score);
+    }
+    const double n = static_cast<double>(set.pairs.size());
+    return static_cast<double>(first) / n;
 }

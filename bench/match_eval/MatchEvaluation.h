@@ -46,8 +46,11 @@ struct EvalFigures {
     double cpuBuildMs{0.0};
     // The plain reference (ReferenceRanker) on the same queries, when it was run.
     std::optional<Recall> reference;
+    // The share of queries whose first candidate in the suggestion window, as the window orders
+    // them, is the true counterpart (MatchEvaluation::listedAt1), when it was measured.
+    std::optional<double> listedAt1;
 
-    // "match n=... recall@1=... recall@10=... p50_ms=... p99_ms=... build_ms=... bytes_per_record=... base@1=... base@10=..."
+    // "match n=... recall@1=... [f3@1=...] recall@10=... p50_ms=... p99_ms=... build_ms=... bytes_per_record=... base@1=... base@10=..."
     QString line() const;
     // "cpu p50_ms=... p99_ms=... build_ms=..."
     QString cpuLine() const;
@@ -100,4 +103,10 @@ public:
     };
     static Candidates candidates(const EvalSet& set, const RankingWeights& weights);
     static PairFigures score(const EvalSet& set, const std::vector<std::pair<int, int>>& found);
+
+    // The suggestion window's first candidate (MatchIndex::judged) of every query of a set, as
+    // the window lists them: both sides indexed with weights, each the other's query side. The
+    // share of queries whose first candidate is the true counterpart; with misses, the queries
+    // whose first candidate the asking side's ranking had right and the window has not.
+    static double listedAt1(const EvalSet& set, const RankingWeights& weights, bool misses = false);
 };

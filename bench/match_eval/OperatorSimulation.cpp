@@ -33,7 +33,7 @@ QString OperatorFigures::line() const
 QString OperatorFigures::detailLine() const
 {
     return QStringLiteral("queue digits=%1 first=%2 searches=%3 none=%4 asked_low=%5 asked_better=%6 blind_wrong=%7 "
-                          "blind_wrong_asked=%8")
+                          "blind_wrong_asked=%8 sampled=%9")
         .arg(digits)
         .arg(firstDigit)
         .arg(searches)
@@ -41,7 +41,8 @@ QString OperatorFigures::detailLine() const
         .arg(askedLow)
         .arg(askedBetter)
         .arg(blindWrong)
-        .arg(blindWrongAsked);
+        .arg(blindWrongAsked)
+        .arg(sampled);
 }
 
 namespace {
@@ -80,7 +81,7 @@ std::vector<WorkQueue::Seed> orderedSeeds(const std::vector<BestCandidates>& bes
 } // namespace
 
 OperatorFigures OperatorSimulation::run(const EvalSet& set, const RankingWeights& weights, const LikelyPairRule& rule,
-                                        const AcceptGuard& guard, QueueOrder order, bool showSteps)
+                                        const AcceptGuard& guard, QueueOrder order, bool showSteps, bool sampling)
 {
     OperatorFigures f;
     f.records = set.a.size();
@@ -104,6 +105,12 @@ OperatorFigures OperatorSimulation::run(const EvalSet& set, const RankingWeights
     MatchIndex indexB(set.kind);
     indexA.setWeights(weights);
     indexB.setWeights(weights);
+    // Each weighs the other's queries, the billing index the pair's first side, so that a pair
+    // is judged alike from both sides, as the suggestion window judges it.
+    indexA.setSide(PairSide::First);
+    indexB.setSide(PairSide::Second);
+    indexA.setQuerySide(&indexB);
+    indexB.setQuerySide(&indexA);
     indexA.build(recordsA);
     indexB.build(recordsB);
     for (const auto& [a, b] : accepted) {
@@ -138,7 +145,11 @@ OperatorFigures OperatorSimulation::run(const EvalSet& set, const RankingWeights
         queue.paired(a, b);
     };
     const AcceptGuard::Undecided undecided = [&](int c) { return queue.isUndecided(c); };
-    while (const std::optional<int> code = queue.next(refresh)) {
+    for (;;) {
+        queue.setOrder(WorkQueue::orderFor(sampling, static_cast<int>(f.digits + f.searches + f.none)));
+        const std::optional<int> code = queue.next(refresh);
+        if (!code) break;
+        if (queue.order() == WorkQueue::Order::MostTelling) ++f.sampled;
         const QSet<int> counterparts = truth.value(*code);
         const std::vector<MatchCandidate> shown = ranking.candidates(*code, MatchIndex::kDefaultTop);
         if (!shown.empty() && !counterparts.contains(shown.front().code)) {

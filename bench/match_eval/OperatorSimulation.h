@@ -28,11 +28,14 @@ struct OperatorFigures {
     // candidate is no counterpart, and how often the guard would have asked then.
     std::size_t blindWrong{0};
     std::size_t blindWrongAsked{0};
+    // Records offered in the uncertainty sampling's order (--sampling), the young weights' part.
+    std::size_t sampled{0};
 
     double keysPerLeftRecord() const { return left == 0 ? 0.0 : static_cast<double>(keys) / static_cast<double>(left); }
     // "operator n=... bulk=... bulk_wrong=... keys=... keys_per_left_record=... wrong=... guard_asked=... left=..."
     QString line() const;
-    // "queue digits=... first=... searches=... none=... asked_low=... asked_better=... blind_wrong=... blind_wrong_asked=..."
+    // "queue digits=... first=... searches=... none=... asked_low=... asked_better=... blind_wrong=... blind_wrong_asked=...
+    // sampled=..."
     QString detailLine() const;
 };
 
@@ -50,8 +53,11 @@ public:
 
     // Plays the operator through the classes the window uses: BulkGroupFinder, the suggestion
     // indexes' ranking (IndexPairRanking over MatchIndex), WorkQueue and AcceptGuard. showSteps
-    // lists every record offered and what was pressed on the error output.
+    // lists every record offered and what was pressed on the error output. sampling: the queue
+    // offers in WorkQueue::orderFor(true, decisions) with the queue's decisions so far counted as
+    // the examples the weights rest on (the bulk's batches teach nothing), as the window does
+    // with uncertainty sampling switched on; the weights themselves stay as given.
     static OperatorFigures run(const EvalSet& set, const RankingWeights& weights, const LikelyPairRule& rule,
                                const AcceptGuard& guard, QueueOrder order = QueueOrder::Clearest,
-                               bool showSteps = false);
+                               bool showSteps = false, bool sampling = false);
 };

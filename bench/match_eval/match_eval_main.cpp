@@ -7,6 +7,10 @@
 //       the learning figures. --misses lists the misses and the wrong pairs of every group.
 //   velta_match_eval [--misses] [--queries Q] --synthetic N
 //       the same on N generated Hungarian partner names (the reference only up to 20,000).
+//   velta_match_eval [--queries Q] --judged N
+//       the suggestion window's list (MatchIndex::judged) against one side's ranking, timed:
+//       N generated partner names and a variant of each on the other side, Q of the variants
+//       asking (2,000 unless given); one line "judged n=... p50_ms=... p99_ms=... plain_p50_ms=...".
 //   velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...
 //       every set folder under the DIRs (and with --generated the generated Hungarian sets), each
 //       ranked with weights estimated without it; a last line compares recall@1 with the reference.
@@ -15,14 +19,16 @@
 //       --both-ways adds every set the other way round ("<name>~ba": side b's names are the
 //       queries), as the suggestions are asked from both sides: measured with the weights
 //       estimated from the other sets as given, never estimated from.
-//   velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B MATCHES
+//   velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] [--sampling] TABLE_A TABLE_B MATCHES
 //       plays an operator who knows the true pairs (see docs/queue.md): Ctrl+B taking the sure
 //       and likely groups as offered, then the work queue over the billing records left (a
 //       candidate's digit, N for none, a search by hand costing 20 inputs, a key for every
 //       question of the accept guard); prints one line "operator n=... bulk=... keys=... ...".
 //       T: the guard's threshold (60); O: clearest (the queue's own order), doubtful or table,
-//       to compare orders; --misses lists every record offered and what was pressed.
-//   velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...
+//       to compare orders; --sampling: uncertainty sampling while the queue's decisions are
+//       fewer than the young weights' count, as the window with [matching] uncertaintySampling;
+//       --misses lists every record offered and what was pressed.
+//   velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] [--sampling] --all DIR...
 //       the same on every set whose matches file is complete (and the generated sets), each
 //       with its kind and with weights estimated without it.
 //   velta_match_eval [--generated] --estimate DIR...
@@ -80,10 +86,11 @@ int usage()
         stderr,
         "usage: velta_match_eval [--kind partner|item] [--misses] [--learn K] TABLE_A.csv TABLE_B.csv MATCHES.csv\n"
         "       velta_match_eval [--misses] [--queries Q] --synthetic N\n"
+        "       velta_match_eval [--queries Q] --judged N\n"
         "       velta_match_eval [--generated | --no-generated] [--both-ways] [--learn] [--likely T,M] --all DIR...\n"
-        "       velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] TABLE_A TABLE_B "
+        "       velta_match_eval --operator [--kind partner|item] [--misses] [--guard T] [--queue-order O] [--sampling] TABLE_A TABLE_B "
         "MATCHES\n"
-        "       velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] --all DIR...\n"
+        "       velta_match_eval --operator [--generated | --no-generated] [--guard T] [--queue-order O] [--sampling] --all DIR...\n"
         "       velta_match_eval [--generated] --estimate DIR...\n"
         "       velta_match_eval [--budget B] --likely-time N\n"
         "       velta_match_eval --learn-time N D\n"
@@ -306,6 +313,7 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
     }
     std::size_t shown = 0;
     double sum = 0.0;
+    double listedSum = 0.0;
     double baseSum = 0.0;
     double worst = 1e9;
     QString worstSet;
@@ -317,6 +325,7 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
         const Recall r = MatchEvaluation::recall(p.queries, w);
         p.figures.recallAt1 = r.at1;
         p.figures.recallAt10 = r.at10;
+        p.figures.listedAt1 = MatchEvaluation::listedAt1(p.set, w, misses);
         const QString prefix = p.set.name + u' ';
         print(prefix + p.figures.line());
         // Sure and likely pairs are found from both sides: a set turned round has the same.
@@ -326,6 +335,7 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
             print(prefix + learnLine(p.queries, w, k));
         }
         sum += r.at1;
+        listedSum += *p.figures.listedAt1;
         baseSum += p.figures.reference->at1;
         const double diff = r.at1 - p.figures.reference->at1;
         if (diff < worst) {
@@ -334,13 +344,14 @@ int runAll(const QStringList& dirs, bool generated, bool estimateFromGenerated, 
         }
     }
     const double n = static_cast<double>(shown);
-    print(QStringLiteral("mean sets=%1 recall@1=%2 base@1=%3 diff=%4 worst=%5 (%6)")
+    print(QStringLiteral("mean sets=%1 recall@1=%2 f3@1=%7 base@1=%3 diff=%4 worst=%5 (%6)")
               .arg(shown)
               .arg(sum / n, 0, 'f', 3)
               .arg(baseSum / n, 0, 'f', 3)
               .arg((sum - baseSum) / n, 0, 'f', 3)
               .arg(worst, 0, 'f', 3)
-              .arg(worstSet));
+              .arg(worstSet)
+              .arg(listedSum / n, 0, 'f', 3));
     return 0;
 }
 
@@ -348,6 +359,7 @@ struct OperatorOptions {
     AcceptGuard guard;
     QueueOrder order{QueueOrder::Clearest};
     bool showSteps{false};
+    bool sampling{false};
 };
 
 // The simulated operator on every complete set, with weights estimated without the set as in
@@ -379,7 +391,7 @@ int runOperatorAll(const QStringList& dirs, bool generated, bool estimateFromGen
         ++run;
         const RankingWeights w = estimateWithout(all, s);
         const OperatorFigures f =
-            OperatorSimulation::run(p.set, w, rule, options.guard, options.order, options.showSteps);
+            OperatorSimulation::run(p.set, w, rule, options.guard, options.order, options.showSteps, options.sampling);
         print(p.set.name + u' ' + f.line());
         std::fprintf(stderr, "%s %s\n", qPrintable(p.set.name), qPrintable(f.detailLine()));
     }
@@ -417,6 +429,60 @@ EvalFigures evaluateSynthetic(std::size_t count, std::size_t queryCount, bool mi
     }
     return MatchEvaluation::run(NameKind::Partner, records, queries, RankingWeights::defaults(), misses, nullptr,
                                 names.size() <= 20000);
+}
+
+// The suggestion window's judged list against the plain ranking of one side, on N generated
+// partner names (the logistics side) and a variant of each (the billing side), both indexed as
+// the window indexes them, each weighing the other's queries.
+int timeJudged(std::size_t count, std::size_t queryCount)
+{
+    SyntheticNames generator;
+    const std::vector<QString> names = generator.names(count);
+    std::vector<QString> variants;
+    variants.reserve(names.size());
+    for (const QString& n : names) variants.push_back(generator.variant(n));
+    MatchIndex billing(NameKind::Partner);
+    MatchIndex logistics(NameKind::Partner);
+    billing.setSide(PairSide::First);
+    billing.build(MatchEvaluation::recordsOf(variants));
+    logistics.build(MatchEvaluation::recordsOf(names));
+    billing.setQuerySide(&logistics);
+    logistics.setQuerySide(&billing);
+    if (queryCount == 0) queryCount = 2000;
+    queryCount = std::min(queryCount, names.size());
+    std::vector<double> plain;
+    std::vector<double> judged;
+    std::size_t plainFirst = 0;
+    std::size_t judgedFirst = 0;
+    QElapsedTimer timer;
+    for (std::size_t q = 0; q < queryCount; ++q) {
+        const std::size_t i = q * names.size() / queryCount;
+        const int code = static_cast<int>(i) + 1;
+        timer.start();
+        const std::vector<RankedCandidate> one = logistics.ranked(variants[i], MatchIndex::kDefaultTop);
+        plain.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        const std::vector<RankedCandidate> both = logistics.judged(variants[i], code);
+        judged.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        plainFirst += !one.empty() && one.front().candidate.code == code ? 1 : 0;
+        judgedFirst += !both.empty() && both.front().candidate.code == code ? 1 : 0;
+    }
+    const auto at = [](std::vector<double> v, double share) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(share * static_cast<double>(v.size() - 1) + 0.5))];
+    };
+    const double n = static_cast<double>(queryCount);
+    print(QStringLiteral("judged n=%1 records=%2 p50_ms=%3 p99_ms=%4 plain_p50_ms=%5 plain_p99_ms=%6 f3@1=%7 "
+                         "recall@1=%8")
+              .arg(queryCount)
+              .arg(names.size())
+              .arg(at(judged, 0.5), 0, 'f', 2)
+              .arg(at(judged, 0.99), 0, 'f', 2)
+              .arg(at(plain, 0.5), 0, 'f', 2)
+              .arg(at(plain, 0.99), 0, 'f', 2)
+              .arg(static_cast<double>(judgedFirst) / n, 0, 'f', 3)
+              .arg(static_cast<double>(plainFirst) / n, 0, 'f', 3));
+    return 0;
 }
 
 // Likely pairs between N generated partner names and a variant of each: both indexes built,
@@ -534,12 +600,14 @@ int main(int argc, char** argv)
     bool simulateOperator = false;
     int guardThreshold = AcceptGuard::kDefaultThreshold;
     QueueOrder queueOrder = QueueOrder::Clearest;
+    bool sampling = false;
     QString writeSets;
     long long learn = -1;
     double threshold = LikelyPairRule::kDefaultThreshold;
     double margin = LikelyPairRule::kDefaultMargin;
     std::size_t queryCount = 0;
     long long synthetic = -1;
+    long long judgedCount = -1;
     long long likelyTime = -1;
     long long learnTime = -1;
     long long learnDecisions = 10000;
@@ -583,6 +651,8 @@ int main(int argc, char** argv)
                 queueOrder = QueueOrder::TableOrder;
             else
                 return usage();
+        } else if (arg == "--sampling") {
+            sampling = true;
         } else if (arg == "--write-sets" && i + 1 < args.size()) {
             writeSets = args.at(++i);
         } else if (arg == "--learn") {
@@ -600,6 +670,9 @@ int main(int argc, char** argv)
         } else if (arg == "--synthetic" && i + 1 < args.size()) {
             synthetic = args.at(++i).toLongLong(&ok);
             ok = ok && synthetic > 0;
+        } else if (arg == "--judged" && i + 1 < args.size()) {
+            judgedCount = args.at(++i).toLongLong(&ok);
+            ok = ok && judgedCount > 0;
         } else if (arg == "--budget" && i + 1 < args.size()) {
             budget = args.at(++i).toULongLong(&ok);
         } else if (arg == "--likely-time" && i + 1 < args.size()) {
@@ -625,8 +698,9 @@ int main(int argc, char** argv)
         }
         if (learnTime > 0)
             return timeLearning(static_cast<std::size_t>(learnTime), static_cast<std::size_t>(learnDecisions));
+        if (judgedCount > 0) return timeJudged(static_cast<std::size_t>(judgedCount), queryCount);
         if (likelyTime > 0) return timeLikelyPairs(static_cast<std::size_t>(likelyTime), rule, budget);
-        const OperatorOptions operatorOptions{AcceptGuard(guardThreshold), queueOrder, misses};
+        const OperatorOptions operatorOptions{AcceptGuard(guardThreshold), queueOrder, misses, sampling};
         if (simulateOperator && all) {
             if ((files.isEmpty() && !generated) || (generated && noGenerated)) return usage();
             return runOperatorAll(files, generated, !noGenerated, rule, operatorOptions);
@@ -637,7 +711,7 @@ int main(int argc, char** argv)
             if (kindGiven) set.kind = kind;
             const OperatorFigures f =
                 OperatorSimulation::run(set, RankingWeights::defaults(), rule, operatorOptions.guard,
-                                        operatorOptions.order, operatorOptions.showSteps);
+                                        operatorOptions.order, operatorOptions.showSteps, operatorOptions.sampling);
             print(f.line());
             std::fprintf(stderr, "%s\n", qPrintable(f.detailLine()));
             return 0;

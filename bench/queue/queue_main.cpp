@@ -296,6 +296,12 @@ int main(int argc, char** argv)
             waitFor([&] { return !window->model()->candidates().empty(); }, 3600, "the first candidates");
             window->repaint();
             const double candidatesMs = msSince(f3);
+            waitFor(
+                [&] {
+                    return suggestions.filling(WorkspaceKind::Partner, Side::Billing) ||
+                           suggestions.queue(WorkspaceKind::Partner, Side::Billing) != nullptr;
+                },
+                3600, "the fill to start");
             if (!shot.isEmpty() && suggestions.filling(WorkspaceKind::Partner, Side::Billing)) {
                 waitFor([&] { return window->statusLabel()->text().contains(u'%'); }, 60, "the fill's status");
                 window->grab().save(shot);

@@ -1,59 +1,12 @@
 #include "app/LikelyPairsModel.h"
 
 #include "app/SurePairsModel.h"
-#include "matching/AccentFolder.h"
 
 #include <QSet>
 
 #include <algorithm>
 
-namespace {
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
-}
-
-// The words of text (runs of letters and digits) as spans.
-std::vector<std::pair<qsizetype, qsizetype>> wordSpans(const QString& text)
-{
-    std::vector<std::pair<qsizetype, qsizetype>> out;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (!isWordChar(text[i])) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < text.size() && isWordChar(text[i])) ++i;
-        out.emplace_back(start, i - start);
-    }
-    return out;
-}
-
-} // namespace
-
-QString LikelyPairsModel::markDiffering(const QString& name, const QString& other)
-{
-    const AccentFolder& folder = AccentFolder::instance();
-    QSet<QString> others;
-    for (const auto& [start, length] : wordSpans(other))
-        others.insert(folder.fold(QStringView(other).mid(start, length)));
-    QString html;
-    qsizetype at = 0;
-    for (const auto& [start, length] : wordSpans(name)) {
-        html += name.mid(at, start - at).toHtmlEscaped();
-        const QString word = name.mid(start, length);
-        if (others.contains(folder.fold(word)))
-            html += word.toHtmlEscaped();
-        else
-            html += QStringLiteral("<b>%1</b>").arg(word.toHtmlEscaped());
-        at = start + length;
-    }
-    return html + name.mid(at).toHtmlEscaped();
-}
-
-LikelyPairsModel::LikelyPairsModel(Marks marks, QObject* parent) : CheckableRowsModel(parent), marks_(marks) {}
+LikelyPairsModel::LikelyPairsModel(QObject* parent) : CheckableRowsModel(parent) {}
 
 QString LikelyPairsModel::markSpans(const QString& name, const std::vector<TextSpan>& spans)
 {
@@ -124,13 +77,8 @@ QVariant LikelyPairsModel::data(const QModelIndex& index, int role) const
     const ScoredPair& s = pairs_[size_t(index.row())];
     const RecordPair& p = s.pair;
     if (role == MarkedRole) {
-        const bool unexplained = marks_ == Marks::Unexplained;
-        if (index.column() == Name3)
-            return unexplained ? markSpans(p.billing.name, s.unexplained3)
-                               : markDiffering(p.billing.name, p.logistics.name);
-        if (index.column() == Name4)
-            return unexplained ? markSpans(p.logistics.name, s.unexplained4)
-                               : markDiffering(p.logistics.name, p.billing.name);
+        if (index.column() == Name3) return markSpans(p.billing.name, s.unexplained3);
+        if (index.column() == Name4) return markSpans(p.logistics.name, s.unexplained4);
         return {};
     }
     if (role == Qt::TextAlignmentRole && index.column() == Score)

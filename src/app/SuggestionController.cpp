@@ -13,6 +13,7 @@
 #include "matching/PairRanking.h"
 #include "pairing/DecisionEvents.h"
 #include "pairing/DecisionMarks.h"
+#include "pairing/NotPairWrite.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/QueueFill.h"
 #include "pairing/SuggestionIndexes.h"
@@ -30,8 +31,7 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <iterator>
-#include <limits>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -126,9 +126,20 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
         });
     }
 
+    // A "nem pár" stored or taken back (here or by another operator) leaves or rejoins the record's
+    // candidates, and a stored one is read by the next estimate from the table.
+    for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
+        form_.workspace(kind).whenNotPairChanged(this, [this](const NotPairEvent& e) {
+            if (e.action == NotPairEvent::Action::Add && e.stored) learning_->storedRejection(e.pair.workspace);
+            scheduleUpdate();
+        });
+        form_.workspace(kind).whenDecisionsReread(this, [this] { scheduleUpdate(); });
+    }
+
     // The queues hear of every decision, this window's and the other operators', and of its undo.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
         form_.workspace(kind).whenDecisionChanged(this, [this, kind](const DecisionEvent& e) {
+            heardReopened(kind, e.side, e.code); // during this window's undo: the record taken back
             const auto it = queues_.find({kind, e.side});
             if (it == queues_.end()) return;
             decisionChanged(it->second, e.code,
@@ -218,8 +229,14 @@ void SuggestionController::toggle()
                 window_->showDecision(QStringLiteral("Ctrl+Z: egy írás még fut; eldobva, nem történt semmi"));
                 return;
             }
-            if (FailureReport::guarded([this] { form_.undoLastPairing(); }))
-                window_->showDecision(QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva"));
+            // The records of the side followed that the undo opens again, as their queue hears of them.
+            Workspace& ws = form_.visibleWorkspace();
+            const Side side = followed_.at(ws.design().kind);
+            undoing_ = {ws.design().kind, side, 0};
+            reopened_.clear();
+            const bool done = FailureReport::guarded([this] { form_.undoLastPairing(); });
+            undoing_.reset();
+            if (done) takenBack(ws, side);
         });
         window_->installEventFilter(this);
         // Esc stops the queue's fill first, as it stops a running statement; the window stays.
@@ -294,25 +311,26 @@ void SuggestionController::update()
         startFill(ws, side);
         status = fillStatus(ws.design().kind, side);
     }
+    // "nem pár"s kept without their table: the window keeps saying where they live.
+    if (status.isEmpty() && unstoredNotPairs_.count(ws.design().kind))
+        status = QStringLiteral("\u201Enem pár\u201D csak ebben a munkamenetben: nincs parositas_nem_par tábla "
+                                "(tools/prepare-database.sh)");
     window_->showStatus(status);
     window_->showWeights(index ? index->weights().description() : QString());
     std::vector<MatchCandidate> candidates;
     std::vector<SuggestionExplanation> explained;
     if (index) {
-        const auto isRejected = [&](const MatchCandidate& c) {
-            return rejected_.count({ws.design().kind, side, code, c.code}) > 0;
-        };
-        // Enough to fill the list after the candidates taken off it.
-        const auto first = rejected_.lower_bound({ws.design().kind, side, code, 0});
-        const auto last = rejected_.upper_bound({ws.design().kind, side, code, std::numeric_limits<int>::max()});
         // Each candidate scored as the likely pairs' search scores the pair: the lower of the two
-        // sides' scores, the record's own side weighing its name.
-        for (RankedCandidate& r :
-             index->judged(name, code, MatchIndex::kDefaultTop + int(std::distance(first, last)))) {
-            if (isRejected(r.candidate)) continue;
+        // sides' scores, the record's own side weighing its name; enough to fill the list after
+        // the candidates taken off it ("nem pár"); the words of the candidate's name that the
+        // judgement left unexplained in bold, as in the "biztos párok" window.
+        for (RankedCandidate& r : index->judged(name, code, MatchIndex::kDefaultTop + ws.notPairCount(side, code))) {
+            if (ws.isNotPair(side, code, r.candidate.code)) continue;
             if (candidates.size() == size_t(MatchIndex::kDefaultTop)) break;
-            explained.push_back({LikelyPairsModel::markDiffering(r.candidate.name, name),
-                                 SuggestionExplanation::clashesOf(r.features)});
+            explained.push_back(
+                {LikelyPairsModel::markSpans(r.candidate.name,
+                                             WordExplanation::spansOf(r.candidate.name, index->kind(), r.words.second)),
+                 SuggestionExplanation::clashesOf(r.features)});
             candidates.push_back(std::move(r.candidate));
         }
     }
@@ -332,6 +350,12 @@ int SuggestionController::guardThreshold()
     bool ok = false;
     const int value = settings.value(QStringLiteral("matching/guardThreshold")).toInt(&ok);
     return ok && value >= 0 && value <= 100 ? value : AcceptGuard::kDefaultThreshold;
+}
+
+bool SuggestionController::uncertaintySampling()
+{
+    const QSettings settings(QStringLiteral("Velta"), QStringLiteral("egyesito"));
+    return settings.value(QStringLiteral("matching/uncertaintySampling"), false).toBool();
 }
 
 bool SuggestionController::filling(WorkspaceKind kind, Side side) const
@@ -503,9 +527,9 @@ void SuggestionController::showWaiting()
             .arg(recordText(waiting_.side, waiting_.code, own ? own->nameOf(waiting_.code) : QString())));
 }
 
-void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done, int row, int following)
+void SuggestionController::moveOn(Workspace& ws, Side side, const QString& said, int row, int following)
 {
-    window_->showDecision(done);
+    window_->showDecision(said);
     Queue* q = queueOf(ws, side);
     if (!q) {
         // No queue yet (being filled, or an index still being built): on to the record that
@@ -514,6 +538,17 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done,
         startFill(ws, side);
         moveToFollowing(listOf(ws, side), row, following);
         return;
+    }
+    // While the learned weights are young the queue may offer first the record whose answer
+    // teaches them most, and says so.
+    const int examples = learning_->inUse(ws.design().kind).examples;
+    q->queue.setOrder(WorkQueue::orderFor(uncertaintySampling(), examples));
+    QString done = said;
+    if (q->queue.order() == WorkQueue::Order::MostTelling) {
+        done +=
+            u'\n' +
+            QStringLiteral("tanuló sorrend: a bizonytalan előbb (%2/%1)").arg(WorkQueue::kYoungExamples).arg(examples);
+        window_->showDecision(done);
     }
     const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
     const MatchIndex* own = indexes_->index(ws.design(), side);
@@ -534,6 +569,38 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& done,
     }
 }
 
+void SuggestionController::heardReopened(WorkspaceKind kind, Side side, int code)
+{
+    if (undoing_ && undoing_->kind == kind && undoing_->side == side && code != 0) reopened_.push_back(code);
+}
+
+void SuggestionController::takenBack(Workspace& ws, Side side)
+{
+    // One record of the side followed open again: it becomes current, as the queue's next one
+    // does (named in the window while the list does not show it). A batch taken back moves nothing.
+    std::sort(reopened_.begin(), reopened_.end());
+    reopened_.erase(std::unique(reopened_.begin(), reopened_.end()), reopened_.end());
+    const QString done = QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva");
+    if (reopened_.size() != 1) {
+        window_->showDecision(done);
+        return;
+    }
+    const int code = reopened_.front();
+    TZQuery& list = listOf(ws, side);
+    waiting_.code = 0;
+    if (makeCurrent(list, code)) {
+        window_->showDecision(
+            QStringLiteral("%1: %2").arg(done, recordText(side, code, list.FieldAsString(QStringLiteral("nev")))));
+    } else {
+        const MatchIndex* own = indexes_->index(ws.design(), side);
+        window_->showDecision(
+            QStringLiteral("%1: %2").arg(done, recordText(side, code, own ? own->nameOf(code) : QString())));
+        waiting_ = {ws.design().kind, side, code};
+        showWaiting();
+    }
+    update();
+}
+
 void SuggestionController::rejectSelected()
 {
     FailureReport::guarded([this] {
@@ -544,11 +611,26 @@ void SuggestionController::rejectSelected()
         const int candidate = window_->selectedCode();
         if (candidate == 0 || !list.Active() || list.RecNo() < 0) return;
         const int code = list.FieldAsInteger(QStringLiteral("kod"));
-        if (!rejected_.insert({ws.design().kind, side, code, candidate}).second) return;
-        selectNext_ = std::max(0, window_->selectedRow());
-        learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
-        window_->showDecision(
-            QStringLiteral("Delete: %1 nem pár: %2").arg(recordText(side, code, shownName_)).arg(candidate));
+        if (ws.isNotPair(side, code, candidate)) return;
+        const int row = window_->selectedRow();
+        writing_ = true;
+        bool stored = false;
+        try {
+            stored = ws.rejectCandidate(side, code, candidate);
+        } catch (...) {
+            writing_ = false;
+            throw;
+        }
+        writing_ = false;
+        selectNext_ = std::max(0, row);
+        QString done = QStringLiteral("Delete: %1 nem pár: %2").arg(recordText(side, code, shownName_)).arg(candidate);
+        if (!stored) {
+            // Only this session knows it: the learning is told here (a stored one it reads from the table).
+            learning_->rejected(ws.design(), {side, list.FieldAsString(QStringLiteral("nev")), candidate});
+            unstoredNotPairs_.insert(ws.design().kind);
+            done += u'\n' + NotPairWrite::noTableText();
+        }
+        window_->showDecision(done);
         update();
     });
 }
@@ -613,12 +695,18 @@ void SuggestionController::pairSelected()
 
         // The one-key accept asks first when the candidate is doubtful or fits another record better.
         const MatchIndex* own = indexes_->index(ws.design(), side);
-        if (own) {
+        const MatchIndex* theirs = indexes_->index(ws.design(), other);
+        if (own && theirs) {
             const AcceptGuard guard(guardThreshold());
             Queue* q = queueOf(ws, side);
-            const auto undecided = [&](int c) { return c != code && (!q || q->queue.isUndecided(c)); };
-            if (const auto question =
-                    guard.check(code, chosen, own->top(chosen.name, AcceptGuard::kRivals), undecided)) {
+            // A rival answered "nem pár" with the candidate is known not to be its counterpart.
+            const auto undecided = [&](int c) {
+                return c != code && (!q || q->queue.isUndecided(c)) && !ws.isNotPair(side, c, chosen.code);
+            };
+            // The candidate's rivals judged as the window judges the chosen pair.
+            const IndexPairRanking ranking(
+                *own, *theirs, [own](int c) { return own->nameOf(c); }, [theirs](int c) { return theirs->nameOf(c); });
+            if (const auto question = guard.check(code, chosen, ranking, undecided)) {
                 const QString rival = recordText(side, question->rival.code, question->rival.name);
                 if (!confirmAccept(window_, *question, record, counterpart, rival, guard.threshold())) {
                     window_->showDecision(QStringLiteral("%1: %2 nem párosítva (a kérdésre: Nem)").arg(key, record));
@@ -658,6 +746,8 @@ void SuggestionController::pairingChanged(bool paired, WorkspaceKind workspace, 
         learning_->paired(workspace);
     } else {
         indexes_->unpaired(workspace, billingCode, logisticsCode);
+        heardReopened(workspace, Side::Billing, billingCode);
+        heardReopened(workspace, Side::Logistics, logisticsCode);
     }
     // The queues hear of every pair, this window's and the others'; a queue being filled once
     // its fill has ended.

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "matching/AcceptGuard.h"
 #include "matching/WorkQueue.h"
@@ -30,8 +31,10 @@ class WorkspaceWindow;
 // the suggestion window, which follows the current row of the source list the operator last
 // moved in on the visible page. Its keys decide the record it shows: a digit or Ctrl+Enter
 // pairs it with a candidate (asking first when AcceptGuard says so), N "nincs párja", S
-// "később"; Delete takes the selected candidate off the record's list for the session ("nem
-// pár"), a negative example for the weights learned from the operator's pairs (WeightLearning).
+// "később"; Delete takes the selected candidate off the record's list ("nem pár", stored for
+// every operator and every later session where the database has the "nem pár" table, for the
+// session otherwise), a negative example for the weights learned from the operator's pairs
+// (WeightLearning).
 // After every decision made in the window the work queue (WorkQueue, one per workspace and
 // side) picks the next record and makes it the list's current row when the list shows it; a
 // record a search hides is made current once the list shows it again. The queue is filled in
@@ -51,7 +54,7 @@ public:
     void pairSelected();
     // A digit: the candidate on that row (0-based).
     void pairRow(int row);
-    // "nem pár": the selected candidate leaves the current record's list for the session.
+    // "nem pár": the selected candidate leaves the current record's list (Workspace::rejectCandidate).
     void rejectSelected();
     // N and S.
     void decideShown(DecisionKind kind);
@@ -72,6 +75,9 @@ public:
     int waitingRecord() const { return waiting_.code; }
     // [matching] guardThreshold of the tool's settings, AcceptGuard's default without it.
     static int guardThreshold();
+    // [matching] uncertaintySampling of the tool's settings (off without it): while the learned
+    // weights are young the queue offers the record whose answer teaches most first.
+    static bool uncertaintySampling();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,14 +131,16 @@ private:
     bool makeCurrent(TZQuery& list, int code);
     void showWaiting();
     QString recordText(Side side, int code, const QString& name) const;
+    // A record opened again by a pair or decision taken back; kept while this window's undo runs.
+    void heardReopened(WorkspaceKind kind, Side side, int code);
+    // After this window's undo: the record it opened again on the side followed becomes current.
+    void takenBack(Workspace& ws, Side side);
     // A record's decision stored (kind) or taken away (nullopt), as its queue keeps it.
     static void decisionChanged(Queue& q, int code, std::optional<DecisionKind> kind);
 
     WorkspaceWindow& form_;
     SuggestionIndexes* indexes_ = nullptr;
     WeightLearning* learning_ = nullptr;
-    // Candidates taken off a record's list: workspace, the record's side and code, the candidate.
-    std::set<std::tuple<WorkspaceKind, Side, int, int>> rejected_;
     int selectNext_ = 0; // the row the next update selects
     std::map<QueueKey, Queue> queues_;
     std::map<QueueKey, Fill> fills_;
@@ -141,8 +149,11 @@ private:
     QString shownName_;               // its name
     Place waiting_;                   // the queue's next record, not shown by its list
     bool writing_ = false;
-    QString pressed_; // the key being handled, for the status line
+    std::optional<Place> undoing_; // the side followed while this window's undo runs
+    std::vector<int> reopened_;    // its records the undo opened again
+    QString pressed_;              // the key being handled, for the status line
     SuggestionWindow* window_ = nullptr;
+    std::set<WorkspaceKind> unstoredNotPairs_; // workspaces with a "nem pár" said without its table
     QPushButton* button_ = nullptr;
     std::map<WorkspaceKind, Side> followed_{{WorkspaceKind::Partner, Side::Billing},
                                             {WorkspaceKind::Item, Side::Billing}};

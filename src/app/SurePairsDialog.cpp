@@ -30,6 +30,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     : QDialog(parent), batches_(workspace.design(), *workspace.parts().billing, *workspace.parts().logistics,
                                 *workspace.parts().mapping, workspace.parts().events, history)
 {
+    batches_.setDecisionEvents(workspace.parts().decisionEvents);
     setObjectName(QStringLiteral("Form_biztos_parok"));
     setWindowTitle(QStringLiteral("biztos párok"));
     resize(900, 700);
@@ -62,7 +63,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     QFont bold = likelyTitle->font();
     bold.setBold(true);
     likelyTitle->setFont(bold);
-    likelyModel_ = new LikelyPairsModel(LikelyPairsModel::Marks::Differing, this);
+    likelyModel_ = new LikelyPairsModel(this);
     likelyGrid_ = new QTableView(this);
     likelyGrid_->setObjectName(QStringLiteral("Grid_valoszinu_parok"));
     likelyGrid_->setModel(likelyModel_);
@@ -96,7 +97,7 @@ SurePairsDialog::SurePairsDialog(Workspace& workspace, PairingHistory& history, 
     auto* reviewTitle = new QLabel(QStringLiteral("átnézendő"), this);
     reviewTitle->setObjectName(QStringLiteral("Label_atnezendo_cim"));
     reviewTitle->setFont(bold);
-    reviewModel_ = new LikelyPairsModel(LikelyPairsModel::Marks::Unexplained, this);
+    reviewModel_ = new LikelyPairsModel(this);
     reviewGrid_ = new QTableView(this);
     reviewGrid_->setObjectName(QStringLiteral("Grid_atnezendo_parok"));
     reviewGrid_->setModel(reviewModel_);
@@ -391,6 +392,23 @@ void SurePairsDialog::reject()
     QDialog::reject();
 }
 
+QString SurePairsDialog::skippedText(const std::vector<PairWriter::Skipped>& skipped)
+{
+    // Each skipped pair by its codes and names as the window showed them, so that it can be
+    // found and judged again.
+    if (skipped.empty()) return {};
+    constexpr size_t kShown = 10;
+    QStringList lines{QStringLiteral("Kihagyott párok:")};
+    for (size_t i = 0; i < std::min(skipped.size(), kShown); ++i) {
+        const RecordPair& p = skipped[i].pair;
+        lines << QStringLiteral("  %1 \u201E%2\u201D \u2013 %3 \u201E%4\u201D: %5")
+                     .arg(QString::number(p.code3()), p.billing.name, QString::number(p.code4()), p.logistics.name,
+                          skipped[i].reason);
+    }
+    if (skipped.size() > kShown) lines << QStringLiteral("  \u2026 és még %1 pár").arg(skipped.size() - kShown);
+    return u'\n' + lines.join(u'\n');
+}
+
 void SurePairsDialog::writeChecked()
 {
     if (writing_) return;
@@ -434,6 +452,7 @@ void SurePairsDialog::writeChecked()
     if (cancelled_ && r.reached < r.total) text += QStringLiteral("; megszakítva");
     if (!r.failure.isEmpty()) text += QStringLiteral("; hiba: ") + r.failure;
     if (!text.endsWith(u'.')) text += u'.';
+    text += skippedText(r.skipped);
     report_->setText(text);
 
     model_->removeCodes(r.done3);

@@ -73,6 +73,8 @@ private:
     void showCounts();
     void searchEnded();
     void thresholdChanged(double threshold);
+    // The report's lines naming the skipped pairs (empty: none skipped).
+    static QString skippedText(const std::vector<PairWriter::Skipped>& skipped);
 
     SurePairsModel* model_ = nullptr;
     QTableView* grid_ = nullptr;

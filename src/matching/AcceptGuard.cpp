@@ -9,12 +9,13 @@ std::optional<AcceptGuard::Question> AcceptGuard::check(int code, const MatchCan
     Question q;
     q.code = code;
     q.chosen = chosen;
+    // The pair's own score is the one shown: the rivals' list may judge it apart.
+    q.ownScore = chosen.score;
     const MatchCandidate* better = nullptr;
     for (const MatchCandidate& r : rivals) {
-        if (r.code == code) {
-            q.ownScore = r.score;
-        } else if (better == nullptr && (!undecided || undecided(r.code))) {
+        if (r.code != code && (!undecided || undecided(r.code))) {
             better = &r;
+            break;
         }
     }
     if (better != nullptr && better->score >= q.ownScore + kBetterBy) {

@@ -18,7 +18,7 @@ public:
     // Posting entries a query of the finder's indexes should read (MatchIndex::setPostingBudget):
     // enough for the best two, and three times quicker than the suggestions' budget at 50,000
     // records per side.
-    static constexpr std::size_t kPostingBudget = 20000;
+    static constexpr std::size_t kPostingBudget = MatchIndex::kLeadBudget;
 
     // Called every few hundred records with the records done; returning false cancels.
     using Progress = std::function<bool(std::size_t done, std::size_t total)>;

@@ -205,7 +205,8 @@ float MatchIndex::termWeight(std::uint64_t hash) const
     return termWeights_[term];
 }
 
-std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::size_t count, Scratch& scratch) const
+std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::size_t count, std::size_t budget,
+                                              Scratch& scratch) const
 {
     std::vector<std::uint32_t> result;
     const std::vector<NameFeature> features = NameFeatures::of(query.folded);
@@ -235,7 +236,6 @@ std::vector<std::uint32_t> MatchIndex::gather(const NormalizedName& query, std::
     if (scores.size() != codes_.size()) scores.assign(codes_.size(), 0.0F);
     touched.clear();
     std::size_t read = 0;
-    const std::size_t budget = scratch.postingBudget != 0 ? scratch.postingBudget : postingBudget_;
     for (std::size_t t = 0; t < known.size(); ++t) {
         const std::uint32_t term = known[t].term;
         const std::size_t len = df(term);
@@ -308,11 +308,17 @@ std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std:
 
 std::vector<RankedCandidate> MatchIndex::ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const
 {
+    return rankedWithin(name, k, pool, scratch.postingBudget != 0 ? scratch.postingBudget : postingBudget_, scratch);
+}
+
+std::vector<RankedCandidate> MatchIndex::rankedWithin(const QString& name, int k, std::size_t pool, std::size_t budget,
+                                                      Scratch& scratch) const
+{
     std::vector<RankedCandidate> result;
     if (codes_.empty() || shownCount() == 0 || k <= 0) return result;
     const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
     const std::vector<std::uint32_t> gathered =
-        gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)), scratch);
+        gather(query, std::max(pool == 0 ? candidatePool_ : pool, static_cast<std::size_t>(k)), budget, scratch);
     if (gathered.empty()) return result;
     const NameProfile queryProfile = profileOf(query, true);
     result.reserve(gathered.size());
@@ -345,30 +351,52 @@ std::vector<RankedCandidate> MatchIndex::judged(const QString& name, int queryCo
 {
     std::vector<RankedCandidate> result = ranked(name, k, 0, scratch_);
     if (!querySide_) return result;
-    // The candidates' questions back are independent: spread over a few threads, each with
-    // working space of its own kept between calls, so that a list costs about one question more
-    // than the ranking at a million records, not ten.
+    // Each candidate with how likely both sides are to name the pair. The questions back are
+    // independent: spread over a few threads, each with working space of its own kept between
+    // calls, so that at a million records a list costs little more than its ranking.
+    std::vector<std::pair<double, std::size_t>> order(result.size());
     const int parts = std::max(1, std::min({parallelwork::threads(), static_cast<int>(judgeScratch_.size()),
                                             static_cast<int>(result.size())}));
     parallelwork::forParts(parts, [&](int part) {
         for (std::size_t i = static_cast<std::size_t>(part); i < result.size(); i += static_cast<std::size_t>(parts)) {
-            RankedCandidate& c = result[i];
-            const std::vector<RankedCandidate> back =
-                querySide_->ranked(c.candidate.name, static_cast<int>(kLeadPool), kLeadPool,
-                                   judgeScratch_[static_cast<std::size_t>(part)]);
-            const auto self = std::find_if(back.begin(), back.end(), [queryCode](const RankedCandidate& b) {
-                return b.candidate.code == queryCode;
-            });
-            const double there = self == back.end() ? 0.0 : self->candidate.similarity;
-            c.candidate.similarity = std::min(c.candidate.similarity, there);
-            c.candidate.score = static_cast<int>(std::lround(c.candidate.similarity * 100.0));
+            MatchCandidate& c = result[i].candidate;
+            const double there =
+                querySide_->leadScore(c.name, queryCode, judgeScratch_[static_cast<std::size_t>(part)]);
+            order[i] = {c.similarity * there, i};
+            c.similarity = std::min(c.similarity, there);
+            c.score = static_cast<int>(std::lround(c.similarity * 100.0));
         }
     });
-    std::stable_sort(result.begin(), result.end(), [](const RankedCandidate& a, const RankedCandidate& b) {
-        return a.candidate.similarity != b.candidate.similarity ? a.candidate.similarity > b.candidate.similarity
-                                                                : a.candidate.code < b.candidate.code;
+    std::sort(order.begin(), order.end(), [&result](const auto& x, const auto& y) {
+        const MatchCandidate& a = result[x.second].candidate;
+        const MatchCandidate& b = result[y.second].candidate;
+        if (x.first != y.first) return x.first > y.first;
+        if (a.similarity != b.similarity) return a.similarity > b.similarity;
+        return a.code < b.code;
     });
-    return result;
+    std::vector<RankedCandidate> listed;
+    listed.reserve(result.size());
+    for (const auto& entry : order) listed.push_back(std::move(result[entry.second]));
+    return listed;
+}
+
+double MatchIndex::leadScore(const QString& name, int code, Scratch& scratch) const
+{
+    const std::int64_t r = indexOf(code);
+    if (r < 0) return 0.0;
+    const std::vector<RankedCandidate> found =
+        rankedWithin(name, static_cast<int>(kLeadPool), kLeadPool, std::min(postingBudget_, kLeadBudget), scratch);
+    const auto self =
+        std::find_if(found.begin(), found.end(), [code](const RankedCandidate& c) { return c.candidate.code == code; });
+    if (self != found.end()) return self->candidate.similarity;
+    // Below the best few: its lead over them is what its score is made of.
+    std::vector<PairFeatures> features;
+    features.reserve(found.size() + 1);
+    for (const RankedCandidate& c : found) features.push_back(c.features);
+    const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
+    const NormalizedName other = NameNormalizer::normalize(nameAt(static_cast<std::size_t>(r)), kind_, true);
+    features.push_back(NameComparison::compare(profileOf(query, true), profileOf(other, false)));
+    return weights_.probabilities(features, RankingWeights::standingStepFor(kind_)).back();
 }
 
 std::vector<MatchCandidate> MatchIndex::top(const QString& name, int k) const

@@ -74,15 +74,24 @@ public:
     std::vector<RankedCandidate> ranked(const QString& name, int k, std::size_t pool, Scratch& scratch) const;
     // The indexed record code as it was built (shown or not); none when not indexed.
     std::optional<MatchRecord> record(int code) const;
-    // Candidates compared per query where a lead is judged on the other side too: the likely
-    // search compares as many for every record, so that it and judged() score a pair alike.
+    // Candidates compared per query where a lead is judged on the other side too, and the
+    // posting entries such a query reads: the likely search compares and reads as many for
+    // every record, so that it and judged() score a pair alike.
     static constexpr std::size_t kLeadPool = 10;
+    static constexpr std::size_t kLeadBudget = 20000;
 
     // The same as ranked, with every candidate's score judged on both sides: the lower of its
-    // score here and the query record's (queryCode) score among the candidate's own candidates
-    // in the query side's index (setQuerySide; none set: as ranked). A pair scores the same
-    // whichever side asks, as the likely search scores it.
+    // score here and the query record's (queryCode) score among the candidate's own kLeadPool
+    // candidates in the query side's index (setQuerySide; none set: as ranked), the query record
+    // scored beside them when it is not among them. A pair scores the same whichever side asks,
+    // as the likely search scores it. The candidates are listed by how likely both sides' rankings
+    // are to name the pair (the product of the two scores): one side's doubt between two
+    // candidates of low scores does not outweigh the other side's clear choice.
     std::vector<RankedCandidate> judged(const QString& name, int queryCode, int k = kDefaultTop) const;
+    // The score of the indexed record code among name's kLeadPool best candidates here (read
+    // within kLeadBudget), as the likely search finds them, with the record scored beside them
+    // when it is not among them: 0 to 1, 0 when code is not indexed.
+    double leadScore(const QString& name, int code, Scratch& scratch) const;
 
     // The comparisons of name with the indexed record code (shown or not); none when not indexed.
     // words, when given, receives the words of name (first) and of the record (second) left unexplained.
@@ -135,7 +144,10 @@ private:
     std::int64_t indexOf(int code) const;
     bool isHidden(std::size_t record) const;
     static std::size_t scratchBytes(const Scratch& s);
-    std::vector<std::uint32_t> gather(const NormalizedName& query, std::size_t count, Scratch& scratch) const;
+    std::vector<std::uint32_t> gather(const NormalizedName& query, std::size_t count, std::size_t budget,
+                                      Scratch& scratch) const;
+    std::vector<RankedCandidate> rankedWithin(const QString& name, int k, std::size_t pool, std::size_t budget,
+                                              Scratch& scratch) const;
     float plainIdf(std::uint64_t hash) const;
     std::uint32_t countOf(std::uint64_t hash) const;
     // A query's profile (weighed on the query side) or an indexed record's.

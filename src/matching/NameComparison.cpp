@@ -2,6 +2,7 @@
 
 #include "matching/WordClasses.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -247,7 +248,53 @@ bool comesFirst(const NameProfile& a, const NameProfile& b)
     return a.accented < b.accented;
 }
 
+// Digits the numbers left over on one side must hold for longer ones holding them to be the same
+// number cut short or beside another: a size or a count has fewer ("8" / "18", "10" / "100").
+constexpr qsizetype kCutNumberDigits = 3;
+
+// The numbers of a name that the other name does not hold in a word of the same shape, written
+// together by shape, in the order they stand.
+QMap<QString, QString> numbersBeyond(const std::vector<std::pair<QString, QString>>& numbers,
+                                     const std::vector<std::pair<QString, QString>>& other)
+{
+    std::vector<bool> used(other.size(), false);
+    QMap<QString, QString> rest;
+    for (const auto& number : numbers) {
+        bool taken = false;
+        for (std::size_t k = 0; k < other.size() && !taken; ++k) {
+            if (!used[k] && other[k] == number) used[k] = taken = true;
+        }
+        if (!taken) rest[number.first] += number.second;
+    }
+    return rest;
+}
+
+// Two names hold numbers of the same kind (the same shape of word) that the other lacks, and
+// they are not the same digits grouped otherwise, cut short or beside another number.
+bool numbersClash(const QMap<QString, QString>& restQ, const QMap<QString, QString>& restO)
+{
+    for (auto it = restQ.cbegin(); it != restQ.cend(); ++it) {
+        const auto other = restO.constFind(it.key());
+        if (other == restO.cend()) continue;
+        const QString& shorter = it->size() <= other->size() ? *it : *other;
+        const QString& longer = it->size() <= other->size() ? *other : *it;
+        if (shorter == longer || (shorter.size() >= kCutNumberDigits && longer.contains(shorter))) continue;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::vector<TextSpan> WordExplanation::spansOf(const QString& name, NameKind kind, std::uint64_t mask)
+{
+    if (mask == 0) return {};
+    const std::vector<TextSpan> spans = NameNormalizer::spans(name, kind);
+    std::vector<TextSpan> out;
+    for (const int i : positions(mask, static_cast<int>(spans.size())))
+        out.push_back(spans[static_cast<std::size_t>(i)]);
+    return out;
+}
 
 std::vector<int> WordExplanation::positions(std::uint64_t mask, int count)
 {
@@ -354,20 +401,28 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf, 
         p.wordFlags.push_back(flags);
         p.length += static_cast<int>(w.size());
         QString run;
+        QString shape;
+        const std::size_t firstNumber = p.shapedNumbers.size();
         for (const QChar c : w) {
             if (c.isDigit()) {
+                if (run.isEmpty()) shape.append(u'#');
                 run.append(c);
-            } else if (!run.isEmpty()) {
-                p.numbers.push_back(run);
+                continue;
+            }
+            shape.append(c);
+            if (!run.isEmpty()) {
+                p.shapedNumbers.emplace_back(QString(), run);
                 run.clear();
             }
         }
-        if (!run.isEmpty()) p.numbers.push_back(run);
-        if (isRomanNumeral(w)) p.numbers.push_back(w);
+        if (!run.isEmpty()) p.shapedNumbers.emplace_back(QString(), run);
+        for (std::size_t n = firstNumber; n < p.shapedNumbers.size(); ++n) p.shapedNumbers[n].first = shape;
+        if (isRomanNumeral(w)) p.shapedNumbers.emplace_back(QStringLiteral("#"), w);
         if (isForm(w)) p.form = w;
         p.joined += w;
         if (w.size() >= 4 && std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); })) p.codes << w;
     }
+    for (const auto& shaped : p.shapedNumbers) p.numbers.push_back(shaped.second);
     std::sort(p.numbers.begin(), p.numbers.end());
     p.family.sort();
     return p;
@@ -451,7 +506,16 @@ PairFeatures NameComparison::compare(const NameProfile& first, const NameProfile
                               std::back_inserter(shared));
         const std::size_t all = q.numbers.size() + o.numbers.size() - shared.size();
         f[PairFeatures::NumbersShared] = static_cast<double>(shared.size()) / static_cast<double>(all);
-        f[PairFeatures::NumbersClash] = shared.empty() ? 1.0 : 0.0;
+        // Each name holding a number of a kind (the shape of its word) that the other lacks is
+        // two sizes, types or years ("M8 10 mm" / "M10 10 mm", 10 shared), unless those are the
+        // same digits grouped otherwise ("5 979 030" / "5979030"), or an article number cut short
+        // ("45954" / "4595465") or beside another number. A number on one side only, or of a
+        // kind the other name lacks ("1 db" / "500 ml"), is a pack or a detail the other system
+        // left out.
+        f[PairFeatures::NumbersClash] = numbersClash(numbersBeyond(q.shapedNumbers, o.shapedNumbers),
+                                                     numbersBeyond(o.shapedNumbers, q.shapedNumbers))
+                                            ? 1.0
+                                            : 0.0;
     } else if (q.numbers.empty() != o.numbers.empty()) {
         f[PairFeatures::NumbersOneSide] = 1.0;
     }

@@ -35,13 +35,16 @@ struct NameProfile {
     double gramNorm{0.0};
     double wordNorm{0.0};
     double indexNorm{0.0};
-    std::vector<QString> numbers; // runs of digits, sorted
-    QString form;                 // the company form, empty when none
-    QStringList family;           // the families its family words name ("tarsa", "testverek"), sorted
-    QStringList codes;            // words with a digit, four characters or longer
-    QString joined;               // the folded words written together
-    int length{0};                // characters of the folded words
-    double largestIdf{0.0};       // the idf of a word no record of the side searched holds
+    // Runs of digits and Roman numerals, sorted; and as they stand in the name, each as (shape,
+    // number), the shape that of its word with the digits written '#' ("m#", "#mm", "#x#.#mm#").
+    std::vector<QString> numbers;
+    std::vector<std::pair<QString, QString>> shapedNumbers;
+    QString form;           // the company form, empty when none
+    QStringList family;     // the families its family words name ("tarsa", "testverek"), sorted
+    QStringList codes;      // words with a digit, four characters or longer
+    QString joined;         // the folded words written together
+    int length{0};          // characters of the folded words
+    double largestIdf{0.0}; // the idf of a word no record of the side searched holds
 };
 
 // Which words of the two names compared the other name leaves unexplained: bit i of first is
@@ -54,6 +57,8 @@ struct WordExplanation {
     bool complete() const { return first == 0 && second == 0; }
     // The positions of the words a mask marks, below count.
     static std::vector<int> positions(std::uint64_t mask, int count);
+    // Where the words a mask marks stand in name (NameNormalizer::spans).
+    static std::vector<TextSpan> spansOf(const QString& name, NameKind kind, std::uint64_t mask);
 };
 
 // Compares two names feature by feature (see PairFeatures). The idf of a feature hash and the

@@ -11,7 +11,7 @@ struct PairFeatures {
     // (here, in NameComparison or in the normalisation behind it): weights learned for the old
     // comparisons are then no longer used (RankingWeights::comparisonsVersion, which also
     // changes by itself when a comparison is added, removed, renamed or moved).
-    static constexpr int kRevision = 1;
+    static constexpr int kRevision = 2;
 
     enum Index {
         Bias,
@@ -20,7 +20,7 @@ struct PairFeatures {
         FirstCovered,  // idf share of the first name's words found in the second, typing errors forgiven
         SecondCovered, // the same the other way round
         NumbersShared, // share of the numbers (Roman numerals too) in either name found in both (0 when neither has one)
-        NumbersClash,  // 1 when both names hold numbers and none of them agree
+        NumbersClash,  // 1 when each name holds a number the other lacks (not the same digits grouped otherwise)
         NumbersOneSide,       // 1 when only one of the names holds a number
         FormAgrees,           // 1 same company form, -1 different forms, 0 one or both without
         WordsSwapped,         // share of pairs of shared words whose order is swapped (0 with fewer than two)

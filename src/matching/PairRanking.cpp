@@ -7,12 +7,22 @@ IndexPairRanking::IndexPairRanking(const MatchIndex& own, const MatchIndex& othe
 {
 }
 
+namespace {
+std::vector<MatchCandidate> candidatesOf(std::vector<RankedCandidate> ranked)
+{
+    std::vector<MatchCandidate> out;
+    out.reserve(ranked.size());
+    for (RankedCandidate& r : ranked) out.push_back(std::move(r.candidate));
+    return out;
+}
+} // namespace
+
 std::vector<MatchCandidate> IndexPairRanking::candidates(int code, int k) const
 {
-    return other_.top(ownName_(code), k);
+    return candidatesOf(other_.judged(ownName_(code), code, k));
 }
 
 std::vector<MatchCandidate> IndexPairRanking::rivals(int otherCode, int k) const
 {
-    return own_.top(otherName_(otherCode), k);
+    return candidatesOf(own_.judged(otherName_(otherCode), otherCode, k));
 }

@@ -22,9 +22,11 @@ public:
 };
 
 // The ranking of two name indexes, one over each side, as the suggestion window holds them
-// (paired records hidden by their owner): each side's list scored as its index scores it, so a
-// pair's score may differ with the side that asks; the guard compares scores of one list only.
-// The names of the records queried come from the caller, by code.
+// (paired records hidden by their owner, each index the other's query side: setQuerySide): every
+// pair in either list judged on both sides (MatchIndex::judged: the lower of the two sides'
+// scores), the number the window shows, so that a record's candidates and a candidate's rivals
+// are scored alike. Without query sides set both are each index's own scores. The names of the
+// records queried come from the caller, by code.
 class IndexPairRanking : public PairRanking {
 public:
     using NameOf = std::function<QString(int code)>;

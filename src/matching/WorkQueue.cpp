@@ -1,6 +1,7 @@
 #include "matching/WorkQueue.h"
 
 #include <algorithm>
+#include <cmath>
 
 std::vector<WorkQueue::Seed> WorkQueue::seedsOf(const std::vector<BestCandidates>& best)
 {
@@ -12,8 +13,31 @@ std::vector<WorkQueue::Seed> WorkQueue::seedsOf(const std::vector<BestCandidates
 
 bool WorkQueue::offeredAfter(const Entry& x, const Entry& y)
 {
-    if (x.score != y.score) return x.score < y.score;
+    if (x.key != y.key) return x.key < y.key;
     return x.code > y.code;
+}
+
+WorkQueue::Order WorkQueue::orderFor(bool sampling, int examples)
+{
+    return sampling && examples < kYoungExamples ? Order::MostTelling : Order::Clearest;
+}
+
+double WorkQueue::keyOf(double score) const
+{
+    // Scores are probabilities times 100: nearest 50 is the answer least known beforehand.
+    return order_ == Order::Clearest ? score : -std::abs(score - 50.0);
+}
+
+void WorkQueue::setOrder(Order order)
+{
+    if (order == order_) return;
+    order_ = order;
+    heap_.clear();
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const Record& r = records_[i];
+        if (r.state == State::Open) heap_.push_back({keyOf(r.score), codes_[i], r.version});
+    }
+    std::make_heap(heap_.begin(), heap_.end(), offeredAfter);
 }
 
 void WorkQueue::reset(const std::vector<Seed>& records)
@@ -39,7 +63,7 @@ void WorkQueue::reset(const std::vector<Seed>& records)
         r.best = s.best;
         r.score = s.score;
         records_.push_back(r);
-        heap_.push_back({s.score, s.code, 0});
+        heap_.push_back({keyOf(s.score), s.code, 0});
     }
     std::make_heap(heap_.begin(), heap_.end(), offeredAfter);
     open_ = records_.size();
@@ -66,7 +90,7 @@ bool WorkQueue::current(const Entry& e) const
 
 void WorkQueue::push(int code, const Record& r)
 {
-    heap_.push_back({r.score, code, r.version});
+    heap_.push_back({keyOf(r.score), code, r.version});
     std::push_heap(heap_.begin(), heap_.end(), offeredAfter);
 }
 

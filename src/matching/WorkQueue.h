@@ -37,11 +37,26 @@ public:
     // query of the index, and offering one a little less clear than another does no harm.
     static constexpr int kMaxRefreshes = 8;
 
+    // The order of the open records: the clearest first, or (uncertainty sampling, while the
+    // learned weights are young) the one whose answer teaches the weights most first: the record
+    // whose best candidate's probability is nearest one half, ties by the lower code.
+    enum class Order { Clearest, MostTelling };
+    // The learned weights are young while they rest on fewer decisions than this: on the sets
+    // whose recall the learning moves, most of what 400 examples gain is there at 200
+    // (docs/queue.md).
+    static constexpr int kYoungExamples = 200;
+    // The order to offer in: MostTelling only when sampling is switched on and the weights in
+    // use rest on fewer than kYoungExamples decisions.
+    static Order orderFor(bool sampling, int examples);
+
     // The seeds of the records of the side followed (BestCandidateFinder::find).
     static std::vector<Seed> seedsOf(const std::vector<BestCandidates>& best);
 
     // Starts again with these records, every one open; a code given twice is kept once (the first).
     void reset(const std::vector<Seed>& records);
+    // The open records offered in this order from now on (the order is kept by reset).
+    void setOrder(Order order);
+    Order order() const { return order_; }
 
     // The record to offer next; none when every record is decided or skipped.
     std::optional<int> next(const Refresh& refresh = {}, const Skip& skip = {});
@@ -78,7 +93,7 @@ private:
         std::uint64_t laterTurn{0};
     };
     struct Entry {
-        double score{0.0};
+        double key{0.0}; // the higher first
         int code{0};
         std::uint32_t version{0};
     };
@@ -93,6 +108,7 @@ private:
     void leave(Record& r, State to);
     void reopen(int code, Record& r);
     void push(int code, const Record& r);
+    double keyOf(double score) const;
     bool current(const Entry& e) const;
     std::optional<int> nextOpen(const Refresh& refresh, const Skip& skip);
     std::optional<int> nextLater(const Skip& skip);
@@ -105,4 +121,5 @@ private:
     std::uint64_t laterTurns_{0};
     std::size_t open_{0};
     std::size_t later_{0};
+    Order order_{Order::Clearest};
 };

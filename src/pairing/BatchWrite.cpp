@@ -2,6 +2,7 @@
 
 #include "db/Errors.h"
 #include "pairing/CommitCheck.h"
+#include "pairing/DecisionEvents.h"
 #include "pairing/MappingWrite.h"
 #include "pairing/PairingHistory.h"
 
@@ -18,6 +19,7 @@ BatchWrite::Report BatchWrite::write(std::vector<RecordPair> pairs, const Progre
     Report r;
     r.total = pairs.size();
     MappingWrite write(billing_, logistics_, mapping_, events_, &history_);
+    write.setDecisionEvents(decisionEvents_);
     try {
         // The mapping view is read again afterwards: a row typed into it is written first, or
         // kept on the operator's word, and then nothing is written.
@@ -40,11 +42,14 @@ BatchWrite::Report BatchWrite::write(std::vector<RecordPair> pairs, const Progre
                 r.stored += earlier.step.pairs;
                 ++r.batches;
                 write.announce(earlier.events);
+                if (decisionEvents_)
+                    for (const DecisionEvent& e : earlier.decisionEvents) decisionEvents_->publish(e);
                 r.total = pairs.size();
                 progress(0, r.total);
             }
         }
         PairWriter writer(design_, &history_.journal());
+        writer.setDecisions(&decisions_);
         while (r.reached < pairs.size()) {
             const size_t end = std::min(pairs.size(), r.reached + size_t(PairWriter::kBatchSize));
             PairWrite batch(writer, {pairs.begin() + qsizetype(r.reached), pairs.begin() + qsizetype(end)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pairing/DecisionStore.h"
 #include "pairing/PairWriter.h"
 #include "pairing/SourceRecord.h"
 
@@ -8,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class DecisionEvents;
 class PairingEvents;
 class PairingHistory;
 class TZQuery;
@@ -16,7 +18,11 @@ struct WorkspaceSpec;
 // The sure and likely pairs that the operator checked, written as one write (one Ctrl+Z takes
 // every batch of it back) in batches of PairWriter::kBatchSize, each a transaction of its own
 // through MappingWrite. A batch whose COMMIT went unanswered and that no session could look up
-// is kept in the history meanwhile and looked up again before the next write.
+// is kept in the history meanwhile and looked up again before the next write. Each pair is
+// checked again under its batch's locks (PairWriter::Check::Unchanged): a pair whose record was
+// deleted, rewritten (its name among the fields compared), paired or decided "nincs párja"
+// since it was offered is skipped and named in the report; the rest of the batch is written,
+// and the "később" of their records goes with it.
 class BatchWrite {
 public:
     struct Report {
@@ -35,6 +41,9 @@ public:
     BatchWrite(const WorkspaceSpec& design, TZQuery& billing, TZQuery& logistics, TZQuery& mapping,
                PairingEvents* events, PairingHistory& history);
 
+    // Where this window hears of the decisions the pairs took away (none: nowhere).
+    void setDecisionEvents(DecisionEvents* events) { decisionEvents_ = events; }
+
     Report write(std::vector<RecordPair> pairs, const Progress& progress);
 
 private:
@@ -43,6 +52,8 @@ private:
     TZQuery& logistics_;
     TZQuery& mapping_;
     PairingEvents* events_ = nullptr;
+    DecisionEvents* decisionEvents_ = nullptr;
     PairingHistory& history_;
+    DecisionStore decisions_;
     std::optional<PairWriter::Outcome> unsettled_;
 };

@@ -2,12 +2,18 @@
 
 #include "db/TZConnection.h"
 #include "pairing/DecisionStore.h"
+#include "pairing/NotPairStore.h"
 
 DecisionEvents::DecisionEvents(QObject* parent) : QObject(parent) {}
 
 void DecisionEvents::publish(const DecisionEvent& event)
 {
     emit happened(event);
+}
+
+void DecisionEvents::publish(const NotPairEvent& event)
+{
+    emit notPairHappened(event);
 }
 
 void DecisionEvents::listenOn(TZConnection& connection)
@@ -18,6 +24,9 @@ void DecisionEvents::listenOn(TZConnection& connection)
             [this, channel](const QString& from, const QString& text, bool ownSession) {
                 // This window publishes its own decisions itself.
                 if (from != channel || ownSession) return;
-                if (auto event = DecisionStore::parse(text)) publish(*event);
+                if (auto event = DecisionStore::parse(text))
+                    publish(*event);
+                else if (auto notPair = NotPairStore::parse(text))
+                    publish(*notPair);
             });
 }

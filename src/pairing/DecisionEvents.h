@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pairing/Decision.h"
+#include "pairing/NotPair.h"
 
 #include <QObject>
 
@@ -15,6 +16,7 @@ public:
     explicit DecisionEvents(QObject* parent = nullptr);
 
     void publish(const DecisionEvent& event);
+    void publish(const NotPairEvent& event);
 
     // Listens on the connection from now on (again after every connect and reset) and
     // publishes what other sessions send; its own echo is dropped.
@@ -22,4 +24,6 @@ public:
 
 signals:
     void happened(const DecisionEvent& event);
+    // A "nem pár" stored or taken back (they share the channel).
+    void notPairHappened(const NotPairEvent& event);
 };

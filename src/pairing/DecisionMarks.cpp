@@ -24,6 +24,7 @@ void DecisionMarks::follow(TZConnection& connection)
     readOn_ = connection.sessionId();
     // A read under way may have begun before what this session has heard of: it starts anew.
     heardMeanwhile_.clear();
+    notPairsHeardMeanwhile_.clear();
     read_ = std::make_unique<DecisionRead>(workspace_, connection.address());
     DecisionRead* read = read_.get();
     connect(read, &DecisionRead::finished, this, [this, read] { readDone(read); });
@@ -37,9 +38,16 @@ void DecisionMarks::readDone(DecisionRead* read)
     logistics_.clear();
     for (const Decision& d : read->decisions())
         if (d.workspace == workspace_) codes(d.side).insert(d.code, d.kind);
+    notPairs3_.clear();
+    notPairs4_.clear();
+    for (const NotPair& p : read->notPairs())
+        if (p.workspace == workspace_) record({NotPairEvent::Action::Add, p, false});
+    for (const NotPair& p : unstoredNotPairs_) record({NotPairEvent::Action::Add, p, true});
     // What was heard meanwhile may be newer than the read's snapshot.
     for (const DecisionEvent& e : heardMeanwhile_) record(e);
     heardMeanwhile_.clear();
+    for (const NotPairEvent& e : notPairsHeardMeanwhile_) record(e);
+    notPairsHeardMeanwhile_.clear();
     // Its thread has ended or is about to: deleting it later waits for that.
     DecisionRead* done = read_.release();
     done->setParent(this);
@@ -56,6 +64,43 @@ void DecisionMarks::record(const DecisionEvent& event)
         c.insert(event.code, event.kind);
     else
         c.remove(event.code);
+}
+
+void DecisionMarks::record(const NotPairEvent& event)
+{
+    const NotPair& p = event.pair;
+    if (event.action == NotPairEvent::Action::Add) {
+        if (notPairs3_.contains(p.code3, p.code4)) return;
+        notPairs3_.insert(p.code3, p.code4);
+        notPairs4_.insert(p.code4, p.code3);
+    } else {
+        notPairs3_.remove(p.code3, p.code4);
+        notPairs4_.remove(p.code4, p.code3);
+    }
+}
+
+bool DecisionMarks::isNotPair(Side side, int code, int candidate) const
+{
+    return side == Side::Billing ? notPairs3_.contains(code, candidate) : notPairs4_.contains(code, candidate);
+}
+
+int DecisionMarks::notPairCount(Side side, int code) const
+{
+    return int(side == Side::Billing ? notPairs3_.count(code) : notPairs4_.count(code));
+}
+
+void DecisionMarks::apply(const NotPairEvent& event)
+{
+    if (event.pair.workspace != workspace_) return;
+    record(event);
+    if (read_) notPairsHeardMeanwhile_.push_back(event);
+    emit notPairChanged(event);
+}
+
+void DecisionMarks::keepUnstored(const NotPair& pair)
+{
+    unstoredNotPairs_.push_back(pair);
+    apply({NotPairEvent::Action::Add, pair, true, false});
 }
 
 std::optional<DecisionKind> DecisionMarks::of(Side side, int code) const
@@ -133,10 +178,13 @@ void DecisionRead::work()
                           .arg(QLatin1String(kDecisionTable)),
                       [&](const BackgroundRow& r) { readable = r.text(0) == QLatin1String("t"); });
         if (readable) decisions_ = DecisionStore::read(session_, workspace_);
+        if (session_.tableAllows(QLatin1String(kNotPairTable), QStringLiteral("SELECT")))
+            notPairs_ = NotPairStore::read(session_, workspace_);
         session_.close();
     } catch (const Exception&) {
         // The marks are a help: without them no decision shows, and nothing else stops.
         decisions_.clear();
+        notPairs_.clear();
     }
     if (!worker_.stopAsked()) emit finished();
 }

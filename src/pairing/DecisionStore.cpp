@@ -135,6 +135,17 @@ std::optional<Decision> DecisionStore::of(SqlExecutor& session, WorkspaceKind wo
         {storedKey(workspace).toLatin1(), QByteArray::number(sideNumber(side)), QByteArray::number(code)}));
 }
 
+std::vector<Decision> DecisionStore::ofRecords(SqlExecutor& session, WorkspaceKind workspace,
+                                               const std::vector<int>& codes3, const std::vector<int>& codes4)
+{
+    if (codes3.empty() && codes4.empty()) return {};
+    return decisionsOf(session.execute(
+        QStringLiteral("SELECT %1 FROM %2 d WHERE d.munkater = $1::text AND ((d.oldal = 3 AND d.kod = ANY($2::int[])) "
+                       "OR (d.oldal = 4 AND d.kod = ANY($3::int[]))) ORDER BY d.oldal, d.kod")
+            .arg(kColumns, QLatin1String(kDecisionTable)),
+        {storedKey(workspace).toLatin1(), sqlvalue::intArray(codes3), sqlvalue::intArray(codes4)}));
+}
+
 std::vector<Decision> DecisionStore::read(BackgroundSession& session, WorkspaceKind workspace)
 {
     std::vector<Decision> out;

@@ -45,6 +45,10 @@ public:
     static std::optional<Decision> of(SqlExecutor& session, WorkspaceKind workspace, Side side, int code);
     // The same on a background session (in its snapshot).
     static std::vector<Decision> read(BackgroundSession& session, WorkspaceKind workspace);
+    // The decisions of these billing and logistics records, in one statement, read without a
+    // lock (a writer that holds the records' locks reads them as they stand).
+    static std::vector<Decision> ofRecords(SqlExecutor& session, WorkspaceKind workspace,
+                                           const std::vector<int>& codes3, const std::vector<int>& codes4);
 
     // Decides a record of the workspace: replaces the decision it had, if any. The record's name
     // is copied on the server from its source table as stored now; the operator is this

@@ -7,16 +7,6 @@
 
 namespace {
 
-// Where the words a mask marks stand in name.
-std::vector<TextSpan> unexplainedSpans(const QString& name, NameKind kind, std::uint64_t mask)
-{
-    if (mask == 0) return {};
-    const std::vector<TextSpan> spans = NameNormalizer::spans(name, kind);
-    std::vector<TextSpan> out;
-    for (const int i : WordExplanation::positions(mask, int(spans.size()))) out.push_back(spans[size_t(i)]);
-    return out;
-}
-
 std::vector<MatchRecord> matchRecords(const SurePairFinder::SideRecords& side)
 {
     std::vector<MatchRecord> out;
@@ -86,10 +76,12 @@ void LikelyPairSearch::work()
         out.reserve(pairs.size());
         for (const LikelyPair& p : pairs) {
             if (!rowA.contains(p.a) || !rowB.contains(p.b)) continue;
+            // An operator's "nem pár": its records are left to the work queue.
+            if (found_.notPairs.contains({p.a, p.b})) continue;
             ScoredPair s{
                 SurePairFinder::pairOf(found_, rowA.value(p.a), rowB.value(p.b)), int(p.score + 0.5), p.score, {}, {}};
-            s.unexplained3 = unexplainedSpans(s.pair.billing.name, found_.kind, p.words.first);
-            s.unexplained4 = unexplainedSpans(s.pair.logistics.name, found_.kind, p.words.second);
+            s.unexplained3 = WordExplanation::spansOf(s.pair.billing.name, found_.kind, p.words.first);
+            s.unexplained4 = WordExplanation::spansOf(s.pair.logistics.name, found_.kind, p.words.second);
             out.push_back(std::move(s));
         }
         return out;

@@ -3,6 +3,7 @@
 #include "db/SqlParam.h"
 #include "pairing/CommitCheck.h"
 #include "pairing/Decision.h"
+#include "pairing/NotPair.h"
 #include "pairing/PairingEvent.h"
 
 #include <QString>
@@ -13,7 +14,7 @@ class PairingHistory;
 class TZConnection;
 
 // One kind of change that MappingWrite writes on the window's connection: a pairing, a batch of
-// sure or likely pairs, a decision about one record, an undo. MappingWrite does everything around it (the typed row settled,
+// sure or likely pairs, a decision about one record, a "nem pár", an undo. MappingWrite does everything around it (the typed row settled,
 // the server checked once, the transaction and its preamble, the failures, a lost COMMIT looked
 // up, the history, the announcement, the reload); a change only says what it writes and how it
 // is found again. Another kind of change is one more subclass and one more Kind.
@@ -25,6 +26,7 @@ public:
         Batch,    // a batch of the sure pairs window, told in that window's report
         Undo,     // "visszavonás"
         Decision, // "döntés": "nincs párja" or "később" for one record
+        NotPair,  // "„nem pár” jelölés": a candidate taken off a record's suggestion list
     };
 
     virtual ~MappingChange() = default;
@@ -40,6 +42,8 @@ public:
     virtual std::vector<PairingEvent> events() const = 0;
     // The decisions it stored and took away, announced alike.
     virtual std::vector<DecisionEvent> decisionEvents() const { return {}; }
+    // The "nem pár"s it stored and took away, announced alike.
+    virtual std::vector<NotPairEvent> notPairEvents() const { return {}; }
     // Whether the source lists are read again after it: a change that leaves every list's
     // rows as they were (a decision) reads only the mapping view again, and the lists keep
     // their current rows.

@@ -55,6 +55,7 @@ QString MappingWrite::word(MappingChange::Kind kind)
     case MappingChange::Kind::Undo: return QStringLiteral("visszavonás");
     case MappingChange::Kind::Batch: return QStringLiteral("köteg");
     case MappingChange::Kind::Decision: return QStringLiteral("döntés");
+    case MappingChange::Kind::NotPair: return QStringLiteral("\u201Enem pár\u201D jelölés");
     case MappingChange::Kind::Pairing: break;
     }
     return QStringLiteral("párosítás");
@@ -131,8 +132,10 @@ void MappingWrite::stored(const MappingChange& change, bool certain)
 {
     if (history_) change.remember(*history_, certain);
     announce(change.events());
-    if (decisionEvents_)
+    if (decisionEvents_) {
         for (const DecisionEvent& e : change.decisionEvents()) decisionEvents_->publish(e);
+        for (const NotPairEvent& e : change.notPairEvents()) decisionEvents_->publish(e);
+    }
 }
 
 void MappingWrite::announce(const std::vector<PairingEvent>& events)

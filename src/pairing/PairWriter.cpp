@@ -94,12 +94,14 @@ struct PairWriter::Batch {
     std::vector<RecordPair> pairs;
     std::vector<size_t> good;              // the pairs written, in their order
     std::vector<mappingrows::Located> old; // every row that named a code of a pair, locked
+    std::vector<Decision> decided;         // the decisions of the pairs' records, when read
+    bool decisionsRead = false;
     Outcome out;
 };
 
 PairWriter::Outcome PairWriter::write(TZConnection& connection, std::vector<RecordPair> pairs, Check check)
 {
-    Batch b{connection, check, std::move(pairs), {}, {}, {}};
+    Batch b{connection, check, std::move(pairs), {}, {}, {}, false, {}};
     PairingStep& step = b.out.step;
     step.workspace = design_.kind;
     step.batch = QUuid::createUuid();
@@ -127,7 +129,7 @@ PairWriter::Outcome PairWriter::write(TZConnection& connection, std::vector<Reco
     if (b.good.empty()) return std::move(b.out);
     replace(b);
     record(b);
-    if (check == Check::Listed) undecide(b);
+    undecide(b);
     return std::move(b.out);
 }
 
@@ -239,12 +241,13 @@ void PairWriter::requireListed(Batch& b) const
 void PairWriter::skipChanged(Batch& b) const
 {
     // Each pair as a single pairing would find it now: both records still listed, stored as
-    // they were read, and neither in a complete pair.
+    // they were read (every pair field, the name among them: the one rule of "unchanged"), in no
+    // complete pair, and neither decided "nincs párja" since it was offered.
     std::vector<size_t> all(b.pairs.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
     const PairArrays a(design_, b.pairs, all);
     const auto elementOf = [&](const PairField& f) { return a.element[qsizetype(&f - design_.pairFields.data())]; };
-    QStringList exists;
+    QStringList exists, present;
     for (const Side side : kBothSides) {
         const PairField& code = design_.codeField(side);
         QString same;
@@ -254,13 +257,16 @@ void PairWriter::skipChanged(Batch& b) const
                             .arg(a.storedAsElement[qsizetype(&f - design_.pairFields.data())], elementOf(f));
         exists << QStringLiteral("EXISTS (SELECT 1 FROM %1 s WHERE s.%2 = %3%4)")
                       .arg(design_.list(side).table, code.sourceColumn, elementOf(code), same);
+        present << QStringLiteral("EXISTS (SELECT 1 FROM %1 s WHERE s.%2 = %3)")
+                       .arg(design_.list(side).table, code.sourceColumn, elementOf(code));
     }
     const PairField &code3 = design_.codeField(Side::Billing), &code4 = design_.codeField(Side::Logistics);
     const ResultSet check = b.connection.execute(
         QStringLiteral("SELECT %1, %2, EXISTS (SELECT 1 FROM %3 m WHERE m.%4 = %6 AND m.%5 <> 0), "
-                       "EXISTS (SELECT 1 FROM %3 m WHERE m.%5 = %7 AND m.%4 <> 0) FROM %8 ORDER BY p.i")
+                       "EXISTS (SELECT 1 FROM %3 m WHERE m.%5 = %7 AND m.%4 <> 0), %9, %10 FROM %8 ORDER BY p.i")
             .arg(exists[0], exists[1], design_.mapping.table, code3.mappingField, code4.mappingField, elementOf(code3),
-                 elementOf(code4), a.unnest),
+                 elementOf(code4), a.unnest, present[0])
+            .arg(present[1]),
         a.params);
     std::vector<int> codes3, codes4;
     for (const RecordPair& p : b.pairs) {
@@ -269,15 +275,44 @@ void PairWriter::skipChanged(Batch& b) const
     }
     const std::vector<bool> listed3 = listed(b.connection, design_, Side::Billing, codes3),
                             listed4 = listed(b.connection, design_, Side::Logistics, codes4);
+    // The records' decisions as they stand under the locks: a decision committed before this
+    // transaction took them is seen, a later one waits for it (and then finds the record paired).
+    QSet<int> none3, none4;
+    if (decisions_ && decisions_->available(b.connection)) {
+        b.decided = DecisionStore::ofRecords(b.connection, design_.kind, codes3, codes4);
+        b.decisionsRead = true;
+        for (const Decision& d : b.decided)
+            if (d.kind == DecisionKind::NoCounterpart) (d.side == Side::Billing ? none3 : none4).insert(d.code);
+    }
     for (int i = 0; i < check.rows(); ++i) {
         const size_t at = size_t(i);
-        if (!check.boolean(i, 0) || !check.boolean(i, 1))
-            b.out.skipped.push_back({b.pairs[at], QStringLiteral("azóta törölték vagy átírták")});
+        const RecordPair& p = b.pairs[at];
+        if (!check.boolean(i, 4) || !check.boolean(i, 5))
+            b.out.skipped.push_back({p, skipReason(Skip::Deleted)});
+        else if (!check.boolean(i, 0) || !check.boolean(i, 1))
+            b.out.skipped.push_back({p, skipReason(Skip::Rewritten)});
         else if (check.boolean(i, 2) || check.boolean(i, 3) || !listed3[at] || !listed4[at])
-            b.out.skipped.push_back({b.pairs[at], QStringLiteral("azóta párosították")});
+            b.out.skipped.push_back({p, skipReason(Skip::Paired)});
+        else if (none3.contains(p.code3()))
+            b.out.skipped.push_back({p, skipReason(Skip::BillingNoCounterpart)});
+        else if (none4.contains(p.code4()))
+            b.out.skipped.push_back({p, skipReason(Skip::LogisticsNoCounterpart)});
         else
             b.good.push_back(at);
     }
+}
+
+QString PairWriter::skipReason(Skip why)
+{
+    switch (why) {
+    case Skip::Deleted: return QStringLiteral("azóta törölték");
+    case Skip::Rewritten: return QStringLiteral("azóta átírták");
+    case Skip::Paired: return QStringLiteral("azóta párosították");
+    case Skip::BillingNoCounterpart:
+        return QStringLiteral("a számlázó rekordról azóta \u201Enincs párja\u201D döntés született");
+    case Skip::LogisticsNoCounterpart: break;
+    }
+    return QStringLiteral("a logisztikai rekordról azóta \u201Enincs párja\u201D döntés született");
 }
 
 void PairWriter::replace(Batch& b) const
@@ -395,10 +430,16 @@ void PairWriter::record(Batch& b) const
 void PairWriter::undecide(Batch& b) const
 {
     if (!decisions_ || !decisions_->available(b.connection)) return;
-    // Under the pairing's locks, in their order: billing records first, then logistics.
+    // Under the pairing's locks, in their order: billing records first, then logistics. When the
+    // check has read the records' decisions, only the decided ones are looked at.
+    const auto decided = [&b](Side side, int code) {
+        return !b.decisionsRead || std::any_of(b.decided.begin(), b.decided.end(),
+                                               [&](const Decision& d) { return d.side == side && d.code == code; });
+    };
     for (const Side side : kBothSides)
         for (size_t i : b.good) {
             const int code = b.pairs[i].of(side).code;
+            if (!decided(side, code)) continue;
             const DecisionStore::Change change = DecisionStore::remove(b.connection, design_, side, code);
             if (!change.changed()) continue;
             b.out.step.decisions.push_back({side, code, change.before, change.after});

@@ -37,9 +37,20 @@ public:
         Unchanged,
     };
 
+    // Why a sure or likely pair was not written (Check::Unchanged).
+    enum class Skip {
+        Deleted,                // a record is gone from its table
+        Rewritten,              // a record's name (or another pair field) is no longer as read
+        Paired,                 // a record is paired now, or its list no longer shows it
+        BillingNoCounterpart,   // the billing record was decided "nincs párja"
+        LogisticsNoCounterpart, // the logistics record was decided "nincs párja"
+    };
+    // How the operator reads it, e.g. "azóta párosították".
+    static QString skipReason(Skip why);
+
     struct Skipped {
         RecordPair pair;
-        QString reason;
+        QString reason; // skipReason()
     };
     struct Outcome {
         PairingStep step; // step.pairs == 0: nothing written
@@ -55,9 +66,10 @@ public:
     // The writes of one writer are one operation: a single Ctrl+Z takes them all back.
     PairWriter(const WorkspaceSpec& design, PairingJournal* journal) : design_(design), journal_(journal) {}
 
-    // The operator's own pairings (Check::Listed) take the decisions of their records away in
-    // their transaction, each kept in the step for undo; without a store, or without its
-    // table, none is looked at.
+    // Every pairing takes the decisions of its records away in its transaction, each kept in the
+    // step for undo: the operator's own (Check::Listed) after the question about a "nincs
+    // párja", the sure and likely pairs their "később" (a pair whose record is decided "nincs
+    // párja" is skipped). Without a store, or without its table, none is looked at.
     void setDecisions(DecisionStore* decisions) { decisions_ = decisions; }
 
     const WorkspaceSpec& design() const { return design_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pairing/Decision.h"
+#include "pairing/NotPair.h"
 #include "pairing/Side.h"
 #include "pairing/WorkspaceKind.h"
 
@@ -41,6 +42,8 @@ struct PairingStep {
     std::vector<std::pair<int, int>> pairsInserted;
     // The decisions it changed: a decision of its own, or the decisions a pairing took away.
     std::vector<DecisionStep> decisions;
+    // The "nem pár"s it stored: taking it back takes them away.
+    std::vector<NotPair> notPairs;
 
     // Whether it wrote into the mapping table (a decision alone does not).
     bool touchesMapping() const

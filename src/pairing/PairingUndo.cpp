@@ -5,6 +5,7 @@
 #include "pairing/DecisionKind.h"
 #include "pairing/DecisionStore.h"
 #include "pairing/MappingRows.h"
+#include "pairing/NotPairStore.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/PairingJournal.h"
@@ -93,8 +94,21 @@ void UndoWrite::write(TZConnection& connection)
 {
     events_.clear();
     decisionEvents_.clear();
+    notPairEvents_.clear();
     if (step_.touchesMapping()) events_ = PairingUndo::write(connection, design_, step_, journal_);
     restoreDecisions(connection);
+    removeNotPairs(connection);
+}
+
+void UndoWrite::removeNotPairs(TZConnection& connection)
+{
+    // One taken away meanwhile (by an undo elsewhere, or by hand) is simply not there to take.
+    for (const NotPair& pair : step_.notPairs) {
+        if (!NotPairStore::remove(connection, pair)) continue;
+        const NotPairEvent e{NotPairEvent::Action::Remove, pair, true};
+        NotPairStore::notify(connection, e);
+        notPairEvents_.push_back(e);
+    }
 }
 
 void UndoWrite::restoreDecisions(TZConnection& connection)
@@ -122,8 +136,14 @@ commitcheck::Verdict UndoWrite::lookUp(TZConnection& connection) const
 {
     if (step_.touchesMapping())
         return commitcheck::check(connection, design_, step_, commitcheck::Direction::Undo, &journal_);
-    // A decision alone: stored when every record's decision is back as it was before.
+    // A decision or a "nem pár" alone: stored when every record's decision is back as it was
+    // before and every "nem pár" gone.
     bool back = true, still = true;
+    for (const NotPair& pair : step_.notPairs) {
+        const bool there = NotPairStore::stored(connection, pair);
+        back = back && !there;
+        still = still && there;
+    }
     for (const DecisionStep& d : step_.decisions) {
         const std::optional<Decision> now = DecisionStore::of(connection, design_.kind, d.side, d.code);
         back = back && now == d.before;

@@ -29,7 +29,8 @@ QString describeChange(const QList<QByteArray>& then, const QList<QByteArray>& n
 } // namespace PairingUndo
 
 // An undo as a change of MappingWrite: the step's mapping rows as above, then its decisions put
-// back as they were (when a record's decision changed since, nothing is undone: EUndoRefused).
+// back as they were (when a record's decision changed since, nothing is undone: EUndoRefused),
+// and the "nem pár"s it stored taken away.
 // Once it is stored, its step leaves the history.
 class UndoWrite : public MappingChange {
 public:
@@ -44,14 +45,17 @@ public:
     void remember(PairingHistory& history, bool certain) const override;
     std::vector<PairingEvent> events() const override { return events_; }
     std::vector<DecisionEvent> decisionEvents() const override { return decisionEvents_; }
+    std::vector<NotPairEvent> notPairEvents() const override { return notPairEvents_; }
     bool changesLists() const override { return step_.touchesMapping(); }
 
 private:
     void restoreDecisions(TZConnection& connection);
+    void removeNotPairs(TZConnection& connection);
 
     const WorkspaceSpec& design_;
     PairingStep step_;
     PairingJournal& journal_;
     std::vector<PairingEvent> events_;
     std::vector<DecisionEvent> decisionEvents_;
+    std::vector<NotPairEvent> notPairEvents_;
 };

@@ -6,6 +6,7 @@
 #include "matching/SurePairMatcher.h"
 #include "pairing/DecisionKind.h"
 #include "pairing/MappingRows.h"
+#include "pairing/NotPair.h"
 #include "pairing/WorkspaceSpec.h"
 
 #include <QStringList>
@@ -126,12 +127,21 @@ SurePairFinder::Found SurePairFinder::findWithRecords(TZConnection& connection, 
 {
     const ResultSet server =
         connection.execute(QStringLiteral("SELECT getdatabaseencoding() = 'UTF8', to_regclass('%1') IS NOT NULL "
-                                          "AND has_table_privilege(to_regclass('%1'), 'SELECT')")
-                               .arg(QLatin1String(kDecisionTable)));
+                                          "AND has_table_privilege(to_regclass('%1'), 'SELECT'), "
+                                          "to_regclass('%2') IS NOT NULL AND has_table_privilege(to_regclass('%2'), "
+                                          "'SELECT')")
+                               .arg(QLatin1String(kDecisionTable), QLatin1String(kNotPairTable)));
     const bool utf8 = server.boolean(0, 0);
     const bool decisions = server.boolean(0, 1);
     Found found;
     found.design = &design;
+    if (server.boolean(0, 2)) {
+        const ResultSet notPairs = connection.execute(
+            QStringLiteral("SELECT kod_3, kod_4 FROM %1 WHERE munkater = $1::text").arg(QLatin1String(kNotPairTable)),
+            {storedKey(design.kind).toLatin1()});
+        for (int i = 0; i < notPairs.rows(); ++i)
+            found.notPairs.insert({mappingrows::intAt(notPairs, i, 0), mappingrows::intAt(notPairs, i, 1)});
+    }
     found.kind = design.kind == WorkspaceKind::Item ? NameKind::Item : NameKind::Partner;
     const Columns columns3 = columnsOf(design, Side::Billing), columns4 = columnsOf(design, Side::Logistics);
     // The billing records are decoded and normalised while the logistics ones are read.
@@ -157,8 +167,14 @@ SurePairFinder::Found SurePairFinder::findWithRecords(TZConnection& connection, 
     if (billingFailure) std::rethrow_exception(billingFailure);
     found.billing = std::move(billing.read);
     found.logistics = std::move(logistics.read);
-    const std::vector<std::pair<size_t, size_t>> matched = SurePairMatcher::matchKeys(
+    std::vector<std::pair<size_t, size_t>> matched = SurePairMatcher::matchKeys(
         found.billing.records, std::move(billing.keys), found.logistics.records, std::move(logistics.keys));
+    // A pair an operator said is "nem pár" (two firms of one name) is no sure pair.
+    if (!found.notPairs.isEmpty())
+        std::erase_if(matched, [&](const std::pair<size_t, size_t>& m) {
+            return found.notPairs.contains(
+                {found.billing.records[m.first].code, found.logistics.records[m.second].code});
+        });
     // Ordered by billing name, then code: no two pairs share a billing code.
     std::vector<std::pair<size_t, size_t>> order = matched;
     const std::vector<SureRecord>& records3 = found.billing.records;

@@ -4,6 +4,8 @@
 #include "matching/SurePairMatcher.h"
 #include "pairing/SourceRecord.h"
 
+#include <QPair>
+#include <QSet>
 #include <vector>
 
 class TZConnection;
@@ -25,6 +27,9 @@ struct SideRecords {
 struct Found {
     const WorkspaceSpec* design = nullptr;
     std::vector<RecordPair> pairs;
+    // The "nem pár"s of the workspace (billing code, logistics code), read with the records:
+    // never offered as a sure, likely or review pair.
+    QSet<QPair<int, int>> notPairs;
     SideRecords billing;
     SideRecords logistics;
     NameKind kind = NameKind::Partner;

@@ -9,6 +9,7 @@
 #include "matching/WeightEstimator.h"
 #include "pairing/DecisionStore.h"
 #include "pairing/MappingRows.h"
+#include "pairing/NotPairStore.h"
 #include "pairing/WorkspaceSpec.h"
 #include "pairing/WorkspaceTables.h"
 
@@ -156,14 +157,21 @@ void WeightLearner::work()
             for (const Decision& d : DecisionStore::read(session_, design_.kind))
                 if (d.kind == DecisionKind::NoCounterpart) noCounterpart.emplace_back(d.side, d.code);
         }
+        // The "nem pár"s of every operator and session, beside those this session keeps alone.
+        const std::vector<NotPair> notPairs =
+            session_.tableAllows(QLatin1String(kNotPairTable), QStringLiteral("SELECT"))
+                ? NotPairStore::read(session_, design_.kind)
+                : std::vector<NotPair>{};
         // The logistics side is searched for every pair: its index is built once for the session.
         // The billing side is searched only for logistics records (decided "nincs párja", or a
         // "nem pár" of the window following the logistics list): its index is built when they come.
         // Otherwise only the billing records of the pairs and decisions are read.
-        const bool billingSearched = std::any_of(noCounterpart.begin(), noCounterpart.end(),
-                                                 [](const auto& d) { return d.first == Side::Logistics; }) ||
-                                     std::any_of(rejected_.begin(), rejected_.end(),
-                                                 [](const RejectedCandidate& r) { return r.side == Side::Logistics; });
+        const bool billingSearched =
+            std::any_of(noCounterpart.begin(), noCounterpart.end(),
+                        [](const auto& d) { return d.first == Side::Logistics; }) ||
+            std::any_of(rejected_.begin(), rejected_.end(),
+                        [](const RejectedCandidate& r) { return r.side == Side::Logistics; }) ||
+            std::any_of(notPairs.begin(), notPairs.end(), [](const NotPair& p) { return p.side == Side::Logistics; });
         std::vector<MatchRecord> logistics, billing;
         if (!memory.logistics) logistics = readSide(session_, t, Side::Logistics, utf8);
         if (billingSearched && !memory.billing) {
@@ -173,6 +181,7 @@ void WeightLearner::work()
             for (const auto& [c3, c4] : stored) codes.push_back(c3);
             for (const auto& [side, code] : noCounterpart)
                 if (side == Side::Billing) codes.push_back(code);
+            for (const NotPair& p : notPairs) codes.push_back(p.code3);
             billing = readSide(session_, t, Side::Billing, utf8, mappingrows::codeSet(std::move(codes)));
         }
         session_.close();
@@ -304,6 +313,14 @@ void WeightLearner::work()
         for (const RejectedCandidate& r : rejected_) {
             const MatchIndex* other = r.side == Side::Billing ? &index4 : index3;
             if (other && StoredPairExample::addRejected(estimator, *other, r.name, r.candidate)) ++report.rejected;
+        }
+        for (const NotPair& p : notPairs) {
+            // The record's name as it is now, the candidate looked up on the other side.
+            const std::optional<MatchRecord> record =
+                p.side == Side::Billing ? billingRecord(p.code3) : index4.record(p.code4);
+            const MatchIndex* other = p.side == Side::Billing ? &index4 : index3;
+            if (record && other && StoredPairExample::addRejected(estimator, *other, record->name, p.candidateCode()))
+                ++report.rejected;
         }
         if (worker_.stopAsked()) return;
 

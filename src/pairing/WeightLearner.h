@@ -66,7 +66,8 @@ Q_DECLARE_METATYPE(LearningReport)
 // except the pairs that teach only equality: those of batches (the journal's batches of more
 // than one row) when the database keeps the journal, those whose sure-pair keys are equal when
 // it does not. A record decided "nincs párja" (the decisions table, when there is one) adds its
-// candidates as negatives (StoredPairExample::ofUnmatched), a "nem pár" its one candidate. With
+// candidates as negatives (StoredPairExample::ofUnmatched), a "nem pár" its one candidate: those
+// of the "nem pár" table, when there is one, and those the session kept without it. With
 // fewer than kMinimumPairs pairs the defaults stay.
 //
 // With the learned weights table (LearnedWeightsStore) the estimate first reads the weights

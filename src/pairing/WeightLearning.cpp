@@ -35,6 +35,14 @@ void WeightLearning::decidedNoCounterpart(WorkspaceKind workspace)
     maybeStart(it->second);
 }
 
+void WeightLearning::storedRejection(WorkspaceKind workspace)
+{
+    const auto it = states_.find(workspace);
+    if (it == states_.end()) return; // its first estimate reads every stored one anyway
+    ++it->second.fresh;
+    maybeStart(it->second);
+}
+
 void WeightLearning::refreshed()
 {
     // An estimate under way keeps the memory it was given.

@@ -50,8 +50,12 @@ public:
     void paired(WorkspaceKind workspace);
     // A record of the workspace decided "nincs párja" (by anyone): negative examples for the next estimate.
     void decidedNoCounterpart(WorkspaceKind workspace);
-    // "nem pár": a negative example for the next estimate.
+    // "nem pár" said without the "nem pár" table: a negative example for the next estimates of
+    // the session.
     void rejected(const WorkspaceSpec& design, const RejectedCandidate& candidate);
+    // A "nem pár" of the workspace stored in the table (by anyone): every estimate reads the
+    // stored ones from there, this one counts toward the next.
+    void storedRejection(WorkspaceKind workspace);
     // The lists were read again: the next estimate reads the sides anew.
     void refreshed();
 

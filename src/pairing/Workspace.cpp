@@ -7,6 +7,7 @@
 #include "pairing/DecisionMarks.h"
 #include "pairing/DecisionWrite.h"
 #include "pairing/MappingWrite.h"
+#include "pairing/NotPairWrite.h"
 #include "pairing/PairingEvents.h"
 #include "pairing/PairingUndo.h"
 #include "pairing/QueryTemplates.h"
@@ -45,12 +46,16 @@ Workspace::Workspace(const WorkspaceSpec& design, WorkspaceParts parts, std::uni
     if (parts_.decisionEvents)
         decisionEvents_ = QObject::connect(parts_.decisionEvents, &DecisionEvents::happened, decisions_.get(),
                                            [this](const DecisionEvent& e) { decisions_->apply(e); });
+    if (parts_.decisionEvents)
+        notPairEvents_ = QObject::connect(parts_.decisionEvents, &DecisionEvents::notPairHappened, decisions_.get(),
+                                          [this](const NotPairEvent& e) { decisions_->apply(e); });
 }
 
 Workspace::~Workspace()
 {
     QObject::disconnect(events_);
     QObject::disconnect(decisionEvents_);
+    QObject::disconnect(notPairEvents_);
 }
 
 void Workspace::followDecisions()
@@ -70,6 +75,47 @@ void Workspace::decide(Side side, int code, DecisionKind kind)
     }
     DecisionWrite change(design_, side, code, kind);
     write.finish(change);
+}
+
+bool Workspace::rejectCandidate(Side side, int code, int candidate)
+{
+    const NotPair pair{design_.kind, side == Side::Billing ? code : candidate, side == Side::Billing ? candidate : code,
+                       side};
+    MappingWrite write(*parts_.billing, *parts_.logistics, *parts_.mapping, parts_.events, history_);
+    write.setDecisionEvents(parts_.decisionEvents);
+    write.settle();
+    TZConnection& session = write.session();
+    if (!decisions_->notPairsAvailable(session)) {
+        decisions_->keepUnstored(pair);
+        // The server has just been checked: the view is read again at once.
+        MappingWrite::reopenView(*parts_.mapping, false);
+        return false;
+    }
+    NotPairWrite change(pair);
+    write.finish(change);
+    // Stored already by another operator: this window may not have heard of it yet.
+    if (!change.added()) decisions_->apply({NotPairEvent::Action::Add, pair, false});
+    return true;
+}
+
+bool Workspace::isNotPair(Side side, int code, int candidate) const
+{
+    return decisions_->isNotPair(side, code, candidate);
+}
+
+int Workspace::notPairCount(Side side, int code) const
+{
+    return decisions_->notPairCount(side, code);
+}
+
+QMetaObject::Connection Workspace::whenNotPairChanged(QObject* context, std::function<void(const NotPairEvent&)> f)
+{
+    return QObject::connect(decisions_.get(), &DecisionMarks::notPairChanged, context, std::move(f));
+}
+
+QMetaObject::Connection Workspace::whenDecisionsReread(QObject* context, std::function<void()> f)
+{
+    return QObject::connect(decisions_.get(), &DecisionMarks::reread, context, std::move(f));
 }
 
 std::optional<DecisionKind> Workspace::decisionOf(Side side, int code) const

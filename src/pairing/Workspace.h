@@ -94,6 +94,20 @@ public:
     QMetaObject::Connection whenDecisionChanged(QObject* context, std::function<void(const DecisionEvent&)> f);
     const DecisionMarks& decisions() const { return *decisions_; }
 
+    // "nem pár": the candidate of the other side is not the record's counterpart. Stored in the
+    // "nem pár" table through the one write operation (NotPairWrite), announced to the other
+    // windows, taken back by Ctrl+Z like a pairing; true. Without the table it is kept in this
+    // window for the session (no undo); false, and NotPairWrite::noTableText() tells the operator.
+    bool rejectCandidate(Side side, int code, int candidate);
+    // Whether the record of `side` and the candidate are a "nem pár" (either way round, anyone's).
+    bool isNotPair(Side side, int code, int candidate) const;
+    // The candidates taken off the record's list.
+    int notPairCount(Side side, int code) const;
+    // Calls f in context's thread after every "nem pár" of this workspace stored or taken back.
+    QMetaObject::Connection whenNotPairChanged(QObject* context, std::function<void(const NotPairEvent&)> f);
+    // Calls f in context's thread after the decisions and the "nem pár"s were read anew (a new session).
+    QMetaObject::Connection whenDecisionsReread(QObject* context, std::function<void()> f);
+
     // After a batch: the mapping view and both lists read again.
     void reloadAll();
 
@@ -123,4 +137,5 @@ private:
     std::unique_ptr<DecisionMarks> decisions_;
     QMetaObject::Connection events_;
     QMetaObject::Connection decisionEvents_;
+    QMetaObject::Connection notPairEvents_;
 };

@@ -45,7 +45,8 @@ void seed(const TestDatabase& db)
         "  (6, 'Zéta', NULL, NULL), (NULL, 'senki', NULL, NULL)"));
 }
 
-CheckWindow* openWithF4(WindowFixture& w)
+// The check window F4 opens, still running.
+CheckWindow* pressF4(WindowFixture& w)
 {
     // F4 is a shortcut of the main window: it takes effect in the active window only.
     w.form().activateWindow();
@@ -53,7 +54,12 @@ CheckWindow* openWithF4(WindowFixture& w)
     QTest::keyClick(&w.form(), Qt::Key_F4);
     // A key that arrives while a statement of the window waits is handed on after it.
     (void)QTest::qWaitFor([&] { return w.form().checkWindow() != nullptr; }, 10000);
-    CheckWindow* c = w.form().checkWindow();
+    return w.form().checkWindow();
+}
+
+CheckWindow* openWithF4(WindowFixture& w)
+{
+    CheckWindow* c = pressF4(w);
     if (!c) return nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !c->isRunning(); }, 30000));
     return c;
@@ -234,8 +240,7 @@ TEST(CheckWindow, EscapeCancelsACheckWaitingOnALockWhileTheMainWindowWorks)
     RawSession locker(db);
     // The item mapping table held by another session: the check waits there, after the partners.
     locker.exec("BEGIN; LOCK TABLE tetel_kodok IN ACCESS EXCLUSIVE MODE");
-    QTest::keyClick(&w.form(), Qt::Key_F4);
-    CheckWindow* c = w.form().checkWindow();
+    CheckWindow* c = pressF4(w);
     ASSERT_NE(c, nullptr);
     QTest::qWait(500);
     EXPECT_TRUE(c->isRunning());

@@ -265,6 +265,62 @@ TEST(DecisionAndBulk, NoCounterpartRecordsAreNeverOfferedInBulk)
     EXPECT_EQ(logistics, (std::vector<int>{101, 103}));
 }
 
+// What changed between the search and the write is seen under the batch's locks: a record
+// decided "nincs párja" since (by another operator or by this window) and a record renamed since
+// are skipped and named in the report, the rest of the batch is written, and the "később" of a
+// record paired in bulk goes in the same transaction; Ctrl+Z brings it back exactly.
+TEST(DecisionAndBulk, ABatchSkipsWhatWasDecidedOrRenamedSinceAndTakesTheLaterAlong)
+{
+    TestDatabase db;
+    prepareJournal(db);
+    seed(db);
+    addRecord(db, ws(), 3, 4, QStringLiteral("Delta Kft"));
+    addRecord(db, ws(), 4, 104, QStringLiteral("Delta Kft"));
+    addRecord(db, ws(), 3, 5, QStringLiteral("Epszilon Bt"));
+    addRecord(db, ws(), 4, 105, QStringLiteral("Epszilon Bt"));
+    WindowFixture w(db);
+    partners(w).decide(Side::Billing, 3, DecisionKind::Later);
+    const QList<QStringList> later = db.rows(QStringLiteral("SELECT to_jsonb(d)::text FROM parositas_dontes d"));
+
+    SurePairsDialog* d = openWithCtrlB(w, ws());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(listed(d), QStringList({"1-101", "2-102", "4-104", "5-105", "3-103"}));
+    RawSession other(db);
+    other.exec("INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, nev) "
+               "VALUES ('partner', 3, 1, 'nincs_parja', 'Alfa Kft')");
+    partners(w).decide(Side::Logistics, 102, DecisionKind::NoCounterpart);
+    other.exec("UPDATE partner_3 SET nev = 'Delta Bt' WHERE kod = 4");
+
+    pressCtrlReturn(d);
+    const QString report = reportOf(d);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("2 pár beírva; 3 kihagyva ("))) << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral(
+        "\nKihagyott párok:\n"
+        "  1 \u201EAlfa Kft\u201D \u2013 101 \u201EAlfa Kft\u201D: a számlázó rekordról azóta \u201Enincs "
+        "párja\u201D döntés született\n"
+        "  2 \u201EBeta Bt\u201D \u2013 102 \u201EBeta Bt\u201D: a logisztikai rekordról azóta \u201Enincs "
+        "párja\u201D döntés született\n"
+        "  4 \u201EDelta Kft\u201D \u2013 104 \u201EDelta Kft\u201D: azóta átírták")))
+        << report.toStdString();
+    EXPECT_EQ(mappingTable(db, ws()), QStringList({stored(ws(), 3, "Gamma Zrt", 103, "Gamma Zrt"),
+                                                   stored(ws(), 5, "Epszilon Bt", 105, "Epszilon Bt")}));
+    // The "később" of Gamma went with its pair; the other decisions stay.
+    EXPECT_EQ(decisionRows(db), QStringList({"3:1:nincs_parja", "4:102:nincs_parja"}));
+    EXPECT_TRUE(withinASecond([&] { return !partners(w).decisionOf(Side::Billing, 3).has_value(); }));
+    d->close();
+    QApplication::processEvents();
+
+    // Ctrl+Z takes the batch back, and the "később" is there again as it was.
+    auto seen = ctrlZInMainWindow(w, ws());
+    ASSERT_TRUE(seen->seen);
+    EXPECT_TRUE(mappingTable(db, ws()).isEmpty());
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT to_jsonb(d)::text FROM parositas_dontes d WHERE oldal = 3 AND kod = 3")),
+              later);
+    EXPECT_EQ(decisionRows(db), QStringList({"3:1:nincs_parja", "3:3:kesobb", "4:102:nincs_parja"}));
+    EXPECT_EQ(partners(w).decisionOf(Side::Billing, 3), DecisionKind::Later);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
 // Without the decisions table a decision says so and how to get the table; the lists, the
 // pairing and the sure pairs work as before.
 TEST(DecisionWithoutTable, TheDecisionSaysHowToGetTheTableAndNothingElseChanges)

@@ -258,8 +258,9 @@ TEST(LikelyPairSearching, CancelLeavesTheSurePairsWritable)
     QApplication::processEvents();
 }
 
-// The words that the other name lacks, case and accents aside, are bold; the text is escaped.
-TEST(LikelyPairMarks, WordsTheOtherNameLacksAreBold)
+// The words that the judgement of a pair leaves unexplained are bold, and no other: a word the
+// other name holds cut short, with a typing error or elsewhere is not. The text is escaped.
+TEST(LikelyPairMarks, WordsTheJudgementLeavesUnexplainedAreBold)
 {
     struct Case {
         const char* name;
@@ -267,18 +268,50 @@ TEST(LikelyPairMarks, WordsTheOtherNameLacksAreBold)
         const char* html;
     };
     const Case cases[] = {
-        {"Kovács Pék Kft.", "KOVACS PEK KFT", "Kovács Pék Kft."},
-        {"Kovács Pékség Kft.", "Kovacs Pek Bt.", "Kovács <b>Pékség</b> <b>Kft</b>."},
-        {"A & B <Kft>", "a b", "A &amp; B &lt;<b>Kft</b>&gt;"},
-        {"Tisza-Trans", "", "<b>Tisza</b>-<b>Trans</b>"},
+        {"Érdi Könyvelő Nyrt.", "Könyvelő Nyrt. Érd", "Érdi Könyvelő Nyrt."},
+        {"Könyvelő Nyrt. Érd", "Érdi Könyvelő Nyrt.", "Könyvelő Nyrt. Érd"},
+        {"Tizsa-Duna Autójavító Kft.", "TISZA DUNA AUTOJAVITO KFT", "Tizsa-Duna Autójavító Kft."},
+        {"Kovács Pékség Kft.", "Kovacs Pek Bt.", "Kovács Pékség Kft."},
+        {"Kovács Cukrászda Kft.", "Kovacs Pek Bt.", "Kovács <b>Cukrászda</b> Kft."},
+        {"Győri Plusz Villanyszerelő Zrt.", "Győri Villanyszerelő", "Győri <b>Plusz</b> Villanyszerelő Zrt."},
+        {"Nagy & Fia <Fuvarozó>", "Nagy Fuvarozó", "Nagy <b>&amp; Fia</b> &lt;Fuvarozó&gt;"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LikelyPairsModel::markDiffering(QString::fromUtf8(c.name), QString::fromUtf8(c.other)),
+    for (const Case& c : cases) {
+        MatchIndex index(NameKind::Partner);
+        ASSERT_TRUE(index.build({{1, QString::fromUtf8(c.other), {}}}));
+        WordExplanation words;
+        ASSERT_TRUE(index.compare(QString::fromUtf8(c.name), 1, &words).has_value());
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(LikelyPairsModel::markSpans(name, WordExplanation::spansOf(name, NameKind::Partner, words.first)),
                   QString::fromUtf8(c.html))
             << c.name;
+    }
 }
 
 // [matching] likelyThreshold of the tool's settings, the default when missing or out of range.
+// A pair an operator answered "nem pár" is offered in no group: neither the sure pair of one name
+// nor the likely one; the other pairs stay.
+TEST(LikelyPairsAndNotPairs, ANotPairIsNeverOfferedInBulk)
+{
+    const Ws& ws = partnerWs();
+    TestDatabase db;
+    prepareJournal(db);
+    seed(db, ws);
+    db.exec("INSERT INTO parositas_nem_par (munkater, kod_3, kod_4, oldal) VALUES ('partner', 2, 12, 3), "
+            "('partner', 3, 13, 4), ('tetel', 1, 11, 3)");
+    WindowFixture w(db);
+    SurePairsDialog* d = openWithCtrlB(w, ws);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(listed(d), QStringList{"1-11"});
+    ASSERT_TRUE(eventually([&] { return !d->isSearching(); }));
+    QStringList likely = likelyListed(d);
+    likely.sort();
+    EXPECT_EQ(likely, QStringList({"4-14", "5-15"}));
+    for (int r = 0; r < d->reviewModel().rowCount(); ++r)
+        EXPECT_NE(d->reviewModel().pairs()[size_t(r)].pair.code3(), 2);
+    EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+}
+
 TEST(LikelyPairSettings, ThresholdFromTheSettings)
 {
     QTemporaryDir dir;

@@ -115,6 +115,19 @@ TEST(PrepareDatabase, CreatesIndexesAndJournalAndASecondRunChangesNothing)
         stateOf(tool, QStringLiteral("UPDATE parositas_dontes SET dontes = 'kesobb' WHERE kod = 5 AND oldal = 3")),
         QString());
     EXPECT_EQ(stateOf(tool, QStringLiteral("DELETE FROM parositas_dontes WHERE munkater = 'tetel'")), QString());
+    // One "nem pár" per pair of codes and workspace, whichever side said it.
+    const QString notPair = QStringLiteral(
+        "INSERT INTO parositas_nem_par (munkater, kod_3, kod_4, oldal, os_felhasznalo) VALUES ('%1', %2, %3, %4, 'kata')");
+    EXPECT_EQ(stateOf(tool, notPair.arg("partner").arg(5).arg(21).arg(3)), QString());
+    EXPECT_EQ(stateOf(tool, notPair.arg("tetel").arg(5).arg(21).arg(4)), QString());
+    EXPECT_EQ(stateOf(tool, notPair.arg("partner").arg(5).arg(21).arg(4)), QStringLiteral("23505"))
+        << "the same pair said from the other side";
+    EXPECT_EQ(stateOf(tool, notPair.arg("raktar").arg(5).arg(22).arg(3)), QStringLiteral("23514"));
+    EXPECT_EQ(stateOf(tool, notPair.arg("partner").arg(5).arg(22).arg(5)), QStringLiteral("23514"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_nem_par "
+                                       "WHERE ido IS NOT NULL AND db_felhasznalo = current_user")),
+              QStringLiteral("2"));
+    EXPECT_EQ(stateOf(tool, QStringLiteral("DELETE FROM parositas_nem_par WHERE munkater = 'tetel'")), QString());
     const QString weights =
         QStringLiteral("INSERT INTO parositas_sulyok (munkater, verzio, sulyok, peldak) VALUES ('%1', '%2', '%3', %4)");
     EXPECT_EQ(stateOf(tool, weights.arg("partner", "21", R"({"bias": -3.5, "gram_cos": 4.25, "lead": 1.5})").arg(60)),
@@ -132,7 +145,8 @@ TEST(PrepareDatabase, CreatesIndexesAndJournalAndASecondRunChangesNothing)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_naplo")), QStringLiteral("1"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_dontes")), QStringLiteral("2"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_sulyok")), QStringLiteral("2"));
-    for (const char* table : {"parositas_naplo", "parositas_dontes", "parositas_sulyok"})
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_nem_par")), QStringLiteral("1"));
+    for (const char* table : {"parositas_naplo", "parositas_dontes", "parositas_nem_par", "parositas_sulyok"})
         EXPECT_TRUE(second.output.contains(QStringLiteral("table %1: present").arg(table)))
             << second.output.toStdString();
 }
@@ -158,6 +172,7 @@ TEST(PrepareDatabase, FindsItsWayThroughTheToolsSettingsFile)
     EXPECT_TRUE(journalExists(db));
     EXPECT_TRUE(tableExists(db, QStringLiteral("parositas_dontes")));
     EXPECT_TRUE(tableExists(db, QStringLiteral("parositas_sulyok")));
+    EXPECT_TRUE(tableExists(db, QStringLiteral("parositas_nem_par")));
 }
 
 TEST(PrepareDatabase, BuildsAnIndexLeftInvalidAgain)
@@ -200,11 +215,13 @@ TEST(PrepareDatabase, LeavesACodeColumnWithAnIndexOfItsOwnAlone)
 TEST(PrepareDatabase, RemoveTakesTheIndexesAndTheEmptyTablesAndKeepsEachTableThatHoldsRows)
 {
     const QString journal = QStringLiteral("parositas_naplo"), decisions = QStringLiteral("parositas_dontes"),
-                  weights = QStringLiteral("parositas_sulyok");
+                  notPairs = QStringLiteral("parositas_nem_par"), weights = QStringLiteral("parositas_sulyok");
     const QMap<QString, QString> oneRow{
         {journal, QStringLiteral("INSERT INTO parositas_naplo (munkater, muvelet) VALUES ('tetel', 'pair')")},
         {decisions, QStringLiteral("INSERT INTO parositas_dontes (munkater, oldal, kod, dontes) "
                                    "VALUES ('partner', 3, 7, 'nincs_parja')")},
+        {notPairs, QStringLiteral("INSERT INTO parositas_nem_par (munkater, kod_3, kod_4, oldal) "
+                                  "VALUES ('partner', 7, 17, 3)")},
         {weights, QStringLiteral("INSERT INTO parositas_sulyok (munkater, verzio, sulyok, peldak) "
                                  "VALUES ('tetel', '21', '{}', 50)")},
     };
@@ -216,8 +233,9 @@ TEST(PrepareDatabase, RemoveTakesTheIndexesAndTheEmptyTablesAndKeepsEachTableTha
         {"all empty", {}},
         {"journal with rows", {journal}},
         {"decisions with rows", {decisions}},
+        {"\"nem pár\" answers with rows", {notPairs}},
         {"weights with rows", {weights}},
-        {"all with rows", {journal, decisions, weights}},
+        {"all with rows", {journal, decisions, notPairs, weights}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,7 +246,7 @@ TEST(PrepareDatabase, RemoveTakesTheIndexesAndTheEmptyTablesAndKeepsEachTableTha
         const auto run = runPrepareDatabase(db, {QStringLiteral("--remove")});
         ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
         EXPECT_TRUE(indexes(db).isEmpty()) << run.output.toStdString();
-        for (const QString& table : {journal, decisions, weights}) {
+        for (const QString& table : {journal, decisions, notPairs, weights}) {
             const bool kept = c.holdingRows.contains(table);
             EXPECT_EQ(tableExists(db, table), kept) << table.toStdString() << "\n" << run.output.toStdString();
             EXPECT_TRUE(

@@ -71,9 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   Reason::BetterMatch,
                   3},
-        GuardCase{"the record not among the candidate's best: any other record 20 or more",
+        GuardCase{"the record not among the candidate's best: its score as shown is compared",
                   90,
                   {c(2, 25), c(3, 10)},
+                  {},
+                  false},
+        GuardCase{"the record's score as shown, not as the rivals' list has it",
+                  50,
+                  {c(1, 90), c(2, 75)},
                   {},
                   true,
                   Reason::BetterMatch,
@@ -100,6 +105,10 @@ protected:
     {
         ASSERT_TRUE(billing_.build(billingRecords_));
         ASSERT_TRUE(logistics_.build(logisticsRecords_));
+        billing_.setSide(PairSide::First);
+        logistics_.setSide(PairSide::Second);
+        billing_.setQuerySide(&logistics_);
+        logistics_.setQuerySide(&billing_);
     }
     static QString nameIn(const std::vector<MatchRecord>& records, int code)
     {
@@ -143,6 +152,60 @@ TEST_F(GuardOnIndexes, AsksWhenAnotherRecordMatchesTheCandidateBetter)
     ASSERT_FALSE(forThree.empty());
     EXPECT_EQ(forThree.front().code, 12);
     EXPECT_FALSE(guard.check(3, forThree.front(), ranking_, undecided).has_value());
+}
+
+// Two indexes that weigh each other's queries, as the suggestion window builds them. Billing
+// record 2 has ten logistics twins (21-30) and scores logistics record 11 far higher than record
+// 1, whose first candidate 11 is: by one side's raw score record 2 matches 11 better, but 11 is
+// not among record 2's own best ten, so the pair 2-11, judged on both sides, scores nothing (its
+// suggestion list never offers 11) and the guard does not name it.
+TEST(GuardOnJudgedScores, ComparesThePairsJudgedScoresNotOneSidesRawScore)
+{
+    std::vector<MatchRecord> billing{{1, QStringLiteral("Gamma Bt."), {}},
+                                     {2, QStringLiteral("Gamma Béta Delta Kft."), {}},
+                                     {3, QStringLiteral("Kerekes Fuvarozó Bt."), {}},
+                                     {4, QStringLiteral("Szalai és Fiai Asztalosipari Kft."), {}}};
+    std::vector<MatchRecord> logistics{{11, QStringLiteral("Gamma Béta Kft."), {}},
+                                       {12, QStringLiteral("Kerekes Fuvarozó Bt."), {}},
+                                       {13, QStringLiteral("Szalai és Fiai Asztalosipari Kft."), {}}};
+    for (int i = 21; i <= 30; ++i) logistics.push_back({i, QStringLiteral("Gamma Béta Delta Kft."), {}});
+    MatchIndex billingIndex{NameKind::Partner};
+    MatchIndex logisticsIndex{NameKind::Partner};
+    ASSERT_TRUE(billingIndex.build(billing));
+    ASSERT_TRUE(logisticsIndex.build(logistics));
+    billingIndex.setSide(PairSide::First);
+    logisticsIndex.setSide(PairSide::Second);
+    billingIndex.setQuerySide(&logisticsIndex);
+    logisticsIndex.setQuerySide(&billingIndex);
+    const IndexPairRanking ranking(
+        billingIndex, logisticsIndex, [&](int code) { return billingIndex.nameOf(code); },
+        [&](int code) { return logisticsIndex.nameOf(code); });
+
+    const std::vector<MatchCandidate> forOne = ranking.candidates(1, 10);
+    ASSERT_FALSE(forOne.empty());
+    ASSERT_EQ(forOne.front().code, 11);
+    const MatchCandidate& chosen = forOne.front();
+    // One side's raw scores: record 2 at least 20 points above record 1.
+    const std::vector<MatchCandidate> raw = billingIndex.top(chosen.name, AcceptGuard::kRivals);
+    const auto rawOf = [&](int code) {
+        for (const MatchCandidate& m : raw)
+            if (m.code == code) return m.score;
+        return 0;
+    };
+    ASSERT_GE(rawOf(2), rawOf(1) + AcceptGuard::kBetterBy) << rawOf(2) << " against " << rawOf(1);
+    // Judged: 11 is not among record 2's best ten.
+    for (const MatchCandidate& m : ranking.candidates(2, 10)) EXPECT_NE(m.code, 11);
+    int judgedTwo = -1;
+    for (const MatchCandidate& m : ranking.rivals(11, AcceptGuard::kRivals))
+        if (m.code == 2) judgedTwo = m.score;
+    EXPECT_LT(judgedTwo, chosen.score + AcceptGuard::kBetterBy) << judgedTwo << " against " << chosen.score;
+
+    const AcceptGuard noThreshold(0);
+    const auto undecided = [](int) { return true; };
+    const auto onRaw = noThreshold.check(1, chosen, raw, undecided);
+    ASSERT_TRUE(onRaw.has_value()) << "one side's raw score would name record 2";
+    EXPECT_EQ(onRaw->rival.code, 2);
+    EXPECT_FALSE(noThreshold.check(1, chosen, ranking, undecided).has_value());
 }
 
 } // namespace

@@ -149,6 +149,58 @@ TEST(LikelyPairs, NumbersFormsAndWordsLeftOverJudgeAPair)
     }
 }
 
+// Item names: two names each holding a number the other lacks are two sizes, threads or packs,
+// even when another number is shared; the same numbers in another order, spelled otherwise or
+// grouped otherwise are the same item.
+TEST(LikelyPairs, ANumberOnEachSideTheOtherLacksTellsItemsApart)
+{
+    using Kind = LikelyPairRule::Kind;
+    const JudgedCase cases[] = {
+        {"Csavar M8 10 mm", "Csavar M10 10 mm", Kind::Apart},
+        {"Csavar M8 10 mm", "Csavar M8 12 mm", Kind::Apart},
+        {"Csavar M10 10 mm", "Csavar M10 10 mm 8 db", Kind::Review},
+        {"Csavar M6x40 horganyzott 100 db", "Csavar M6x40 horganyzott 200 db", Kind::Apart},
+        {"Kábel MT 3x1,5 mm2 100 m", "Kábel MT 3x2,5 mm2 100 m", Kind::Apart},
+        {"Festék fehér 2,5 l", "Festék fehér 2,5 l 4 db", Kind::Review},
+        {"Csavar 10 mm M8", "Csavar M8 10 mm", Kind::Likely},
+        {"CSAVAR M8X10MM", "Csavar M8 x 10 mm", Kind::Likely},
+        {"Festék fehér 2.5 l", "Festék fehér 2,5 l", Kind::Likely},
+        {"Akkus fúró 18 V 4.557.435", "Akkus fúró 18 V 4557435", Kind::Likely},
+        // Numbers of another kind, grouped otherwise or an article number cut short are no clash;
+        // a size is no article number.
+        {"Csavar M8 10 mm", "Csavar M18 10 mm", Kind::Apart},
+        {"Ragasztóhabarcs 2079462 (1 db)", "Ragasztóhabarcs 500 ml 2079462", Kind::Likely},
+        {"Dübel 6x50 5 979 030", "Dübel 6x50 5979030", Kind::Likely},
+        {"Fúrókalapács 18 V 45954", "Fúrókalapács 18 V 4595465", Kind::Likely},
+    };
+    for (const JudgedCase& c : cases) {
+        MatchIndex index(NameKind::Item);
+        ASSERT_TRUE(index.build({{1, QString::fromUtf8(c.b), {}}}));
+        const std::optional<PairFeatures> f = index.compare(QString::fromUtf8(c.a), 1);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(LikelyPairRule::judge(*f), c.kind) << c.a << " | " << c.b;
+    }
+
+    // Searched as the window does, a thread size on each side never makes a likely pair.
+    const std::vector<MatchRecord> billing{{1, QStringLiteral("Csavar M8 10 mm"), {}},
+                                           {2, QStringLiteral("Tipli 8 mm"), {}}};
+    const std::vector<MatchRecord> logistics{{11, QStringLiteral("Csavar M10 10 mm"), {}},
+                                             {12, QStringLiteral("Tipli 8mm"), {}}};
+    MatchIndex indexA(NameKind::Item);
+    MatchIndex indexB(NameKind::Item);
+    ASSERT_TRUE(indexA.build(billing));
+    ASSERT_TRUE(indexB.build(logistics));
+    indexA.setSide(PairSide::First);
+    indexA.setQuerySide(&indexB);
+    indexB.setQuerySide(&indexA);
+    const auto groups = BestCandidateFinder::likelyGroups(indexA, indexB, billing, logistics, LikelyPairRule(0.0, 0.0));
+    ASSERT_TRUE(groups.has_value());
+    std::vector<std::pair<int, int>> offered;
+    for (const LikelyPair& p : groups->likely) offered.emplace_back(p.a, p.b);
+    for (const LikelyPair& p : groups->review) offered.emplace_back(p.a, p.b);
+    EXPECT_EQ(offered, (std::vector<std::pair<int, int>>{{2, 12}}));
+}
+
 TEST(LikelyPairs, FindingCanBeCancelled)
 {
     MatchIndex indexB(NameKind::Partner);

@@ -226,4 +226,35 @@ TEST(PairJudgement, APairIsJudgedAlikeFromBothSidesAndByBothPaths)
     }
 }
 
+// A misspelt billing name whose counterpart's own candidates are first its look-alikes: the
+// counterpart asked back still scores the misspelt record, which it would choose were it
+// compared, so the suggestions put it first and give the pair the score it has from the other
+// side, where it is gathered.
+TEST(PairJudgement, TheQueryRecordIsScoredBackEvenBeyondTheCandidatesGatheredThere)
+{
+    // Twelve records of a look-alike firm, each nearer the counterpart by letters than the
+    // misspelt one, but each leaving a word of it unexplained.
+    QStringList billing{"Pévsi Kertépítő Kft."};
+    for (int n = 1; n <= 12; ++n) billing << QStringLiteral("Pécsi Kertépítő Plusz Kft.");
+    const QStringList logistics{"Ábel Kertépítő Kft.", "Pécsi Kertépítő Kft.", "Győri Kertépítő Kft."};
+    const Sides s(billing, logistics);
+    const int query = s.codeA("Pévsi Kertépítő Kft.");
+    const int counterpart = s.codeB("Pécsi Kertépítő Kft.");
+    // Not among the ten that the counterpart's own query gathers.
+    const std::vector<RankedCandidate> back =
+        s.indexA.ranked("Pécsi Kertépítő Kft.", int(MatchIndex::kLeadPool), MatchIndex::kLeadPool);
+    ASSERT_EQ(back.size(), MatchIndex::kLeadPool);
+    for (const RankedCandidate& c : back) ASSERT_NE(c.candidate.code, query);
+
+    const std::vector<RankedCandidate> listed = s.indexB.judged("Pévsi Kertépítő Kft.", query);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front().candidate.code, counterpart);
+    EXPECT_GT(listed.front().candidate.score, 50);
+    const std::vector<RankedCandidate> fromThere = s.indexA.judged("Pécsi Kertépítő Kft.", counterpart, 20);
+    const auto self = std::find_if(fromThere.begin(), fromThere.end(),
+                                   [query](const RankedCandidate& c) { return c.candidate.code == query; });
+    ASSERT_NE(self, fromThere.end());
+    EXPECT_DOUBLE_EQ(self->candidate.similarity, listed.front().candidate.similarity);
+}
+
 } // namespace

@@ -191,6 +191,49 @@ TEST(WorkQueue, RanksAgainOnlyABoundedNumberOfRecordsPerStep)
     EXPECT_LE(refreshes, WorkQueue::kMaxRefreshes);
 }
 
+// Uncertainty sampling: the record whose best candidate is nearest one half first, then, once
+// the weights are no longer young, the clearest first again; records decided meanwhile and a
+// decision taken back keep to the order in force.
+TEST(WorkQueue, OffersTheMostTellingRecordFirstWhileTheWeightsAreYoung)
+{
+    WorkQueue queue;
+    queue.reset({{1, 10, 95.0}, {2, 20, 55.0}, {3, 30, 40.0}, {4, 40, 10.0}, {5, 50, 45.0}});
+    EXPECT_EQ(queue.order(), WorkQueue::Order::Clearest);
+    EXPECT_EQ(queue.next().value_or(0), 1);
+
+    queue.setOrder(WorkQueue::Order::MostTelling);
+    // 2 and 5 are both five from one half: the lower code first.
+    EXPECT_EQ(queue.next().value_or(0), 2);
+    queue.paired(2, 20);
+    EXPECT_EQ(queue.next().value_or(0), 5);
+    queue.noCounterpart(5);
+    EXPECT_EQ(queue.next().value_or(0), 3);
+    queue.takeBack(5);
+    EXPECT_EQ(queue.next().value_or(0), 5) << "taken back, in its place by the order in force";
+    queue.later(5);
+
+    queue.setOrder(WorkQueue::Order::Clearest);
+    EXPECT_EQ(queue.next().value_or(0), 1);
+    queue.paired(1, 10);
+    EXPECT_EQ(queue.next().value_or(0), 3);
+    queue.paired(3, 30);
+    EXPECT_EQ(queue.next().value_or(0), 4);
+    queue.paired(4, 40);
+    EXPECT_EQ(queue.next().value_or(0), 5) << "put off: after every open record";
+    EXPECT_EQ(queue.openCount(), 0U);
+}
+
+TEST(WorkQueue, SamplesOnlyWhenSwitchedOnAndWhileTheWeightsAreYoung)
+{
+    using O = WorkQueue::Order;
+    const int young = WorkQueue::kYoungExamples;
+    EXPECT_EQ(WorkQueue::orderFor(false, 0), O::Clearest);
+    EXPECT_EQ(WorkQueue::orderFor(true, 0), O::MostTelling);
+    EXPECT_EQ(WorkQueue::orderFor(true, young - 1), O::MostTelling);
+    EXPECT_EQ(WorkQueue::orderFor(true, young), O::Clearest);
+    EXPECT_EQ(WorkQueue::orderFor(false, young - 1), O::Clearest);
+}
+
 TEST(WorkQueue, SeedsComeFromTheBestCandidates)
 {
     const std::vector<WorkQueue::Seed> seeds =

@@ -24,6 +24,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <thread>
 
 using namespace testsupport;
@@ -255,14 +257,113 @@ TEST_P(DemoWalkthrough, LikelyPairsTickedWithCtrlAAreWritten)
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
+// The truth of one side of the demo's partner page, as the queue's operator knows it: a
+// record's counterpart on the other side, 0 when it has none. Entities 601..3000 exist on both
+// sides; up to 600 on the billing side only, 3001..3600 on the logistics side only.
+struct SideTruth {
+    QString list;            // the grid's name
+    TZQuery* TForm1::*query; // its list
+    QString sideNumber;      // as the decisions table stores the side
+    std::map<int, int> counterpart;
+};
+
+SideTruth billingTruth(const Ws& ws)
+{
+    const DemoCodes& demo = codesOf(ws);
+    SideTruth t{ws.billingGrid, ws.billingQuery, QStringLiteral("3"), {}};
+    for (int i = 1; i <= 3000; ++i)
+        t.counterpart[demo.base3 + i] = demo.hasCounterpart(demo.base3 + i) ? demo.counterpartOf(demo.base3 + i) : 0;
+    return t;
+}
+
+SideTruth logisticsTruth(const Ws& ws)
+{
+    const DemoCodes& demo = codesOf(ws);
+    SideTruth t{ws.logisticsGrid, ws.logisticsQuery, QStringLiteral("4"), {}};
+    for (int i = 601; i <= 3600; ++i)
+        t.counterpart[demo.base4 + (i * demo.step) % demo.modulus] = i <= 3000 ? demo.base3 + i : 0;
+    return t;
+}
+
+struct QueueWork {
+    int digits = 0, none = 0, missing = 0;
+};
+
+// The queue of the side the window follows worked to its end with digits and N only: the true
+// counterpart's digit when it is among the first nine, N when the record has none.
+QueueWork workTheQueue(WindowFixture& w, SuggestionWindow* window, const SideTruth& side)
+{
+    QueueWork out;
+    TZQuery* list = w.form().*side.query;
+    for (int step = 0;; ++step) {
+        if (step >= 5000) {
+            ADD_FAILURE() << "the queue does not end";
+            return out;
+        }
+        // The line says what the last key did (on this side: after the first key).
+        if (step > 0 && window->decisionLabel()->text().contains(QStringLiteral("minden rekord eldöntve"))) break;
+        int code = 0;
+        if (!eventually([&] {
+                code = list->Active() && list->RecNo() >= 0 ? list->FieldAsInteger(QStringLiteral("kod")) : 0;
+                return code != 0 && window->recordLabel()->text().contains(QStringLiteral(" %1: ").arg(code)) &&
+                       window->statusLabel()->text().isEmpty();
+            })) {
+            ADD_FAILURE() << window->decisionLabel()->text().toStdString();
+            return out;
+        }
+        const auto truth = side.counterpart.find(code);
+        if (truth == side.counterpart.end()) {
+            ADD_FAILURE() << "not a demo record: " << code;
+            return out;
+        }
+        const std::vector<int> codes = shownCodes(window);
+        const auto at = truth->second != 0 ? std::find(codes.begin(), codes.end(), truth->second) - codes.begin() : -1;
+        window->view()->setFocus();
+        if (at >= 0 && at < 9) {
+            QTest::keyClick(window->view(), Qt::Key(Qt::Key_1 + int(at)));
+            ++out.digits;
+        } else if (truth->second == 0) {
+            QTest::keyClick(window->view(), Qt::Key_N);
+            ++out.none;
+        } else {
+            // The counterpart is not among the first nine: the operator would search by hand.
+            ++out.missing;
+            ADD_FAILURE() << "the counterpart of " << code << " is not among the first nine";
+            QTest::keyClick(window->view(), Qt::Key_S);
+        }
+        QApplication::processEvents();
+        if (!w.failures().isEmpty()) {
+            ADD_FAILURE() << w.failures().join('\n').toStdString();
+            return out;
+        }
+    }
+    return out;
+}
+
+// The records of a side in a complete pair or decided "nincs párja", on the server.
+std::set<int> decidedOn(const TestDatabase& db, const Ws& ws, Side side)
+{
+    const bool billing = side == Side::Billing;
+    std::set<int> out;
+    for (const QStringList& row : db.rows(
+             QStringLiteral("SELECT b.kod FROM %1 b WHERE EXISTS (SELECT 1 FROM %2 m WHERE m.%3 = b.kod AND m.%4 > 0 "
+                            "AND m.%5 > 0) OR EXISTS (SELECT 1 FROM parositas_dontes d WHERE d.munkater = 'partner' "
+                            "AND d.oldal = %6 AND d.kod = b.kod AND d.dontes = 'nincs_parja')")
+                 .arg(billing ? ws.billingTable : ws.logisticsTable, ws.mappingTable, billing ? ws.code3 : ws.code4,
+                      ws.code3, ws.code4, billing ? QStringLiteral("3") : QStringLiteral("4"))))
+        out.insert(row[0].toInt());
+    return out;
+}
+
 // The partner page decided to the end as a new operator does: Ctrl+B with the sure and the
 // likely group as offered, then the suggestion window's queue with nothing but digits (the
 // counterpart's row) and N (a record without one), each guard question answered "Igen" (only a
-// true counterpart's digit is pressed). Every billing record ends paired or "nincs párja".
-TEST(DemoQueue, CtrlBThenTheQueueWithDigitsAndNDecidesEveryBillingRecord)
+// true counterpart's digit is pressed): first on the billing side, then, following the logistics
+// list, for what is left there. Every record of both sides ends paired or "nincs párja", and
+// every pair is a true one.
+TEST(DemoQueue, CtrlBThenTheQueueWithDigitsAndNDecidesEveryRecordOfBothSides)
 {
     const Ws& ws = wsByKey("partner");
-    const DemoCodes& demo = codesOf(ws);
     TestDatabase db;
     loadDemoData(db);
     prepareJournal(db);
@@ -296,55 +397,39 @@ TEST(DemoQueue, CtrlBThenTheQueueWithDigitsAndNDecidesEveryBillingRecord)
     QTest::mouseClick(w.form().suggestions().button(), Qt::LeftButton);
     SuggestionWindow* window = w.form().suggestions().window();
     ASSERT_TRUE(window && window->isVisible());
-    TZQuery* billing = w.form().*ws.billingQuery;
-    int digits = 0, none = 0, wrong = 0;
-    for (int step = 0;; ++step) {
-        ASSERT_LT(step, 5000) << "the queue does not end";
-        if (window->decisionLabel()->text().contains(QStringLiteral("minden rekord eldöntve"))) break;
-        int code3 = 0;
-        ASSERT_TRUE(eventually([&] {
-            code3 = billing->Active() && billing->RecNo() >= 0 ? billing->FieldAsInteger(QStringLiteral("kod")) : 0;
-            return code3 != 0 && window->recordLabel()->text().contains(QStringLiteral(" %1: ").arg(code3)) &&
-                   window->statusLabel()->text().isEmpty();
-        })) << window->decisionLabel()->text().toStdString();
-        const std::vector<int> codes = shownCodes(window);
-        const auto at = demo.hasCounterpart(code3)
-                            ? std::find(codes.begin(), codes.end(), demo.counterpartOf(code3)) - codes.begin()
-                            : -1;
-        window->view()->setFocus();
-        if (at >= 0 && at < 9) {
-            QTest::keyClick(window->view(), Qt::Key(Qt::Key_1 + int(at)));
-            ++digits;
-        } else if (!demo.hasCounterpart(code3)) {
-            QTest::keyClick(window->view(), Qt::Key_N);
-            ++none;
-        } else {
-            // The counterpart is not among the first nine: the operator would search by hand.
-            ++wrong;
-            ADD_FAILURE() << "the counterpart of " << code3 << " is not among the first nine";
-            QTest::keyClick(window->view(), Qt::Key_S);
-        }
-        QApplication::processEvents();
-        ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
-    }
-    RecordProperty("digits", digits);
-    RecordProperty("nincs_parja", none);
-    RecordProperty("guard_asked", asked);
-    EXPECT_EQ(wrong, 0);
+    const SideTruth billing = billingTruth(ws);
+    const QueueWork first = workTheQueue(w, window, billing);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(decidedOn(db, ws, Side::Billing).size(), billing.counterpart.size());
+    EXPECT_TRUE(eventually([&] { return w.progressLabel().contains(QStringLiteral("(100%)")); }))
+        << w.progressLabel().toStdString();
 
-    // On the server: every billing record in a complete pair or decided "nincs párja", and
-    // every pair a true one.
-    const int records = db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(ws.billingTable)).toInt();
-    const int decided =
-        db.scalar(QStringLiteral("SELECT count(*) FROM %1 b WHERE EXISTS (SELECT 1 FROM %2 m WHERE m.%3 = b.kod "
-                                 "AND m.%4 > 0) OR EXISTS (SELECT 1 FROM parositas_dontes d WHERE d.munkater "
-                                 "= 'partner' AND d.oldal = 3 AND d.kod = b.kod AND d.dontes = 'nincs_parja')")
-                      .arg(ws.billingTable, ws.mappingTable, ws.code3, ws.code4))
-            .toInt();
-    EXPECT_EQ(decided, records);
+    // On to the logistics side: a click on its list's first row, and the window follows it.
+    const SideTruth logistics = logisticsTruth(ws);
+    const std::set<int> decidedBefore = decidedOn(db, ws, Side::Logistics);
+    ASSERT_LT(decidedBefore.size(), logistics.counterpart.size());
+    clickRow(w, ws.logisticsGrid, 0);
+    ASSERT_TRUE(eventually([&] { return window->recordLabel()->text().startsWith(QStringLiteral("logisztika ")); }))
+        << window->recordLabel()->text().toStdString();
+    const QueueWork second = workTheQueue(w, window, logistics);
+    ASSERT_FALSE(HasFailure());
+    RecordProperty("digits", first.digits + second.digits);
+    RecordProperty("nincs_parja", first.none + second.none);
+    RecordProperty("guard_asked", asked);
+    RecordProperty("logistics_left", int(logistics.counterpart.size() - decidedBefore.size()));
+
+    // On the server: every record of both sides in a complete pair or decided "nincs párja",
+    // none both, and every pair a true one.
+    EXPECT_EQ(decidedOn(db, ws, Side::Billing).size(), billing.counterpart.size());
+    EXPECT_EQ(decidedOn(db, ws, Side::Logistics).size(), logistics.counterpart.size());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM parositas_dontes d JOIN %1 m ON (d.oldal = 3 AND m.%2 "
+                                       "= d.kod OR d.oldal = 4 AND m.%3 = d.kod) AND m.%2 > 0 AND m.%3 > 0 WHERE "
+                                       "d.munkater = 'partner' AND d.dontes = 'nincs_parja'")
+                            .arg(ws.mappingTable, ws.code3, ws.code4)),
+              QStringLiteral("0"));
     for (const QStringList& row : db.rows(
              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 > 0 AND %2 > 0").arg(ws.code3, ws.code4, ws.mappingTable)))
-        EXPECT_EQ(demo.counterpartOf(row[0].toInt()), row[1].toInt()) << row.join('-').toStdString();
+        EXPECT_EQ(billing.counterpart.at(row[0].toInt()), row[1].toInt()) << row.join('-').toStdString();
     EXPECT_TRUE(eventually([&] { return w.progressLabel().contains(QStringLiteral("(100%)")); }))
         << w.progressLabel().toStdString();
 }

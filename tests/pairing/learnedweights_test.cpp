@@ -266,6 +266,24 @@ TEST_F(LearnedWeights, NoCounterpartDecisionsAreNegativeExamples)
     }
 }
 
+// The "nem pár"s of the table are negative examples of every estimate, whoever said them and in
+// whichever session, from either side, beside those the session keeps without the table; those
+// of the other workspace, or naming a record no table holds, do not count.
+TEST_F(LearnedWeights, StoredNotPairsAreNegativeExamples)
+{
+    const QString name = db.scalar("SELECT nev FROM partner_3 WHERE kod = 63");
+    db.exec("INSERT INTO parositas_nem_par (munkater, kod_3, kod_4, oldal) VALUES "
+            "('partner', 61, 1062, 3), ('partner', 62, 1061, 4), " // said on either side's list
+            "('partner', 999, 1061, 3), "                          // a record no table holds
+            "('tetel', 64, 1064, 3)");                             // another workspace
+    const Estimate read = estimate(db, {}, {{Side::Billing, name, 1064}});
+    EXPECT_EQ(read.report.rejected, 3);
+    EXPECT_EQ(read.report.pairs, 60);
+
+    db.exec("DELETE FROM parositas_nem_par WHERE kod_3 = 61");
+    EXPECT_EQ(estimate(db).report.rejected, 1) << "one taken back no longer counts";
+}
+
 // An estimate after the first in the session compares only the pairs that are new to it and
 // forgets the ones taken apart; the "nem pár"s come with every estimate.
 TEST_F(LearnedWeights, AnEstimateAfterTheFirstComparesOnlyWhatIsNew)

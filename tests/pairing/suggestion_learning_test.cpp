@@ -13,6 +13,7 @@
 #include "app/SuggestionModel.h"
 #include "app/SuggestionWindow.h"
 #include "matching/RankingWeights.h"
+#include "pairing/NotPairWrite.h"
 #include "pairing/WeightLearner.h"
 #include "pairing/WeightLearning.h"
 
@@ -70,6 +71,11 @@ TEST(SuggestionRejection, DeleteTakesTheCandidateOffThatRecordsListForTheSession
     EXPECT_FALSE(shows(window, 11));
     EXPECT_NE(window->selectedCode(), 0);
     EXPECT_NE(window->selectedCode(), 11);
+    // Without the "nem pár" table it is kept for the session, and the window says so and how to get it.
+    EXPECT_TRUE(window->decisionLabel()->text().contains(NotPairWrite::noTableText()))
+        << window->decisionLabel()->text().toStdString();
+    EXPECT_TRUE(window->statusLabel()->text().contains(QStringLiteral("tools/prepare-database.sh")))
+        << window->statusLabel()->text().toStdString();
 
     // It stays off when the operator comes back to the record; other records still get it.
     clickName(w, ws.billingGrid, QStringLiteral("Kovács Építőipari Kft."));

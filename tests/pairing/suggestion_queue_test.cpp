@@ -152,6 +152,128 @@ TEST_P(SuggestionQueue, EachDigitMovesToTheQueuesNextRecordAndASearchKeepsItsPla
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
+// Ctrl+Z in the window takes back the last decision, whichever record the window shows by then,
+// and the record whose decision it took back becomes current again, as the queue's next record
+// does when it moves on: a pair, a "nincs párja", a "később" (the two last after a pair, so
+// that the undo does not simply go back to the record that was current before).
+struct TakenBack {
+    const char* what;
+    Qt::Key key;
+};
+
+void PrintTo(const TakenBack& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class SuggestionUndo : public testing::TestWithParam<TakenBack> {
+protected:
+    void SetUp() override
+    {
+        // No guard question on the partner page's digits: settings of this test's own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito"))
+            .setValue(QStringLiteral("matching/guardThreshold"), 0);
+    }
+    static const Ws& ws() { return wsByKey("partner"); }
+    static void press(SuggestionWindow* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        window->view()->setFocus();
+        QTest::keyClick(window->view(), key, mods);
+        QApplication::processEvents();
+    }
+
+private:
+    QTemporaryDir settingsDir_;
+};
+
+TEST_P(SuggestionUndo, CtrlZMakesTheRecordTakenBackCurrent)
+{
+    const TakenBack& c = GetParam();
+    TestDatabase db;
+    prepareJournal(db);
+    for (const Rec& r : kBilling) addRecord(db, ws(), 3, r.kod, QString::fromUtf8(r.name));
+    for (const Rec& r : kLogistics) addRecord(db, ws(), 4, r.kod, QString::fromUtf8(r.name));
+    WindowFixture w(db);
+    pressKey(w, ws().billingGrid, Qt::Key_F3);
+    SuggestionWindow* window = w.form().suggestions().window();
+    ASSERT_TRUE(window && eventually([&] { return firstCode(window) != 0; }));
+    TZQuery* billing = w.form().*ws().billingQuery;
+    const auto current = [&] { return billing->FieldAsInteger(QStringLiteral("kod")); };
+    const auto shown = [&](int code) {
+        return eventually([&] {
+            return current() == code && window->recordLabel()->text().contains(QStringLiteral(" %1: ").arg(code)) &&
+                   firstCode(window) != 0;
+        });
+    };
+    ASSERT_TRUE(shown(1));
+    const QStringList start = mappingDump(db, ws());
+    // Alfa paired with 1: the queue goes on to a clear record.
+    press(window, Qt::Key_1);
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    ASSERT_TRUE(eventually([&] { return current() != 1; }));
+    int decided = 1;
+    if (c.key != Qt::Key_1) {
+        decided = current();
+        ASSERT_TRUE(shown(decided));
+        press(window, c.key);
+        ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+        ASSERT_TRUE(eventually([&] { return current() != decided; }));
+    }
+    const int moved = current();
+    ASSERT_NE(moved, decided);
+
+    press(window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    EXPECT_TRUE(shown(decided)) << "current " << current() << ", " << window->decisionLabel()->text().toStdString();
+    EXPECT_TRUE(window->decisionLabel()->text().startsWith(
+        QStringLiteral("Ctrl+Z: az utolsó döntés visszavonva: számlázó %1").arg(decided)))
+        << window->decisionLabel()->text().toStdString();
+    EXPECT_FALSE(w.form().workspace(WorkspaceKind::Partner).decisionOf(Side::Billing, decided).has_value());
+    if (c.key == Qt::Key_1) {
+        EXPECT_EQ(mappingDump(db, ws()), start);
+    }
+    // The record is open again: its digit decides it, and the queue moves on.
+    press(window, Qt::Key_1);
+    ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+    EXPECT_TRUE(eventually([&] { return current() != decided; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decisions, SuggestionUndo,
+                         testing::Values(TakenBack{"pair", Qt::Key_1}, TakenBack{"nincs_parja", Qt::Key_N},
+                                         TakenBack{"kesobb", Qt::Key_S}),
+                         [](const testing::TestParamInfo<TakenBack>& info) { return std::string(info.param.what); });
+
+// With [matching] uncertaintySampling on and no learned weights yet, the queue offers the record
+// whose best candidate is least certain (Béta, whose counterpart is shortened) before the clear
+// ones, and the window says so; switched off, the clearest comes first.
+TEST_P(SuggestionQueue, UncertaintySamplingOffersTheLeastCertainRecordFirstAndSaysSo)
+{
+    for (const bool sampling : {true, false}) {
+        SCOPED_TRACE(sampling ? "sampling" : "clearest");
+        QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito"))
+            .setValue(QStringLiteral("matching/uncertaintySampling"), sampling);
+        TestDatabase db;
+        seed(db);
+        WindowFixture w(db);
+        SuggestionWindow* window = open(w);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(shownRecord(w, window), 1);
+        press(window, Qt::Key_1);
+        ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
+        const int next = shownRecord(w, window);
+        const QString said = window->decisionLabel()->text();
+        if (sampling) {
+            EXPECT_EQ(next, 2);
+            EXPECT_TRUE(said.endsWith(QStringLiteral("\ntanuló sorrend: a bizonytalan előbb (0/200)")))
+                << said.toStdString();
+        } else {
+            EXPECT_TRUE(next == 3 || next == 4) << next;
+            EXPECT_FALSE(said.contains(QStringLiteral("tanuló sorrend"))) << said.toStdString();
+        }
+    }
+}
+
 // A key the tool held back while it waited on the server reaches the window afterwards as a
 // sent (not spontaneous) event: it was meant for the record shown then, and is dropped.
 TEST_P(SuggestionQueue, AKeyHandedOnAfterAWaitIsDroppedNotReplayed)
@@ -295,8 +417,8 @@ TEST_P(SuggestionQueue, TheGuardAsksBelowTheThresholdAndForAnotherRecordsBetterM
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
 }
 
-// Each candidate explained: the words the record's name does not explain in bold, and the
-// clashes (company form, number) in their own column.
+// Each candidate explained: the words the record's name does not explain in bold (a company
+// form is no such word), and the clashes (company form, number) in their own column.
 TEST_P(SuggestionQueue, CandidatesShowTheirUnexplainedWordsAndClashes)
 {
     TestDatabase db;
@@ -312,7 +434,7 @@ TEST_P(SuggestionQueue, CandidatesShowTheirUnexplainedWordsAndClashes)
     EXPECT_EQ(m->index(0, m->clashColumn()).data().toString(), QString());
     EXPECT_EQ(m->index(1, m->clashColumn()).data().toString(), QStringLiteral("≠ forma, szám"));
     EXPECT_EQ(m->index(1, m->nameColumn()).data(SuggestionModel::MarkedRole).toString(),
-              QStringLiteral("Pannon <b>2003</b> Asztalosipari <b>Kft</b>."));
+              QStringLiteral("Pannon <b>2003</b> Asztalosipari Kft."));
     // The name takes the width the other columns leave.
     const QTableView* view = window->view();
     EXPECT_GT(view->columnWidth(m->nameColumn()), view->columnWidth(0) + view->columnWidth(1));

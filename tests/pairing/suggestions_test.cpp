@@ -266,9 +266,11 @@ TEST_P(Suggestions, AnIndexBeingBuiltDoesNotHoldUpASearch)
     EXPECT_GE(w.form().suggestions().indexes().progress(design, Side::Logistics), 0); // still waiting for the table
 
     other.exec(QStringLiteral("COMMIT"));
-    ASSERT_TRUE(eventually([&] { return firstCode(window) != 0; }));
+    // The candidates may show while the billing index, which weighs the asking name, is still
+    // being built; the status line says so until both are ready.
+    ASSERT_TRUE(eventually([&] { return firstCode(window) != 0 && window->statusLabel()->text().isEmpty(); }))
+        << window->statusLabel()->text().toStdString();
     EXPECT_EQ(firstCode(window), 12);
-    EXPECT_TRUE(window->statusLabel()->text().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWorkspaces, Suggestions, testing::Values("partner", "tetel"),
