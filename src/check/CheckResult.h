@@ -49,6 +49,7 @@ struct CheckResult {
     bool journalExists = false;
     std::vector<JournalDay> journal;
     bool decisionsExist = false; // the database keeps the decisions table, readable
+    bool notPairsExist = false;  // the database keeps the "nem pár" table, readable
     bool legacyBytes = false;    // an SQL_ASCII database, read as Windows-1250
 
     bool blocksMerge() const;

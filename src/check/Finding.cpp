@@ -45,6 +45,7 @@ QString Finding::kindText() const
     case FindingKind::PairedNoCounterpart: return QStringLiteral("párosítva, de nincs párja");
     case FindingKind::DecisionRenamed: return QStringLiteral("döntés óta átnevezve");
     case FindingKind::DecisionGone: return QStringLiteral("döntés hiányzó rekordról");
+    case FindingKind::PairedNotPair: return QStringLiteral("párosítva, de \u201Enem pár\u201D");
     case FindingKind::BatchPairToReview: return QStringLiteral("kötegben írt pár, átnézendő");
     case FindingKind::BatchPairLeftOut: return QStringLiteral("kötegben írt pár, csoporton kívül");
     }
@@ -89,6 +90,10 @@ QString Finding::description() const
             .arg(sideWord(side))
             .arg(recordCode)
             .arg(decisionText(*this), quoted(stored));
+    case FindingKind::PairedNotPair:
+        return QStringLiteral("A pár teljes, pedig a(z) %1 rekord (%2) listáján \u201Enem pár\u201D szól a másikról "
+                              "(%3, %4); melyik igaz, azt a kezelő dönti el (tájékoztatás).")
+            .arg(sideWord(side), codeOfSide, decidedBy, decidedAt);
     case FindingKind::BatchPairToReview: {
         QStringList words;
         for (const QString& w : unexplained) words << quoted(w);

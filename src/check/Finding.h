@@ -21,6 +21,9 @@ enum class FindingKind {
     PairedNoCounterpart, // a record in a complete pair that is also decided "nincs párja": blocks the merge
     DecisionRenamed,     // a decided record whose name changed since the decision (for information)
     DecisionGone,        // a decision about a record its source table no longer holds (for information)
+    // A complete pair whose two records an operator also answered "nem pár" (the "nem pár" table,
+    // when the database keeps it); which of the two is right is the operator's call (for information).
+    PairedNotPair,
     // Pairs written in a batch of the "biztos párok" window that the rules would now offer otherwise
     // (for information):
     BatchPairToReview, // in the group "átnézendő"

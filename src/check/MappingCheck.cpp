@@ -121,12 +121,15 @@ const QString kDecidedBy = QStringLiteral("coalesce(d.os_felhasznalo, d.db_felha
 const QString kDecidedAt = QStringLiteral("to_char(d.ido, 'YYYY-MM-DD HH24:MI')");
 const QString kDecidedAtExact = QStringLiteral("to_char(d.ido, 'YYYY-MM-DD\"T\"HH24:MI:SSTZH:TZM')");
 
-// Whether the snapshot holds the decisions table and may read it.
-bool decisionsReadable(SnapshotReader& reader)
+// Whether the snapshot holds the table and may read it.
+bool tableReadable(SnapshotReader& reader, const QString& table)
 {
-    const QString table = QLatin1String(kDecisionTable);
     return reader.relationExists(table) &&
            reader.scalar(QStringLiteral("SELECT has_table_privilege('%1', 'SELECT')::int").arg(table)) == 1;
+}
+bool decisionsReadable(SnapshotReader& reader)
+{
+    return tableReadable(reader, QLatin1String(kDecisionTable));
 }
 
 // Whether the snapshot holds the pairing journal and may read it.
@@ -263,12 +266,14 @@ CheckResult MappingCheck::run(SnapshotReader& reader, const QString& exportDir, 
     const bool exporting = !exportDir.isEmpty();
     const bool decisions = decisionsReadable(reader);
     const bool journal = journalReadable(reader);
-    const int perWorkspace =
-        11 + (reader.legacyBytes() ? 3 : 0) + (decisions ? 5 : 0) + (exporting ? 5 : 0) + (journal ? 4 : 0);
+    const bool notPairs = tableReadable(reader, QLatin1String(kNotPairTable));
+    const int perWorkspace = 11 + (reader.legacyBytes() ? 3 : 0) + (decisions ? 5 : 0) + (notPairs ? 1 : 0) +
+                             (exporting ? 5 : 0) + (journal ? 4 : 0);
     MappingCheck check(reader, progress, 2 * perWorkspace + 1 + (exporting ? 2 : 0));
     CheckResult result;
     result.legacyBytes = reader.legacyBytes();
     result.decisionsExist = decisions;
+    result.notPairsExist = notPairs;
     result.journalExists = journal;
     const WorkspaceTables partnerTables = tablesOf(partnerWorkspace()), itemTables = tablesOf(itemWorkspace());
     const std::pair<WorkspaceKind, const WorkspaceTables*> workspaces[] = {{partnerWorkspace().kind, &partnerTables},
@@ -394,6 +399,7 @@ void MappingCheck::checkWorkspace(WorkspaceKind workspace, const WorkspaceTables
     summary.billingDecisions.decided = summary.billingPaired;
     summary.logisticsDecisions.decided = summary.logisticsPaired;
     if (result.decisionsExist) checkDecisions(workspace, t, summary, result);
+    if (result.notPairsExist) checkNotPairs(workspace, t, result);
     result.summaries.push_back(summary);
 
     for (Side side : kBothSides) {
@@ -567,6 +573,26 @@ void MappingCheck::checkDecisions(WorkspaceKind workspace, const WorkspaceTables
                 findings.push_back(f);
             });
     }
+}
+
+void MappingCheck::checkNotPairs(WorkspaceKind workspace, const WorkspaceTables& t, CheckResult& result)
+{
+    const Sql q{t};
+    step(QStringLiteral("%1: \u201Enem pár\u201D válaszú teljes párok").arg(workspaceCaption(workspace)));
+    // The pair and the answer contradict each other; the operator knows which is right, so the
+    // merge is not blocked. Who answered and when, as the decisions' findings show it.
+    reader_.each(QStringLiteral("SELECT %1, d.oldal, %2, %3 FROM %4 m JOIN %5 d ON d.munkater = '%6' "
+                                "AND d.kod_3 = m.%7 AND d.kod_4 = m.%8 WHERE %9%10")
+                     .arg(q.row(), kDecidedBy, kDecidedAt, t.mapping, QLatin1String(kNotPairTable),
+                          storedKey(workspace), t.code3, t.code4, q.complete())
+                     .arg(q.order()),
+                 [&](const SnapshotRow& r) {
+                     const Side side = r.integer(6) == 4 ? Side::Logistics : Side::Billing;
+                     Finding f = rowFinding(workspace, FindingKind::PairedNotPair, side, r);
+                     f.decidedBy = r.text(7);
+                     f.decidedAt = r.text(8);
+                     result.findings.push_back(f);
+                 });
 }
 
 void MappingCheck::readJournal(CheckResult& result)

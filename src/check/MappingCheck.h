@@ -37,6 +37,8 @@ private:
     // The decisions' counts of a workspace and their findings.
     void checkDecisions(WorkspaceKind workspace, const WorkspaceTables& t, WorkspaceSummary& summary,
                         CheckResult& result);
+    // The complete pairs of a workspace that an operator also answered "nem pár".
+    void checkNotPairs(WorkspaceKind workspace, const WorkspaceTables& t, CheckResult& result);
     void readJournal(CheckResult& result);
     // The pairs of a workspace that the journal shows written in batches and that are stored
     // still, with the records the window would judge them among: those in no complete pair and

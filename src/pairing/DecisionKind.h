@@ -12,6 +12,9 @@ enum class DecisionKind { NoCounterpart, Later };
 // The table that keeps the decisions (made by tools/prepare-database.sh, never by the tool):
 // one row per decided record, keyed by workspace, side and code.
 inline constexpr const char* kDecisionTable = "parositas_dontes";
+// The table that keeps the operators' "nem pár" answers (NotPair), made alike: one row per pair
+// of codes and workspace.
+inline constexpr const char* kNotPairTable = "parositas_nem_par";
 
 // The decision's key as the table and the notifications store it: "nincs_parja" or "kesobb".
 // Only these two texts stand for a decision.

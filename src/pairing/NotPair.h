@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pairing/DecisionKind.h"
 #include "pairing/Side.h"
 #include "pairing/WorkspaceKind.h"
 
@@ -27,6 +28,4 @@ struct NotPairEvent {
     bool stored = true; // in the table (false: said without the table, known to this window only)
 };
 
-// The table that keeps them (made by tools/prepare-database.sh, never by the tool): one row per
-// pair of codes and workspace.
-inline constexpr const char* kNotPairTable = "parositas_nem_par";
+// The table that keeps them: kNotPairTable (pairing/DecisionKind.h).

@@ -47,6 +47,7 @@ inline const char* kindName(FindingKind k)
     case FindingKind::PairedNoCounterpart: return "paired-none";
     case FindingKind::DecisionRenamed: return "decision-renamed";
     case FindingKind::DecisionGone: return "decision-gone";
+    case FindingKind::PairedNotPair: return "paired-notpair";
     case FindingKind::BatchPairToReview: return "batch-review";
     case FindingKind::BatchPairLeftOut: return "batch-out";
     }

@@ -199,6 +199,24 @@ TEST(Ellenorzes, CountsTheBatchPairsTheRulesWouldReviewOrLeaveOut)
         << strict.out.toStdString();
 }
 
+// A complete pair that an operator also answered "nem pár" is counted among the findings, for
+// information: the exit status stays 0.
+TEST(Ellenorzes, CountsThePairsAnsweredNemParAndExitsZero)
+{
+    TestDatabase db;
+    const ScriptRun prepared = runPrepareDatabase(db);
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.output.toStdString();
+    db.exec("INSERT INTO partner_3 VALUES (1, 'Alfa'), (2, 'Béta'); INSERT INTO partner_4 VALUES (11, 'ALFA'), "
+            "(12, 'BÉTA'); INSERT INTO partner_kodok VALUES (1, 'Alfa', 11, 'ALFA'), (2, 'Béta', 12, 'BÉTA');"
+            "INSERT INTO parositas_nem_par (munkater, kod_3, kod_4, oldal) VALUES ('partner', 1, 11, 3), "
+            "('partner', 2, 12, 4), ('partner', 1, 12, 3)");
+    QTemporaryDir dir;
+    const ProgramRun run = ellenorzes({"--settings", settingsFile(dir, server().port), "--database", db.name()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("  párosítva, de „nem pár”: 2\n"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QString::fromUtf8("akadály:"))) << run.out.toStdString();
+}
+
 TEST(Ellenorzes, ExitsTwoWhenItCannotCheck)
 {
     TestDatabase db;
