@@ -129,11 +129,23 @@ SuggestionController::SuggestionController(WorkspaceWindow& form) : QObject(&for
     // A "nem pár" stored or taken back (here or by another operator) leaves or rejoins the record's
     // candidates, and a stored one is read by the next estimate from the table.
     for (const WorkspaceKind kind : {WorkspaceKind::Partner, WorkspaceKind::Item}) {
-        form_.workspace(kind).whenNotPairChanged(this, [this](const NotPairEvent& e) {
+        form_.workspace(kind).whenNotPairChanged(this, [this, kind](const NotPairEvent& e) {
             if (e.action == NotPairEvent::Action::Add && e.stored) learning_->storedRejection(e.pair.workspace);
+            // The queues rank the record again before offering it; a queue being filled once its
+            // fill has ended.
+            for (auto& [key, q] : queues_)
+                if (key.first == kind) refusalHeard(q.queue, key.second, e);
+            for (auto& [key, f] : fills_)
+                if (key.first == kind) f.refusals.push_back(e);
             scheduleUpdate();
         });
-        form_.workspace(kind).whenDecisionsReread(this, [this] { scheduleUpdate(); });
+        form_.workspace(kind).whenDecisionsReread(this, [this, kind] {
+            // The "nem pár"s read anew (a new session may have missed some): a queue filled
+            // meanwhile hears of them when its fill ends.
+            for (auto& [key, q] : queues_)
+                if (key.first == kind) refusalsKnown(q.queue, key.second, form_.workspace(kind));
+            scheduleUpdate();
+        });
     }
 
     // The queues hear of every decision, this window's and the other operators', and of its undo.
@@ -324,9 +336,10 @@ void SuggestionController::update()
         // sides' scores, the record's own side weighing its name; enough to fill the list after
         // the candidates taken off it ("nem pár"); the words of the candidate's name that the
         // judgement left unexplained in bold, as in the "biztos párok" window.
-        for (RankedCandidate& r : index->judged(name, code, MatchIndex::kDefaultTop + ws.notPairCount(side, code))) {
-            if (ws.isNotPair(side, code, r.candidate.code)) continue;
-            if (candidates.size() == size_t(MatchIndex::kDefaultTop)) break;
+        const RefusedCandidates refused = ws.refusedCandidates(side);
+        std::vector<RankedCandidate> ranked = index->judged(name, code, refused.toRank(code, MatchIndex::kDefaultTop));
+        refused.leaveOut(code, ranked, MatchIndex::kDefaultTop);
+        for (RankedCandidate& r : ranked) {
             explained.push_back(
                 {LikelyPairsModel::markSpans(r.candidate.name,
                                              WordExplanation::spansOf(r.candidate.name, index->kind(), r.words.second)),
@@ -378,7 +391,8 @@ void SuggestionController::startFill(Workspace& ws, Side side)
     std::shared_ptr<const MatchIndex> own = indexes_->shared(ws.design(), side);
     std::shared_ptr<const MatchIndex> other = indexes_->shared(ws.design(), otherSide(side));
     if (!own || !other) return;
-    auto* fill = new QueueFill(std::move(own), std::move(other), indexes_->hold(key.first), this);
+    auto* fill =
+        new QueueFill(std::move(own), std::move(other), indexes_->hold(key.first), ws.refusedCandidatesNow(side), this);
     fills_[key].fill = fill;
     connect(fill, &QueueFill::progress, this, [this, key, fill](int percent) {
         const auto it = fills_.find(key);
@@ -405,6 +419,9 @@ void SuggestionController::fillDone(const QueueKey& key, QueueFill* fill, std::s
     const QHash<int, DecisionKind>& decided = ws.decisions().decided(key.second);
     for (auto d = decided.cbegin(); d != decided.cend(); ++d) decisionChanged(q, d.key(), d.value());
     for (const PairHeard& pair : it->second.heard) pairHeard(q.queue, pair);
+    // The "nem pár"s stored or taken back while it ran, and those read meanwhile.
+    for (const NotPairEvent& e : it->second.refusals) refusalHeard(q.queue, key.second, e);
+    refusalsKnown(q.queue, key.second, ws);
     fills_.erase(it);
     fill->dismiss();
     scheduleUpdate();
@@ -444,6 +461,23 @@ void SuggestionController::pairHeard(WorkQueue& q, const PairHeard& pair)
         else if (!held)
             q.counterpartFreed(pair.counterpart);
     }
+}
+
+void SuggestionController::refusalHeard(WorkQueue& q, Side side, const NotPairEvent& event)
+{
+    // A "nem pár" holds both ways: the record of either side is not offered the other.
+    const int code = side == Side::Billing ? event.pair.code3 : event.pair.code4;
+    const int candidate = side == Side::Billing ? event.pair.code4 : event.pair.code3;
+    if (event.action == NotPairEvent::Action::Add)
+        q.refused(code, candidate);
+    else
+        q.refusalTakenBack(code);
+}
+
+void SuggestionController::refusalsKnown(WorkQueue& q, Side side, const Workspace& ws)
+{
+    const QMultiHash<int, int>& refused = ws.decisions().notPairs(side);
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it) q.refused(it.key(), it.value());
 }
 
 int SuggestionController::followingCode(const TZQuery& list, int row, int code)
@@ -552,10 +586,12 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& said,
     }
     const MatchIndex* other = indexes_->index(ws.design(), otherSide(side));
     const MatchIndex* own = indexes_->index(ws.design(), side);
-    // A record whose best candidate was paired elsewhere is ranked again as the fill ranked it.
+    // A record whose best candidate was paired elsewhere or refused is ranked again as the fill
+    // ranked it, its refused candidates left out.
+    const RefusedCandidates refused = ws.refusedCandidates(side);
     const auto refresh = [&](int code) -> WorkQueue::Seed {
         if (!other || !own) return {code, 0, 0.0};
-        return QueueFill::seedOf(*own, *other, code);
+        return QueueFill::seedOf(*own, *other, code, refused);
     };
     const std::optional<int> next = q->queue.next(refresh);
     waiting_.code = 0;

@@ -11,6 +11,7 @@
 #include "matching/AcceptGuard.h"
 #include "matching/WorkQueue.h"
 #include "pairing/DecisionKind.h"
+#include "pairing/NotPair.h"
 #include "pairing/Side.h"
 #include "pairing/WorkspaceKind.h"
 
@@ -95,7 +96,8 @@ private:
     struct Fill {
         QueueFill* fill = nullptr; // dismissed, not deleted, when stopped
         int progress = 0;
-        std::vector<PairHeard> heard; // while it runs, in order
+        std::vector<PairHeard> heard;       // while it runs, in order
+        std::vector<NotPairEvent> refusals; // "nem pár"s stored or taken back while it runs, in order
     };
     using QueueKey = std::pair<WorkspaceKind, Side>;
     struct Place {
@@ -115,6 +117,11 @@ private:
     // The status line's word on the side's queue; empty when there is none to say.
     QString fillStatus(WorkspaceKind kind, Side side) const;
     static void pairHeard(WorkQueue& q, const PairHeard& pair);
+    // A "nem pár" stored or taken back, for the queue of the side.
+    static void refusalHeard(WorkQueue& q, Side side, const NotPairEvent& event);
+    // Every "nem pár" the workspace knows now, for the queue of the side (after a fill, or after
+    // the "nem pár"s were read anew).
+    static void refusalsKnown(WorkQueue& q, Side side, const Workspace& ws);
     // Stops every fill under way (byEsc: each waits for the next decision to start again);
     // false when none ran.
     bool stopFills(bool byEsc);

@@ -14,11 +14,15 @@ constexpr std::size_t kChunk = 32;
 // Candidates compared per record: the best two are nearly always among the first gathered ten.
 constexpr std::size_t kPool = MatchIndex::kLeadPool;
 
-BestCandidates bestOf(const MatchIndex& index, const MatchRecord& record, MatchIndex::Scratch& scratch)
+BestCandidates bestOf(const MatchIndex& index, const MatchRecord& record, MatchIndex::Scratch& scratch,
+                      const RefusedCandidates& refused)
 {
     BestCandidates c;
     c.code = record.code;
-    const std::vector<RankedCandidate> found = index.ranked(record.name, int(kPool), kPool, scratch);
+    // A record's refused candidates are ranked beside the others and left out after.
+    const int wanted = refused.toRank(record.code, int(kPool));
+    std::vector<RankedCandidate> found = index.ranked(record.name, wanted, std::size_t(wanted), scratch);
+    refused.leaveOut(record.code, found, int(kPool));
     if (!found.empty()) {
         c.best = found[0].candidate.code;
         c.bestScore = found[0].candidate.similarity * 100.0;
@@ -65,7 +69,8 @@ std::optional<std::vector<BestCandidates>> searchAll(const MatchIndex& index, co
             const std::size_t from = next.fetch_add(kChunk);
             if (from >= positions.size()) return;
             const std::size_t to = std::min(from + kChunk, positions.size());
-            for (std::size_t i = from; i < to; ++i) out[i] = bestOf(index, records[positions[i]], scratch);
+            for (std::size_t i = from; i < to; ++i)
+                out[i] = bestOf(index, records[positions[i]], scratch, options.refused);
             done.fetch_add(to - from, std::memory_order_relaxed);
         }
     };

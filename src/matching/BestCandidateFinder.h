@@ -3,6 +3,7 @@
 #include "matching/LikelyPairRule.h"
 #include "matching/MatchIndex.h"
 #include "matching/MatchRecord.h"
+#include "matching/RefusedCandidates.h"
 
 #include <functional>
 #include <optional>
@@ -23,11 +24,13 @@ public:
     // Called every few hundred records with the records done; returning false cancels.
     using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
-    // How find() searches: the posting entries a query reads (0: the index's budget), and the
-    // threads it runs on, the caller's included (at least 1).
+    // How find() searches: the posting entries a query reads (0: the index's budget), the
+    // threads it runs on, the caller's included (at least 1), and the candidates each record
+    // refused ("nem pár"), left out of its best and second best.
     struct Options {
         std::size_t postingBudget = 0;
         int threads = 2;
+        RefusedCandidates refused;
     };
 
     // One entry per record, in order; none when cancelled.

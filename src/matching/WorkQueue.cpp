@@ -52,6 +52,7 @@ void WorkQueue::reset(const std::vector<Seed>& records)
     records_.clear();
     heap_.clear();
     laterQueue_.clear();
+    rankSoon_.clear();
     taken_.clear();
     laterTurns_ = 0;
     codes_.reserve(sorted.size());
@@ -105,6 +106,15 @@ std::optional<int> WorkQueue::nextOpen(const Refresh& refresh, const Skip& skip)
     std::vector<Entry> skipped;
     std::optional<int> found;
     int refreshes = 0;
+    // Records whose score may have risen take their new place first; their old entries go stale.
+    while (refresh && !rankSoon_.empty() && refreshes < kMaxRefreshes) {
+        const int code = rankSoon_.back();
+        rankSoon_.pop_back();
+        Record* r = find(code);
+        if (r == nullptr || r->state != State::Open) continue;
+        ++refreshes;
+        rankAgain(code, *r, refresh);
+    }
     while (!heap_.empty()) {
         const Entry top = heap_.front();
         if (!current(top)) {
@@ -119,15 +129,11 @@ std::optional<int> WorkQueue::nextOpen(const Refresh& refresh, const Skip& skip)
             continue;
         }
         Record& r = *find(top.code);
-        if (refresh && r.best != 0 && isTaken(r.best) && refreshes < kMaxRefreshes) {
+        if (refresh && (r.rankAgain || (r.best != 0 && isTaken(r.best))) && refreshes < kMaxRefreshes) {
             ++refreshes;
-            const Seed now = refresh(top.code);
             std::pop_heap(heap_.begin(), heap_.end(), offeredAfter);
             heap_.pop_back();
-            r.best = now.best;
-            r.score = now.best == 0 ? 0.0 : now.score;
-            ++r.version;
-            push(top.code, r);
+            rankAgain(top.code, r, refresh);
             continue;
         }
         found = top.code;
@@ -138,6 +144,16 @@ std::optional<int> WorkQueue::nextOpen(const Refresh& refresh, const Skip& skip)
         std::push_heap(heap_.begin(), heap_.end(), offeredAfter);
     }
     return found;
+}
+
+void WorkQueue::rankAgain(int code, Record& r, const Refresh& refresh)
+{
+    const Seed now = refresh(code);
+    r.best = now.best;
+    r.score = now.best == 0 ? 0.0 : now.score;
+    r.rankAgain = false;
+    ++r.version;
+    push(code, r);
 }
 
 std::optional<int> WorkQueue::nextLater(const Skip& skip)
@@ -206,6 +222,20 @@ void WorkQueue::takeBack(int code)
     Record* r = find(code);
     if (r == nullptr || r->state == State::Open) return;
     reopen(code, *r);
+}
+
+void WorkQueue::refused(int code, int candidate)
+{
+    Record* r = find(code);
+    if (r != nullptr && r->best == candidate && candidate != 0) r->rankAgain = true;
+}
+
+void WorkQueue::refusalTakenBack(int code)
+{
+    Record* r = find(code);
+    if (r == nullptr) return;
+    r->rankAgain = true;
+    rankSoon_.push_back(code);
 }
 
 void WorkQueue::counterpartTaken(int counterpart)

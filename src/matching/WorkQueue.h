@@ -15,8 +15,8 @@
 // record with no counterpart ("nincs párja") or paired never. Why this order: docs/queue.md.
 //
 // A record's score is the one it was given (seeded from its best candidates) until its best
-// candidate is paired to another record: then, before the record is offered, it is ranked
-// again (Refresh) and takes its place by its new score. Hiding other candidates only raises a
+// candidate is paired to another record or answered "nem pár" for it: then, before the record
+// is offered, it is ranked again (Refresh) and takes its place by its new score. Hiding other candidates only raises a
 // score, so a record whose best candidate is still free is at least as clear as it stands.
 // Plain data, no thread of its own: one owner calls it.
 class WorkQueue {
@@ -69,6 +69,13 @@ public:
     // of its pair free again.
     void takeBack(int code);
 
+    // A candidate answered "nem pár" for the record, or such an answer taken back: the record is
+    // ranked again (Refresh) before it is offered when the refused candidate was its best; on an
+    // answer taken back (the candidate back may be its best again, its score higher) at the next
+    // step, wherever its place.
+    void refused(int code, int candidate);
+    void refusalTakenBack(int code);
+
     // A record of the other side paired or unpaired with a record this queue does not hold.
     void counterpartTaken(int counterpart);
     void counterpartFreed(int counterpart);
@@ -91,6 +98,7 @@ private:
         int counterpart{0};
         std::uint32_t version{0};
         std::uint64_t laterTurn{0};
+        bool rankAgain{false}; // its candidates changed by a "nem pár"
     };
     struct Entry {
         double key{0.0}; // the higher first
@@ -110,6 +118,7 @@ private:
     void push(int code, const Record& r);
     double keyOf(double score) const;
     bool current(const Entry& e) const;
+    void rankAgain(int code, Record& r, const Refresh& refresh);
     std::optional<int> nextOpen(const Refresh& refresh, const Skip& skip);
     std::optional<int> nextLater(const Skip& skip);
 
@@ -117,6 +126,7 @@ private:
     std::vector<Record> records_;
     std::vector<Entry> heap_; // open records, the next one in front; stale entries skipped
     std::deque<LaterEntry> laterQueue_;
+    std::vector<int> rankSoon_;          // records whose score may have risen: ranked again at the next step
     std::unordered_map<int, int> taken_; // counterparts in a pair: how many pairs
     std::uint64_t laterTurns_{0};
     std::size_t open_{0};

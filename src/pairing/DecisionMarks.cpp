@@ -89,6 +89,14 @@ int DecisionMarks::notPairCount(Side side, int code) const
     return int(side == Side::Billing ? notPairs3_.count(code) : notPairs4_.count(code));
 }
 
+RefusedCandidates DecisionMarks::refusedNow(Side side) const
+{
+    // Implicitly shared: the marks change their own copy from now on, never this one.
+    const auto now = std::make_shared<const QMultiHash<int, int>>(side == Side::Billing ? notPairs3_ : notPairs4_);
+    return {[now](int code, int candidate) { return now->contains(code, candidate); },
+            [now](int code) { return int(now->count(code)); }};
+}
+
 void DecisionMarks::apply(const NotPairEvent& event)
 {
     if (event.pair.workspace != workspace_) return;

@@ -2,6 +2,7 @@
 
 #include "db/QueryModel.h"
 #include "db/TZQuery.h"
+#include "matching/RefusedCandidates.h"
 #include "pairing/Decision.h"
 #include "pairing/DecisionStore.h"
 #include "pairing/NotPairStore.h"
@@ -53,6 +54,10 @@ public:
     bool isNotPair(Side side, int code, int candidate) const;
     // How many "nem pár"s a record has (the candidates taken off its list).
     int notPairCount(Side side, int code) const;
+    // The side's "nem pár"s as they stand now, a copy that any thread may read.
+    RefusedCandidates refusedNow(Side side) const;
+    // Every "nem pár" of the side's records: record code -> candidate code.
+    const QMultiHash<int, int>& notPairs(Side side) const { return side == Side::Billing ? notPairs3_ : notPairs4_; }
     // A "nem pár" stored or taken back (or, without the table, said in this window): the marks
     // follow, then notPairChanged() tells.
     void apply(const NotPairEvent& event);

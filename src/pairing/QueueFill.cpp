@@ -23,8 +23,9 @@ QueueFill::Pause::~Pause()
 }
 
 QueueFill::QueueFill(std::shared_ptr<const MatchIndex> own, std::shared_ptr<const MatchIndex> other,
-                     std::shared_ptr<void> hold, QObject* parent)
-    : QObject(parent), own_(std::move(own)), other_(std::move(other)), hold_(std::move(hold))
+                     std::shared_ptr<void> hold, RefusedCandidates refused, QObject* parent)
+    : QObject(parent), own_(std::move(own)), other_(std::move(other)), hold_(std::move(hold)),
+      refused_(std::move(refused))
 {
     qRegisterMetaType<std::shared_ptr<WorkQueue>>();
 }
@@ -34,7 +35,7 @@ QueueFill::~QueueFill()
     worker_.stop();
 }
 
-BestCandidateFinder::Options QueueFill::searchOptions()
+BestCandidateFinder::Options QueueFill::searchOptions(RefusedCandidates refused)
 {
     // As the likely search reads the index (its posting budget: the best candidate is nearly
     // always found within it, see docs/queue.md), on half the cores, two at least: the window,
@@ -42,14 +43,16 @@ BestCandidateFinder::Options QueueFill::searchOptions()
     BestCandidateFinder::Options options;
     options.postingBudget = BestCandidateFinder::kPostingBudget;
     options.threads = std::max(2, parallelwork::threads() / 2);
+    options.refused = std::move(refused);
     return options;
 }
 
-WorkQueue::Seed QueueFill::seedOf(const MatchIndex& own, const MatchIndex& other, int code)
+WorkQueue::Seed QueueFill::seedOf(const MatchIndex& own, const MatchIndex& other, int code,
+                                  const RefusedCandidates& refused)
 {
     const std::optional<MatchRecord> record = own.record(code);
     if (!record) return {code, 0, 0.0};
-    BestCandidateFinder::Options options = searchOptions();
+    BestCandidateFinder::Options options = searchOptions(refused);
     options.threads = 1;
     const std::optional<std::vector<BestCandidates>> best = BestCandidateFinder::find(other, {*record}, {}, options);
     if (!best || best->empty()) return {code, 0, 0.0};
@@ -98,7 +101,7 @@ void QueueFill::work()
             }
             return !worker_.stopAsked();
         },
-        searchOptions());
+        searchOptions(refused_));
     if (!best || worker_.stopAsked()) return;
     auto queue = std::make_shared<WorkQueue>();
     queue->reset(WorkQueue::seedsOf(*best));

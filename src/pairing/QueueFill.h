@@ -15,7 +15,9 @@
 // database. Both indexes are the window's own, shared: pairings may hide and show records
 // meanwhile (a record paired during the fill may be seeded or not, so the owner lays the pairs
 // heard meanwhile over the result), but nothing may rebuild, link or re-weigh them until the
-// fill has ended (SuggestionIndexes::hold). Progress and the queue come back as signals in the
+// fill has ended (SuggestionIndexes::hold). Each record's refused candidates ("nem pár", a
+// snapshot the fill's threads read) are left out as the suggestion window's list leaves them out;
+// those said during the fill the owner lays over the result too. Progress and the queue come back as signals in the
 // thread that made the fill; a fill stopped (cancel(), the destructor) sends nothing more.
 class QueueFill : public QObject {
     Q_OBJECT
@@ -23,14 +25,15 @@ public:
     // hold: what keeps the indexes as they are (SuggestionIndexes::hold), let go when the fill
     // is deleted, after its thread has ended.
     QueueFill(std::shared_ptr<const MatchIndex> own, std::shared_ptr<const MatchIndex> other,
-              std::shared_ptr<void> hold, QObject* parent = nullptr);
+              std::shared_ptr<void> hold, RefusedCandidates refused = {}, QObject* parent = nullptr);
     ~QueueFill() override; // stops the work and waits for its thread
 
     // How the fill searches the other side's index (BestCandidateFinder::find).
-    static BestCandidateFinder::Options searchOptions();
+    static BestCandidateFinder::Options searchOptions(RefusedCandidates refused = {});
     // A record of own ranked again as the fill ranked it, on the caller's thread: its seed now
     // (best 0 when it has no candidate left, or is not in own).
-    static WorkQueue::Seed seedOf(const MatchIndex& own, const MatchIndex& other, int code);
+    static WorkQueue::Seed seedOf(const MatchIndex& own, const MatchIndex& other, int code,
+                                  const RefusedCandidates& refused = {});
 
     void start();
     // Asks the work to stop and deletes the fill once its thread has ended, without waiting for
@@ -59,6 +62,7 @@ private:
     std::shared_ptr<const MatchIndex> own_;
     std::shared_ptr<const MatchIndex> other_;
     std::shared_ptr<void> hold_;
+    RefusedCandidates refused_;
     WorkerThread worker_;
     bool started_ = false;
     bool ended_ = false;

@@ -108,6 +108,18 @@ int Workspace::notPairCount(Side side, int code) const
     return decisions_->notPairCount(side, code);
 }
 
+RefusedCandidates Workspace::refusedCandidates(Side side) const
+{
+    const DecisionMarks* marks = decisions_.get();
+    return {[marks, side](int code, int candidate) { return marks->isNotPair(side, code, candidate); },
+            [marks, side](int code) { return marks->notPairCount(side, code); }};
+}
+
+RefusedCandidates Workspace::refusedCandidatesNow(Side side) const
+{
+    return decisions_->refusedNow(side);
+}
+
 QMetaObject::Connection Workspace::whenNotPairChanged(QObject* context, std::function<void(const NotPairEvent&)> f)
 {
     return QObject::connect(decisions_.get(), &DecisionMarks::notPairChanged, context, std::move(f));

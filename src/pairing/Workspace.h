@@ -1,5 +1,6 @@
 #pragma once
 
+#include "matching/RefusedCandidates.h"
 #include "pairing/Decision.h"
 #include "pairing/PairedElsewhereMarks.h"
 #include "pairing/PairingAction.h"
@@ -103,6 +104,10 @@ public:
     bool isNotPair(Side side, int code, int candidate) const;
     // The candidates taken off the record's list.
     int notPairCount(Side side, int code) const;
+    // The "nem pár"s of the side's records as they are left out of their candidates: as they
+    // stand whenever asked (this thread only), or as they stand now (a copy, for other threads).
+    RefusedCandidates refusedCandidates(Side side) const;
+    RefusedCandidates refusedCandidatesNow(Side side) const;
     // Calls f in context's thread after every "nem pár" of this workspace stored or taken back.
     QMetaObject::Connection whenNotPairChanged(QObject* context, std::function<void(const NotPairEvent&)> f);
     // Calls f in context's thread after the decisions and the "nem pár"s were read anew (a new session).

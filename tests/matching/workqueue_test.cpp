@@ -1,7 +1,8 @@
 // The work queue's next record after each kind of decision, as a table of steps: the clearest
 // record first, a paired or "nincs párja" record never again, "később" after every open record,
 // a decision taken back bringing its record back in its place, and a record whose best
-// candidate another record took ranked again before it is offered.
+// candidate another record took, or was answered "nem pár" for it, ranked again before it is
+// offered.
 
 #include "matching/WorkQueue.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-enum class Act { Pair, NoCounterpart, Later, TakeBack, TakenElsewhere, FreedElsewhere };
+enum class Act { Pair, NoCounterpart, Later, TakeBack, TakenElsewhere, FreedElsewhere, Refused, RefusalTakenBack };
 
 struct Step {
     Act act;
@@ -57,6 +58,8 @@ TEST_P(QueueOrder, OffersTheExpectedRecordAfterEachDecision)
         case Act::TakeBack: queue.takeBack(s.code); break;
         case Act::TakenElsewhere: queue.counterpartTaken(s.counterpart); break;
         case Act::FreedElsewhere: queue.counterpartFreed(s.counterpart); break;
+        case Act::Refused: queue.refused(s.code, s.counterpart); break;
+        case Act::RefusalTakenBack: queue.refusalTakenBack(s.code); break;
         }
         EXPECT_EQ(queue.next(refresh).value_or(0), s.expectedNext) << "after step " << i + 1;
         // Asking again without a decision offers the same record.
@@ -120,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {{Act::TakenElsewhere, 0, 10, 2}, {Act::FreedElsewhere, 0, 20, 2}},
                   {{1, {1, 11, 30.0}}}},
+        QueueCase{"its best candidate answered \"nem pár\": ranked again and placed by the new score",
+                  {{1, 10, 95.0}, {2, 20, 90.0}, {3, 30, 60.0}},
+                  1,
+                  {{Act::Refused, 1, 10, 2}, {Act::Pair, 2, 20, 3}, {Act::Pair, 3, 30, 1}},
+                  {{1, {1, 11, 20.0}}}},
+        QueueCase{"another candidate answered \"nem pár\": its place stays, nothing ranked again",
+                  {{1, 10, 95.0}, {2, 20, 90.0}},
+                  1,
+                  {{Act::Refused, 1, 11, 1}, {Act::Refused, 7, 10, 1}, {Act::Pair, 1, 10, 2}}},
+        QueueCase{"a \"nem pár\" taken back: ranked again at once, the candidate back may be its best",
+                  {{1, 11, 20.0}, {2, 20, 90.0}, {3, 30, 60.0}},
+                  2,
+                  {{Act::RefusalTakenBack, 1, 10, 1}, {Act::Pair, 1, 10, 2}},
+                  {{1, {1, 10, 95.0}}}},
         QueueCase{"a record left without any candidate comes after those with one",
                   {{1, 0, 0.0}, {2, 20, 3.0}},
                   2,
