@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -16,6 +17,19 @@ namespace {
     message += res ? PQresultErrorMessage(res) : (conn ? PQerrorMessage(conn) : "out of memory");
     if (res) PQclear(res);
     throw std::runtime_error(message);
+}
+
+// A text[] value of the names, every element quoted.
+QByteArray textArray(const std::vector<QString>& names, std::size_t from, std::size_t to)
+{
+    QByteArray out = "{";
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) out += ',';
+        QByteArray n = names[i].toUtf8();
+        n.replace('\\', "\\\\").replace('"', "\\\"");
+        out += '"' + n + '"';
+    }
+    return out + '}';
 }
 
 } // namespace
@@ -146,4 +160,15 @@ PgRows PgSession::query(const QByteArray& sql, const std::vector<PgParam>& param
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
         fail(conn_, res, "statement");
     return PgRows(res);
+}
+
+void PgSession::insertNames(const char* table, int first, const std::vector<QString>& names)
+{
+    constexpr std::size_t kBlock = 20000;
+    for (std::size_t at = 0; at < names.size(); at += kBlock) {
+        const std::size_t to = std::min(names.size(), at + kBlock);
+        query(QByteArray("INSERT INTO ") + table +
+                  " SELECT $1::int + i::int - 1, n FROM unnest($2::text[]) WITH ORDINALITY AS t(n, i)",
+              {QByteArray::number(first + int(at)), textArray(names, at, to)});
+    }
 }

@@ -57,6 +57,8 @@ public:
     double cancelAfter(const QByteArray& sql, int delayMs);
     // A statement with text parameters; every value of the result is read.
     PgRows query(const QByteArray& sql, const std::vector<PgParam>& params = {});
+    // Rows (code, name) into a source table in blocks, the codes first, first + 1, ...
+    void insertNames(const char* table, int first, const std::vector<QString>& names);
 
 private:
     pg_conn* conn_ = nullptr;

@@ -1,5 +1,7 @@
 #include "SyntheticNames.h"
 
+#include <algorithm>
+
 #include <QSet>
 #include <QStringList>
 
@@ -300,4 +302,23 @@ QString SyntheticNames::variant(const QString& name)
         }
     }
     return v;
+}
+
+std::vector<QString> SyntheticNames::variants(const std::vector<QString>& names, std::size_t count)
+{
+    std::vector<QString> out;
+    out.reserve(std::min(count, names.size()));
+    for (std::size_t i = 0; i < names.size() && i < count; ++i) out.push_back(variant(names[i]));
+    return out;
+}
+
+SyntheticNames::Sides SyntheticNames::sides(std::size_t n)
+{
+    const std::size_t matched = n - n / 10;
+    const std::vector<QString> all = names(n + n / 10);
+    Sides out;
+    out.first = variants(all, n);
+    out.second.assign(all.begin(), all.begin() + std::ptrdiff_t(std::min(matched, all.size())));
+    if (all.size() > n) out.second.insert(out.second.end(), all.begin() + std::ptrdiff_t(n), all.end());
+    return out;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -17,6 +18,16 @@ public:
     std::vector<QString> names(std::size_t count);
     // A variant of name with one to three changes.
     QString variant(const QString& name);
+    // A variant of each of the first count names (all of them by default), in their order.
+    std::vector<QString> variants(const std::vector<QString>& names, std::size_t count = SIZE_MAX);
+
+    // Two sides of n records each: the first another system's spelling of n names, the second
+    // nine in ten of those names as they are and a tenth of names of its own.
+    struct Sides {
+        std::vector<QString> first;
+        std::vector<QString> second;
+    };
+    Sides sides(std::size_t n);
 
 private:
     QString oneName();

@@ -438,9 +438,7 @@ int timeJudged(std::size_t count, std::size_t queryCount)
 {
     SyntheticNames generator;
     const std::vector<QString> names = generator.names(count);
-    std::vector<QString> variants;
-    variants.reserve(names.size());
-    for (const QString& n : names) variants.push_back(generator.variant(n));
+    const std::vector<QString> variants = generator.variants(names);
     MatchIndex billing(NameKind::Partner);
     MatchIndex logistics(NameKind::Partner);
     billing.setSide(PairSide::First);
@@ -491,9 +489,7 @@ int timeLikelyPairs(std::size_t count, const LikelyPairRule& rule, std::size_t b
 {
     SyntheticNames generator;
     const std::vector<QString> names = generator.names(count);
-    std::vector<QString> variants;
-    variants.reserve(names.size());
-    for (const QString& n : names) variants.push_back(generator.variant(n));
+    const std::vector<QString> variants = generator.variants(names);
     const std::vector<MatchRecord> a = MatchEvaluation::recordsOf(variants);
     const std::vector<MatchRecord> b = MatchEvaluation::recordsOf(names);
     QElapsedTimer timer;
@@ -532,9 +528,7 @@ int timeLearning(std::size_t count, std::size_t decisions)
 {
     SyntheticNames generator;
     const std::vector<QString> names = generator.names(count);
-    std::vector<QString> variants;
-    variants.reserve(names.size());
-    for (const QString& n : names) variants.push_back(generator.variant(n));
+    const std::vector<QString> variants = generator.variants(names);
     const std::vector<MatchRecord> a = MatchEvaluation::recordsOf(variants);
     const std::vector<MatchRecord> b = MatchEvaluation::recordsOf(names);
     decisions = std::min(decisions, names.size());

@@ -67,45 +67,14 @@ double msSince(Clock::time_point start)
 
 constexpr int kLogisticsFirst = 5'000'001;
 
-// A text[] value of the names, every element quoted.
-QByteArray textArray(const std::vector<QString>& names, std::size_t from, std::size_t to)
-{
-    QByteArray out = "{";
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from) out += ',';
-        QByteArray n = names[i].toUtf8();
-        n.replace('\\', "\\\\").replace('"', "\\\"");
-        out += '"' + n + '"';
-    }
-    return out + '}';
-}
-
-// Rows (code, name) into a source table, codes first + i, in blocks.
-void insertNames(PgSession& raw, const char* table, int first, const std::vector<QString>& names)
-{
-    constexpr std::size_t kBlock = 20000;
-    for (std::size_t at = 0; at < names.size(); at += kBlock) {
-        const std::size_t to = std::min(names.size(), at + kBlock);
-        raw.query(QByteArray("INSERT INTO ") + table +
-                      " SELECT $1::int + i::int - 1, n FROM unnest($2::text[]) WITH ORDINALITY AS t(n, i)",
-                  {QByteArray::number(first + int(at)), textArray(names, at, to)});
-    }
-}
-
 void fill(const BenchServer& server, const QString& database, int n)
 {
     server.createDatabase(database);
     PgSession raw(server.application(database));
     raw.command("SET client_encoding = 'UTF8'");
-    SyntheticNames generator;
-    const int matched = n - n / 10;
-    const std::vector<QString> names = generator.names(std::size_t(n + n / 10));
-    std::vector<QString> billing, logistics;
-    for (int i = 0; i < n; ++i) billing.push_back(generator.variant(names[std::size_t(i)]));
-    for (int i = 0; i < matched; ++i) logistics.push_back(names[std::size_t(i)]);
-    for (std::size_t i = std::size_t(n); i < names.size(); ++i) logistics.push_back(names[i]);
-    insertNames(raw, "partner_3", 1, billing);
-    insertNames(raw, "partner_4", kLogisticsFirst, logistics);
+    const SyntheticNames::Sides sides = SyntheticNames().sides(std::size_t(n));
+    raw.insertNames("partner_3", 1, sides.first);
+    raw.insertNames("partner_4", kLogisticsFirst, sides.second);
     server.prepareDatabase(database);
     raw.command("VACUUM ANALYZE");
 }

@@ -44,7 +44,7 @@ SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
     decision_ = new QLabel(this);
     decision_->setObjectName(QStringLiteral("Label_javaslat_dontes"));
     decision_->setTextFormat(Qt::PlainText);
-    // A long line never widens the window: it is cut at the buttons (its tooltip holds it all).
+    // A line of its own, as wide as the window; a longer one never widens it (its tooltip holds it all).
     decision_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     decision_->setMinimumWidth(0);
     decision_->setText(QStringLiteral("1–9: párosítás a sorszámú jelölttel · Ctrl+Z: visszavonás · Esc: bezárás"));
@@ -60,6 +60,8 @@ SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
     view_->verticalHeader()->setVisible(true);
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view_->horizontalHeader()->setStretchLastSection(false);
+    // One line a candidate, so that the rows stand evenly under the keys 1 to 9.
+    view_->setWordWrap(false);
     pairButton_ = button(this, QStringLiteral("párosítás (Ctrl+Enter)"), "Button_javaslat_parositas");
     noCounterpartButton_ = button(this, QStringLiteral("nincs párja (N)"), "Button_javaslat_nincs_parja");
     laterButton_ = button(this, QStringLiteral("később (S)"), "Button_javaslat_kesobb");
@@ -73,7 +75,7 @@ SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
     info->addWidget(status_, 1);
     info->addWidget(weights_);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(decision_, 1);
+    buttons->addStretch(1);
     buttons->addWidget(rejectButton_);
     buttons->addWidget(laterButton_);
     buttons->addWidget(noCounterpartButton_);
@@ -82,6 +84,7 @@ SuggestionWindow::SuggestionWindow(QWidget* owner) : QWidget(owner, Qt::Tool)
     layout->addWidget(record_);
     layout->addWidget(view_, 1);
     layout->addLayout(info);
+    layout->addWidget(decision_);
     layout->addLayout(buttons);
 }
 

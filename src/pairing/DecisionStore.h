@@ -2,8 +2,9 @@
 
 #include "pairing/Decision.h"
 
+#include "pairing/TableCheck.h"
+
 #include <QString>
-#include <QtGlobal>
 #include <optional>
 #include <vector>
 
@@ -75,6 +76,5 @@ public:
     static void notify(SqlExecutor& session, const Change& change);
 
 private:
-    quint64 checkedSession_ = 0;
-    bool exists_ = false;
+    TableCheck table_{kDecisionTable};
 };

@@ -30,13 +30,7 @@ void requireTransaction(SqlSession& session)
 
 bool NotPairStore::available(SqlSession& session)
 {
-    if (checkedSession_ != session.sessionId() || checkedSession_ == 0) {
-        const ResultSet r =
-            session.execute(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(QLatin1String(kNotPairTable)));
-        exists_ = r.rows() == 1 && r.boolean(0, 0);
-        checkedSession_ = session.sessionId();
-    }
-    return exists_;
+    return table_.exists(session);
 }
 
 std::vector<NotPair> NotPairStore::read(BackgroundSession& session, WorkspaceKind workspace)

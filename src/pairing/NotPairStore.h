@@ -2,8 +2,9 @@
 
 #include "pairing/NotPair.h"
 
+#include "pairing/TableCheck.h"
+
 #include <QString>
-#include <QtGlobal>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,5 @@ public:
     static void notify(SqlExecutor& session, const NotPairEvent& event);
 
 private:
-    quint64 checkedSession_ = 0;
-    bool exists_ = false;
+    TableCheck table_{kNotPairTable};
 };

@@ -6,6 +6,7 @@
 
 #include "MappingDump.h"
 #include "PairingWindow.h"
+#include "SuggestionFixtures.h"
 #include "SuggestionWindowDriver.h"
 #include "db/DbTestFixture.h"
 
@@ -40,12 +41,11 @@ SuggestionWindow* openSuggestions(WindowFixture& w, const Ws& ws)
     return w.form().suggestions().window();
 }
 
-void pressInWindow(SuggestionWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// With the window made active first: several main windows are open in this program.
+void pressActive(SuggestionWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     window->activateWindow();
-    window->view()->setFocus();
-    QTest::keyClick(window->view(), key, modifiers);
-    QApplication::processEvents();
+    pressInWindow(window, key, modifiers);
 }
 
 void selectCandidate(SuggestionWindow* window, int code)
@@ -73,12 +73,7 @@ TEST(NotPairInWindow, StoredSharedWithinASecondTakenBackByCtrlZAndReadBackAtStar
     const Ws& ws = partnerWs();
     TestDatabase db;
     prepareJournal(db);
-    for (auto [k, n] :
-         std::vector<std::pair<int, const char*>>{{1, "Ábel és Társa Kft."}, {2, "Kovács Építőipari Kft."}})
-        addRecord(db, ws, 3, k, QString::fromUtf8(n));
-    for (auto [k, n] : std::vector<std::pair<int, const char*>>{
-             {11, "ABEL ES TARSA KFT"}, {12, "KOVACS EPITOIP. KFT"}, {14, "Ábel Kft."}})
-        addRecord(db, ws, 4, k, QString::fromUtf8(n));
+    addLookAlikeRecords(db, ws);
     WindowFixture a(db);
     WindowFixture b(db);
     SuggestionWindow* inA = openSuggestions(a, ws);
@@ -88,7 +83,7 @@ TEST(NotPairInWindow, StoredSharedWithinASecondTakenBackByCtrlZAndReadBackAtStar
     ASSERT_TRUE(eventually([&] { return firstCode(inA) == 11 && shows(inA, 14); }));
     ASSERT_TRUE(eventually([&] { return firstCode(inB) == 11; }));
 
-    pressInWindow(inA, Qt::Key_Delete);
+    pressActive(inA, Qt::Key_Delete);
     EXPECT_FALSE(shows(inA, 11));
     EXPECT_TRUE(shows(inA, 14));
     EXPECT_EQ(stored(db), (QList<QStringList>{{"partner", "1", "11", "3", PairingJournal::osUser()}}));
@@ -103,7 +98,7 @@ TEST(NotPairInWindow, StoredSharedWithinASecondTakenBackByCtrlZAndReadBackAtStar
     EXPECT_FALSE(partnersInB.isNotPair(Side::Logistics, 14, 1));
 
     // Ctrl+Z takes it back like a pairing: the candidate is back in both windows.
-    pressInWindow(inA, Qt::Key_Z, Qt::ControlModifier);
+    pressActive(inA, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(stored(db).isEmpty());
     EXPECT_TRUE(eventually([&] { return shows(inA, 11); }));
     EXPECT_TRUE(withinASecond([&] { return shows(inB, 11); }));
@@ -111,7 +106,7 @@ TEST(NotPairInWindow, StoredSharedWithinASecondTakenBackByCtrlZAndReadBackAtStar
 
     // Said again, it is there for a window started afterwards.
     selectCandidate(inA, 11);
-    pressInWindow(inA, Qt::Key_Delete);
+    pressActive(inA, Qt::Key_Delete);
     ASSERT_EQ(stored(db).size(), 1);
     WindowFixture later(db);
     SuggestionWindow* inLater = openSuggestions(later, ws);
@@ -159,7 +154,7 @@ TEST(NotPairAndGuard, ARecordAnsweredNotPairWithTheCandidateIsNoBetterMatch)
     }));
 
     auto seen = WindowFixture::answerNextMessageBox(QMessageBox::No);
-    pressInWindow(window, Qt::Key_1);
+    pressActive(window, Qt::Key_1);
     EXPECT_FALSE(seen->seen) << seen->text.toStdString();
     EXPECT_EQ(mappingTable(db, ws), QStringList{stored(ws, 1, "Kovács Kft.", 11, "KOVACS EPITOIPARI KFT")});
     EXPECT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();

@@ -7,6 +7,7 @@
 
 #include "MappingDump.h"
 #include "PairingWindow.h"
+#include "SuggestionFixtures.h"
 #include "SuggestionWindowDriver.h"
 
 #include "app/SuggestionController.h"
@@ -18,8 +19,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -28,32 +27,14 @@ using namespace pairingtest;
 
 namespace {
 
-struct Rec {
-    int kod;
-    const char* name;
-};
-
-const Rec kBilling[] = {{1, "Alfa Kereskedelmi Kft."},
-                        {2, "Béta Szállítmányozó és Kereskedelmi Bt."},
-                        {3, "Cézár Nyomdaipari Kft."},
-                        {4, "Dél-Alföldi Vízszerelő Zrt."}};
-const Rec kLogistics[] = {{11, "ALFA KERESKEDELMI KFT"},
-                          {12, "BETA SZALL. BT"},
-                          {13, "Cézár Nyomdaipari Kft."},
-                          {14, "Dél-Alföldi Vízszerelő Zrt."}};
-
 const QString kFilling = QStringLiteral("a munkasor készül");
 
 class QueueFillTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-        QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito"))
-            .setValue(QStringLiteral("matching/guardThreshold"), 0);
         prepareJournal(db_);
-        for (const Rec& r : kBilling) addRecord(db_, ws(), 3, r.kod, QString::fromUtf8(r.name));
-        for (const Rec& r : kLogistics) addRecord(db_, ws(), 4, r.kod, QString::fromUtf8(r.name));
+        addQueueRecords(db_, ws());
     }
     static const Ws& ws() { return wsByKey("partner"); }
     SuggestionController& suggestions(WindowFixture& w) const { return w.form().suggestions(); }
@@ -74,24 +55,8 @@ protected:
         return window;
     }
     // The record the window shows, once it shows the list's current row with its candidates.
-    static int shownRecord(WindowFixture& w, SuggestionWindow* window)
-    {
-        int code = 0;
-        eventually([&] {
-            const QString name = currentName(w, ws().billingGrid);
-            for (const Rec& r : kBilling)
-                if (name == QString::fromUtf8(r.name)) code = r.kod;
-            return code != 0 && window->recordLabel()->text().contains(QStringLiteral(" %1: ").arg(code)) &&
-                   firstCode(window) != 0;
-        });
-        return code;
-    }
-    static void press(SuggestionWindow* window, Qt::Key key)
-    {
-        window->view()->setFocus();
-        QTest::keyClick(window->view(), key);
-        QApplication::processEvents();
-    }
+    static int shownRecord(WindowFixture& w, SuggestionWindow* window) { return shownQueueRecord(w, ws(), window); }
+    static void press(SuggestionWindow* window, Qt::Key key) { pressInWindow(window, key); }
     int decisionsOf(int code) const
     {
         return db_
@@ -111,7 +76,7 @@ protected:
     TestDatabase db_;
 
 private:
-    QTemporaryDir settingsDir_;
+    OwnSettings settings_;
 };
 
 // A key pressed while the queue fills decides the record shown, the window goes on to the next

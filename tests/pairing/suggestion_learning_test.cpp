@@ -7,6 +7,7 @@
 #include "LearningData.h"
 #include "MappingDump.h"
 #include "PairingWindow.h"
+#include "SuggestionFixtures.h"
 #include "SuggestionWindowDriver.h"
 
 #include "app/SuggestionController.h"
@@ -51,12 +52,7 @@ TEST(SuggestionRejection, DeleteTakesTheCandidateOffThatRecordsListForTheSession
 {
     const Ws& ws = partnerWs();
     TestDatabase db;
-    for (auto [k, n] :
-         std::vector<std::pair<int, const char*>>{{1, "Ábel és Társa Kft."}, {2, "Kovács Építőipari Kft."}})
-        addRecord(db, ws, 3, k, QString::fromUtf8(n));
-    for (auto [k, n] : std::vector<std::pair<int, const char*>>{
-             {11, "ABEL ES TARSA KFT"}, {12, "KOVACS EPITOIP. KFT"}, {14, "Ábel Kft."}})
-        addRecord(db, ws, 4, k, QString::fromUtf8(n));
+    addLookAlikeRecords(db, ws);
     WindowFixture w(db);
     SuggestionWindow* window = openSuggestions(w, ws);
     ASSERT_NE(window, nullptr);
@@ -65,9 +61,7 @@ TEST(SuggestionRejection, DeleteTakesTheCandidateOffThatRecordsListForTheSession
 
     // Delete on the selected candidate: it leaves the list, the next one is selected.
     window->activateWindow();
-    window->view()->setFocus();
-    QTest::keyClick(window->view(), Qt::Key_Delete);
-    QApplication::processEvents();
+    pressInWindow(window, Qt::Key_Delete);
     EXPECT_FALSE(shows(window, 11));
     EXPECT_NE(window->selectedCode(), 0);
     EXPECT_NE(window->selectedCode(), 11);

@@ -5,6 +5,7 @@
 
 #include "MappingDump.h"
 #include "PairingWindow.h"
+#include "SuggestionFixtures.h"
 #include "SuggestionWindowDriver.h"
 
 #include "app/SuggestionController.h"
@@ -19,55 +20,16 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTableView>
-#include <QTemporaryDir>
 
 using namespace testsupport;
 using namespace pairingtest;
 
 namespace {
 
-struct Rec {
-    int kod;
-    const char* name;
-};
-
-// Alphabetically Alfa comes first; the queue offers the clearest first: the two records spelled
-// alike on both sides (Cézár, Dél) before Béta, whose counterpart is shortened.
-const Rec kBilling[] = {{1, "Alfa Kereskedelmi Kft."},
-                        {2, "Béta Szállítmányozó és Kereskedelmi Bt."},
-                        {3, "Cézár Nyomdaipari Kft."},
-                        {4, "Dél-Alföldi Vízszerelő Zrt."}};
-const Rec kLogistics[] = {{11, "ALFA KERESKEDELMI KFT"},
-                          {12, "BETA SZALL. BT"},
-                          {13, "Cézár Nyomdaipari Kft."},
-                          {14, "Dél-Alföldi Vízszerelő Zrt."}};
-
-QString nameOf(int kod)
-{
-    for (const Rec& r : kBilling)
-        if (r.kod == kod) return QString::fromUtf8(r.name);
-    return {};
-}
-
 class SuggestionQueue : public testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override
-    {
-        // The guard's threshold from settings of this test's own.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-        setGuardThreshold(0);
-    }
-    static void setGuardThreshold(int value)
-    {
-        QSettings s(QStringLiteral("Velta"), QStringLiteral("egyesito"));
-        s.setValue(QStringLiteral("matching/guardThreshold"), value);
-    }
     const Ws& ws() const { return wsByKey(GetParam()); }
-    void seed(const TestDatabase& db) const
-    {
-        for (const Rec& r : kBilling) addRecord(db, ws(), 3, r.kod, QString::fromUtf8(r.name));
-        for (const Rec& r : kLogistics) addRecord(db, ws(), 4, r.kod, QString::fromUtf8(r.name));
-    }
+    void seed(const TestDatabase& db) const { addQueueRecords(db, ws()); }
     // Opened with F3 on the billing list, the window showing the current row's candidates.
     SuggestionWindow* open(WindowFixture& w) const
     {
@@ -78,27 +40,26 @@ protected:
         return window;
     }
     // The billing record the window shows once its candidates are shown.
-    int shownRecord(WindowFixture& w, SuggestionWindow* window) const
+    int shownRecord(WindowFixture& w, SuggestionWindow* window) const { return shownQueueRecord(w, ws(), window); }
+    // Opened on the four records: the window shows Alfa, the list's first row; nullptr (and a
+    // failure saying what it shows) when it does not.
+    SuggestionWindow* openOnAlfa(WindowFixture& w) const
     {
-        int code = 0;
-        eventually([&] {
-            const QString name = currentName(w, ws().billingGrid);
-            for (const Rec& r : kBilling)
-                if (name == QString::fromUtf8(r.name)) code = r.kod;
-            return code != 0 && window->recordLabel()->text().contains(QStringLiteral(" %1: ").arg(code)) &&
-                   firstCode(window) != 0;
-        });
-        return code;
+        SuggestionWindow* window = open(w);
+        if (!window) return nullptr;
+        const int shown = shownRecord(w, window);
+        if (shown == 1) return window;
+        ADD_FAILURE() << "the window shows record " << shown << ", not 1";
+        return nullptr;
     }
     static void press(SuggestionWindow* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        window->view()->setFocus();
-        QTest::keyClick(window->view(), key, mods);
-        QApplication::processEvents();
+        pressInWindow(window, key, mods);
     }
 
 private:
-    QTemporaryDir settingsDir_;
+    // The guard's threshold from settings of this test's own.
+    OwnSettings settings_;
 };
 
 TEST_P(SuggestionQueue, EachDigitMovesToTheQueuesNextRecordAndASearchKeepsItsPlace)
@@ -106,9 +67,8 @@ TEST_P(SuggestionQueue, EachDigitMovesToTheQueuesNextRecordAndASearchKeepsItsPla
     TestDatabase db;
     seed(db);
     WindowFixture w(db);
-    SuggestionWindow* window = open(w);
+    SuggestionWindow* window = openOnAlfa(w);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(shownRecord(w, window), 1);
     // The rows are numbered for their digits.
     EXPECT_EQ(window->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
 
@@ -118,7 +78,7 @@ TEST_P(SuggestionQueue, EachDigitMovesToTheQueuesNextRecordAndASearchKeepsItsPla
     press(window, Qt::Key_1);
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
     EXPECT_EQ(mappingTable(db, ws()),
-              QStringList{stored(ws(), 1, nameOf(1), 11, QStringLiteral("ALFA KERESKEDELMI KFT"))});
+              QStringList{stored(ws(), 1, queueBillingName(1), 11, QStringLiteral("ALFA KERESKEDELMI KFT"))});
     EXPECT_TRUE(window->decisionLabel()->text().startsWith(
         QStringLiteral("1: számlázó 1 (Alfa Kereskedelmi Kft.) párosítva: logisztika 11")))
         << window->decisionLabel()->text().toStdString();
@@ -127,8 +87,8 @@ TEST_P(SuggestionQueue, EachDigitMovesToTheQueuesNextRecordAndASearchKeepsItsPla
     const int third = 7 - second;
 
     // A search for the other clear record; it is paired from the window there.
-    w.type(ws().billingBox, nameOf(third).left(4), true);
-    ASSERT_TRUE(eventually([&] { return currentName(w, ws().billingGrid) == nameOf(third); }));
+    w.type(ws().billingBox, queueBillingName(third).left(4), true);
+    ASSERT_TRUE(eventually([&] { return currentName(w, ws().billingGrid) == queueBillingName(third); }));
     ASSERT_EQ(shownRecord(w, window), third);
     press(window, Qt::Key_1);
     ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
@@ -136,11 +96,11 @@ TEST_P(SuggestionQueue, EachDigitMovesToTheQueuesNextRecordAndASearchKeepsItsPla
     // The queue's next record is not listed now: the window says so, the search box is as typed.
     EXPECT_TRUE(window->decisionLabel()->text().contains(QStringLiteral("a lista most nem mutatja")))
         << window->decisionLabel()->text().toStdString();
-    EXPECT_EQ(boxText(w, ws().billingBox), nameOf(third).left(4));
+    EXPECT_EQ(boxText(w, ws().billingBox), queueBillingName(third).left(4));
 
     // The search cleared: the queue's place, not the list's first row, is current.
     w.type(ws().billingBox, QString(), true);
-    ASSERT_TRUE(eventually([&] { return currentName(w, ws().billingGrid) == nameOf(second); }))
+    ASSERT_TRUE(eventually([&] { return currentName(w, ws().billingGrid) == queueBillingName(second); }))
         << currentName(w, ws().billingGrid).toStdString();
     EXPECT_EQ(w.form().suggestions().waitingRecord(), 0);
     ASSERT_EQ(shownRecord(w, window), second);
@@ -168,23 +128,15 @@ void PrintTo(const TakenBack& c, std::ostream* os)
 
 class SuggestionUndo : public testing::TestWithParam<TakenBack> {
 protected:
-    void SetUp() override
-    {
-        // No guard question on the partner page's digits: settings of this test's own.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-        QSettings(QStringLiteral("Velta"), QStringLiteral("egyesito"))
-            .setValue(QStringLiteral("matching/guardThreshold"), 0);
-    }
     static const Ws& ws() { return wsByKey("partner"); }
     static void press(SuggestionWindow* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        window->view()->setFocus();
-        QTest::keyClick(window->view(), key, mods);
-        QApplication::processEvents();
+        pressInWindow(window, key, mods);
     }
 
 private:
-    QTemporaryDir settingsDir_;
+    // No guard question on the partner page's digits: settings of this test's own.
+    OwnSettings settings_;
 };
 
 TEST_P(SuggestionUndo, CtrlZMakesTheRecordTakenBackCurrent)
@@ -192,8 +144,7 @@ TEST_P(SuggestionUndo, CtrlZMakesTheRecordTakenBackCurrent)
     const TakenBack& c = GetParam();
     TestDatabase db;
     prepareJournal(db);
-    for (const Rec& r : kBilling) addRecord(db, ws(), 3, r.kod, QString::fromUtf8(r.name));
-    for (const Rec& r : kLogistics) addRecord(db, ws(), 4, r.kod, QString::fromUtf8(r.name));
+    addQueueRecords(db, ws());
     WindowFixture w(db);
     pressKey(w, ws().billingGrid, Qt::Key_F3);
     SuggestionWindow* window = w.form().suggestions().window();
@@ -256,9 +207,8 @@ TEST_P(SuggestionQueue, UncertaintySamplingOffersTheLeastCertainRecordFirstAndSa
         TestDatabase db;
         seed(db);
         WindowFixture w(db);
-        SuggestionWindow* window = open(w);
+        SuggestionWindow* window = openOnAlfa(w);
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(shownRecord(w, window), 1);
         press(window, Qt::Key_1);
         ASSERT_TRUE(w.failures().isEmpty()) << w.failures().join('\n').toStdString();
         const int next = shownRecord(w, window);
@@ -281,9 +231,8 @@ TEST_P(SuggestionQueue, AKeyHandedOnAfterAWaitIsDroppedNotReplayed)
     TestDatabase db;
     seed(db);
     WindowFixture w(db);
-    SuggestionWindow* window = open(w);
+    SuggestionWindow* window = openOnAlfa(w);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(shownRecord(w, window), 1);
     const QStringList before = mappingTable(db, ws());
     const size_t candidates = window->model()->candidates().size();
     for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_N, Qt::Key_S, Qt::Key_Delete}) {
@@ -299,7 +248,7 @@ TEST_P(SuggestionQueue, AKeyHandedOnAfterAWaitIsDroppedNotReplayed)
 
     // The list's current row changed and the window has not shown it yet: the key is dropped too.
     TZQuery* billing = w.form().*ws().billingQuery;
-    billing->setRecNo(rowOf(w, ws().billingGrid, nameOf(2)));
+    billing->setRecNo(rowOf(w, ws().billingGrid, queueBillingName(2)));
     QTest::keyClick(window->view(), Qt::Key_1);
     EXPECT_TRUE(window->decisionLabel()->text().contains(QStringLiteral("közben megváltozott")))
         << window->decisionLabel()->text().toStdString();
@@ -314,9 +263,8 @@ TEST_P(SuggestionQueue, TheNewKeysInTheMainWindowChangeNothingNew)
     TestDatabase db;
     seed(db);
     WindowFixture w(db);
-    SuggestionWindow* window = open(w);
+    SuggestionWindow* window = openOnAlfa(w);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(shownRecord(w, window), 1);
     const QString said = window->decisionLabel()->text();
     const QStringList before = mappingDump(db, ws());
     for (const QString& gridName : {ws().billingGrid, ws().logisticsGrid}) {
@@ -342,9 +290,8 @@ TEST_P(SuggestionQueue, ADoubleClickOnlySelectsAndEscCloses)
     TestDatabase db;
     seed(db);
     WindowFixture w(db);
-    SuggestionWindow* window = open(w);
+    SuggestionWindow* window = openOnAlfa(w);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(shownRecord(w, window), 1);
     ASSERT_GE(window->model()->rowCount(), 2);
     const QStringList before = mappingDump(db, ws());
     QTableView* view = window->view();
@@ -396,7 +343,7 @@ TEST_P(SuggestionQueue, TheGuardAsksBelowTheThresholdAndForAnotherRecordsBetterM
 
     // A counterpart of the same form with another trade word, below a threshold of 100 (with
     // another form the pair scores next to nothing, and the guard asks about a better match).
-    setGuardThreshold(100);
+    OwnSettings::setGuardThreshold(100);
     clickName(w, ws().billingGrid, QStringLiteral("Nagy Fuvarozó Bt."));
     ASSERT_TRUE(eventually(
         [&] { return window->recordLabel()->text().contains(QStringLiteral(" 101: ")) && shows(window, 201); }));

@@ -163,6 +163,10 @@ TEST_P(Suggestions, CtrlEnterStoresThePairAndMovesOn)
                          stored(ws(), second, nameOf(kBilling, second), second + 10, nameOf(kLogistics, second + 10))};
     expected.sort();
     EXPECT_EQ(mappingTable(db, ws()), expected);
+    // What was done is read whole on its own line, not cut at the buttons.
+    const QLabel* said = window->decisionLabel();
+    EXPECT_TRUE(said->text().startsWith(QStringLiteral("Ctrl+Enter"))) << said->text().toStdString();
+    EXPECT_GE(said->width(), said->fontMetrics().horizontalAdvance(said->text())) << said->text().toStdString();
     const int third = 5 - second;
     EXPECT_EQ(undecidedCurrent(), third);
     ASSERT_TRUE(eventually([&] { return firstCode(window) == third + 10; }));
