@@ -2,10 +2,10 @@
 
 #include "MatchEvaluation.h"
 
-#include "matching/BestCandidateFinder.h"
 #include "matching/BulkGroups.h"
 #include "matching/MatchIndex.h"
 #include "matching/PairRanking.h"
+#include "matching/QueueSeeding.h"
 #include "matching/WorkQueue.h"
 
 #include <QCollator>
@@ -56,9 +56,8 @@ std::vector<SureRecord> sureRecords(const std::vector<QString>& names)
 }
 
 // The seeds in the order asked for: the queue offers the highest score first.
-std::vector<WorkQueue::Seed> orderedSeeds(const std::vector<BestCandidates>& best, const EvalSet& set, QueueOrder order)
+std::vector<WorkQueue::Seed> orderedSeeds(std::vector<WorkQueue::Seed> seeds, const EvalSet& set, QueueOrder order)
 {
-    std::vector<WorkQueue::Seed> seeds = WorkQueue::seedsOf(best);
     if (order == QueueOrder::MostDoubtful) {
         for (WorkQueue::Seed& s : seeds) s.score = 100.0 - s.score;
     } else if (order == QueueOrder::TableOrder) {
@@ -128,12 +127,11 @@ OperatorFigures OperatorSimulation::run(const EvalSet& set, const RankingWeights
     }
     f.left = left.size();
     WorkQueue queue;
-    queue.reset(orderedSeeds(*BestCandidateFinder::find(indexB, left), set, order));
+    // Seeded and ranked again as the window's queue is (QueueSeeding).
+    queue.reset(orderedSeeds(*QueueSeeding::seedsOf(indexB, left), set, order));
     for (const auto& [a, b] : accepted) queue.counterpartTaken(b);
     const WorkQueue::Refresh refresh = [&](int code) {
-        const std::vector<MatchCandidate> best = ranking.candidates(code, 1);
-        WorkQueue::Seed s{code, 0, 0.0};
-        if (!best.empty()) s = {code, best.front().code, best.front().similarity * 100.0};
+        WorkQueue::Seed s = QueueSeeding::seedOf(indexA, indexB, code);
         if (order == QueueOrder::MostDoubtful) s.score = 100.0 - s.score;
         return s;
     };

@@ -11,6 +11,7 @@
 #include "db/Errors.h"
 #include "db/TZQuery.h"
 #include "matching/PairRanking.h"
+#include "matching/QueueSeeding.h"
 #include "pairing/DecisionEvents.h"
 #include "pairing/DecisionMarks.h"
 #include "pairing/NotPairWrite.h"
@@ -591,7 +592,7 @@ void SuggestionController::moveOn(Workspace& ws, Side side, const QString& said,
     const RefusedCandidates refused = ws.refusedCandidates(side);
     const auto refresh = [&](int code) -> WorkQueue::Seed {
         if (!other || !own) return {code, 0, 0.0};
-        return QueueFill::seedOf(*own, *other, code, refused);
+        return QueueSeeding::seedOf(*own, *other, code, refused);
     };
     const std::optional<int> next = q->queue.next(refresh);
     waiting_.code = 0;

@@ -1,6 +1,6 @@
 #include "pairing/QueueFill.h"
 
-#include "matching/ParallelWork.h"
+#include "matching/QueueSeeding.h"
 
 #include <QThread>
 
@@ -35,30 +35,6 @@ QueueFill::~QueueFill()
     worker_.stop();
 }
 
-BestCandidateFinder::Options QueueFill::searchOptions(RefusedCandidates refused)
-{
-    // As the likely search reads the index (its posting budget: the best candidate is nearly
-    // always found within it, see docs/queue.md), on half the cores, two at least: the window,
-    // the server and the operator's other work keep the rest.
-    BestCandidateFinder::Options options;
-    options.postingBudget = BestCandidateFinder::kPostingBudget;
-    options.threads = std::max(2, parallelwork::threads() / 2);
-    options.refused = std::move(refused);
-    return options;
-}
-
-WorkQueue::Seed QueueFill::seedOf(const MatchIndex& own, const MatchIndex& other, int code,
-                                  const RefusedCandidates& refused)
-{
-    const std::optional<MatchRecord> record = own.record(code);
-    if (!record) return {code, 0, 0.0};
-    BestCandidateFinder::Options options = searchOptions(refused);
-    options.threads = 1;
-    const std::optional<std::vector<BestCandidates>> best = BestCandidateFinder::find(other, {*record}, {}, options);
-    if (!best || best->empty()) return {code, 0, 0.0};
-    return WorkQueue::seedsOf(*best).front();
-}
-
 void QueueFill::start()
 {
     started_ = true;
@@ -91,7 +67,7 @@ void QueueFill::work()
     if (worker_.stopAsked()) return;
     emit progress(2);
     int last = 2;
-    const std::optional<std::vector<BestCandidates>> best = BestCandidateFinder::find(
+    std::optional<std::vector<WorkQueue::Seed>> seeds = QueueSeeding::seedsOf(
         *other_, records,
         [&](std::size_t done, std::size_t total) {
             const int percent = 2 + int(total ? 97 * done / total : 97);
@@ -101,10 +77,10 @@ void QueueFill::work()
             }
             return !worker_.stopAsked();
         },
-        searchOptions(refused_));
-    if (!best || worker_.stopAsked()) return;
+        refused_);
+    if (!seeds || worker_.stopAsked()) return;
     auto queue = std::make_shared<WorkQueue>();
-    queue->reset(WorkQueue::seedsOf(*best));
+    queue->reset(std::move(*seeds));
     if (worker_.stopAsked()) return;
     emit finished(std::move(queue));
 }

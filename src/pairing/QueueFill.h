@@ -11,7 +11,7 @@
 
 // Seeds a work queue off the window's thread: every record the index of the side followed
 // shows (the ones left), with its best candidate in the other side's index
-// (BestCandidateFinder::find), made into a WorkQueue on the worker. Nothing is read from the
+// (QueueSeeding), made into a WorkQueue on the worker. Nothing is read from the
 // database. Both indexes are the window's own, shared: pairings may hide and show records
 // meanwhile (a record paired during the fill may be seeded or not, so the owner lays the pairs
 // heard meanwhile over the result), but nothing may rebuild, link or re-weigh them until the
@@ -27,13 +27,6 @@ public:
     QueueFill(std::shared_ptr<const MatchIndex> own, std::shared_ptr<const MatchIndex> other,
               std::shared_ptr<void> hold, RefusedCandidates refused = {}, QObject* parent = nullptr);
     ~QueueFill() override; // stops the work and waits for its thread
-
-    // How the fill searches the other side's index (BestCandidateFinder::find).
-    static BestCandidateFinder::Options searchOptions(RefusedCandidates refused = {});
-    // A record of own ranked again as the fill ranked it, on the caller's thread: its seed now
-    // (best 0 when it has no candidate left, or is not in own).
-    static WorkQueue::Seed seedOf(const MatchIndex& own, const MatchIndex& other, int code,
-                                  const RefusedCandidates& refused = {});
 
     void start();
     // Asks the work to stop and deletes the fill once its thread has ended, without waiting for
