@@ -35,6 +35,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly ROOT
 # shellcheck source=tools/xvfb.sh
 source "$ROOT/tools/xvfb.sh"
+# shellcheck source=tools/server-settings.sh
+source "$ROOT/tools/server-settings.sh"
 readonly FILL_TIMEOUT=120 # seconds to wait for the first refresh cycle under Xvfb
 
 say() { echo "demo: $*"; }
@@ -89,10 +91,6 @@ trap 'exit 129' HUP
 
 say "starting a private PostgreSQL server in $PGDIR"
 bash tools/pg-server.sh start "$PGDIR" >/dev/null
-# shellcheck source=/dev/null
-PORT=$(. "$PGDIR/env" && echo "$PGPORT")
-# shellcheck source=/dev/null
-PASSFILE=$(. "$PGDIR/env" && echo "$VELTA_PASSFILE")
 
 say "loading the demo data"
 bash tools/pg-server.sh psql "$PGDIR" -X -q -v ON_ERROR_STOP=1 -f tools/demo-data.sql
@@ -106,17 +104,8 @@ bash tools/pg-server.sh psql "$PGDIR" -X -q -At -F ' ' -c "
     say "  $what: $n3 billing, $n4 logistics, $nk mapping rows"
   done
 
-# The tool reads QSettings("Velta", "egyesito"), on Linux $XDG_CONFIG_HOME/Velta/egyesito.conf.
-# The password stays in a libpq password file; the settings only name that file.
 readonly CONFIG_HOME="$DEMO_DIR/config"
-mkdir -p "$CONFIG_HOME/Velta"
-install -m 0600 "$PASSFILE" "$DEMO_DIR/pgpass"
-cat >"$CONFIG_HOME/Velta/egyesito.conf" <<EOF
-[server]
-centralHost=127.0.0.1
-port=$PORT
-passFile=$DEMO_DIR/pgpass
-EOF
+write_server_settings "$DEMO_DIR" "$PGDIR"
 say "demo settings: $CONFIG_HOME/Velta/egyesito.conf (server 127.0.0.1:$PORT)"
 
 # As an installation's administrator would: the journal (the "haladás" page of the check window

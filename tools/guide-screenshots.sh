@@ -17,6 +17,8 @@ readonly ROOT
 readonly BUILD=${1:-$ROOT/build/ci}
 readonly OUT=${2:-$ROOT/docs/images}
 readonly SHOTS="$BUILD/velta_guide_shots"
+# shellcheck source=tools/server-settings.sh
+source "$ROOT/tools/server-settings.sh"
 
 say() { echo "guide-screenshots: $*"; }
 die() { echo "guide-screenshots: $*" >&2; exit 1; }
@@ -40,21 +42,11 @@ trap 'exit 129' HUP
 
 say "starting a private PostgreSQL server in $PGDIR"
 bash "$ROOT/tools/pg-server.sh" start "$PGDIR" >/dev/null
-# shellcheck source=/dev/null
-PORT=$(. "$PGDIR/env" && echo "$PGPORT")
-# shellcheck source=/dev/null
-PASSFILE=$(. "$PGDIR/env" && echo "$VELTA_PASSFILE")
 bash "$ROOT/tools/pg-server.sh" psql "$PGDIR" -X -q -v ON_ERROR_STOP=1 -f "$ROOT/tools/demo-data.sql"
 
-mkdir -p "$WORK/config/Velta" "$WORK/export"
+mkdir -p "$WORK/export"
 mkdir -m 0700 "$WORK/runtime"
-install -m 0600 "$PASSFILE" "$WORK/pgpass"
-cat >"$WORK/config/Velta/egyesito.conf" <<CONF
-[server]
-centralHost=127.0.0.1
-port=$PORT
-passFile=$WORK/pgpass
-CONF
+write_server_settings "$WORK" "$PGDIR"
 XDG_CONFIG_HOME="$WORK/config" bash "$ROOT/tools/prepare-database.sh" >/dev/null
 
 mkdir -p "$OUT"
