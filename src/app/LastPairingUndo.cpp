@@ -1,14 +1,10 @@
 #include "app/LastPairingUndo.h"
 
-#include "app/FailureDialog.h"
-#include "app/InteractionGate.h"
 #include "app/ProgressDisplay.h"
+#include "app/YesNoQuestion.h"
 #include "pairing/PairingHistory.h"
 #include "pairing/UndoRefused.h"
 #include "pairing/Workspace.h"
-
-#include <QAbstractButton>
-#include <QMessageBox>
 
 LastPairingUndo::LastPairingUndo(QWidget& window, PairingHistory& history, WorkspaceOf workspaceOf,
                                  ProgressDisplay& progress, Busy busy)
@@ -29,15 +25,8 @@ void LastPairingUndo::run()
     int pairs = 0;
     for (const PairingStep& step : steps) pairs += step.pairs;
     if (pairs > 1) {
-        // No refresh and no timer handler runs while the question is open.
-        const InteractionGate::Hold hold;
-        QMessageBox box(QMessageBox::Question, FailureDialog::applicationTitle(),
-                        QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs),
-                        QMessageBox::Yes | QMessageBox::No, &window_);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Igen"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("&Nem"));
-        box.setDefaultButton(QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes) return;
+        if (!YesNoQuestion::ask(&window_, QStringLiteral("Visszavonja a köteg mind a %1 párosítását?").arg(pairs)))
+            return;
     }
     progress_.recountAfter(workspace, [&] {
         for (const PairingStep& step : steps) {

@@ -18,6 +18,7 @@
 #include "app/SurePairsOpener.h"
 #include "app/WindowReport.h"
 #include "app/WorkspaceAssembly.h"
+#include "app/YesNoQuestion.h"
 #include "db/Errors.h"
 #include "db/QueryModel.h"
 #include "db/StatementExecutor.h"
@@ -30,7 +31,6 @@
 #include "pairing/PairingHistory.h"
 #include "pairing/Workspace.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -38,7 +38,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,16 +93,8 @@ TForm1::TForm1(const ConnectionSettings& settings, QWidget* parent)
     // Work of the pairing that follows a failure waits until the operator has read it.
     AfterFailure::setRunner(&FailureReport::afterReport);
     OperatorReport::setSink([](const QString& message) { FailureReport::report(message); });
-    OperatorReport::setQuestion([](const QString& question) {
-        // No refresh and no timer handler runs while the question is open.
-        const InteractionGate::Hold hold;
-        QMessageBox box(QMessageBox::Question, FailureDialog::applicationTitle(), question,
-                        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Igen"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("&Nem"));
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    });
+    OperatorReport::setQuestion(
+        [](const QString& question) { return YesNoQuestion::ask(QApplication::activeWindow(), question); });
     auto makeQuery = [this] { return new TZQuery(this); };
     ZQuery_tetel_3 = makeQuery();
     ZQuery_tetel_4 = makeQuery();
