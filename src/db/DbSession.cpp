@@ -13,6 +13,15 @@ constexpr int kCancelAnswerMs = 2000;
 // How long the next statement waits for a cancel request still on its way.
 constexpr int kCancelDeliveryMs = 5000;
 
+// The window's connects and resets are driven with the event loop running, so that the window
+// stays alive and the caller can give the connect up.
+DbSession::ConnectWait inEventLoop(const std::function<bool()>& cancelled)
+{
+    return [cancelled](int socket, bool read, bool write) {
+        return EventLoopWait::socket(socket, read, write, -1, cancelled);
+    };
+}
+
 // Starts a session from keyword/value pairs (UTF-8); PQconnectPoll then drives it.
 PgConnPtr startConnect(const DbSession::Parameters& params)
 {
@@ -98,11 +107,7 @@ DbSession::~DbSession() = default;
 
 bool DbSession::open(const ServerAddress& at, const std::function<bool()>& cancelled)
 {
-    // Driven with the event loop running, so that the window stays alive and the caller can
-    // give the connect up.
-    return open(at, {}, [&cancelled](int socket, bool read, bool write) {
-        return EventLoopWait::socket(socket, read, write, -1, cancelled);
-    });
+    return open(at, {}, inEventLoop(cancelled));
 }
 
 bool DbSession::open(const ServerAddress& at, const Parameters& extra, const ConnectWait& wait)
@@ -127,10 +132,7 @@ bool DbSession::reset(const std::function<bool()>& cancelled)
     if (!conn_) return false;
     // The old session's cancel request would reach no one.
     canceller_ = {};
-    const ConnectWait wait = [&cancelled](int socket, bool read, bool write) {
-        return EventLoopWait::socket(socket, read, write, -1, cancelled);
-    };
-    if (!PQresetStart(conn_.get()) || !drive(true, wait)) {
+    if (!PQresetStart(conn_.get()) || !drive(true, inEventLoop(cancelled))) {
         fail(conn_.get());
         return false;
     }
