@@ -19,18 +19,7 @@ constexpr int kPingGraceMs = 500;
 constexpr int kFirstPauseMs = 250;
 constexpr int kLongestPauseMs = 2000;
 
-// The check is one wait on the server, and the reconnect cycle is marked on every way out.
-class Busy {
-public:
-    explicit Busy(ServerLink& link) : link_(link) { link_.beginBusy(); }
-    ~Busy() { link_.endBusy(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    ServerLink& link_;
-};
-
+// The reconnect cycle is marked on every way out.
 class Cycle {
 public:
     explicit Cycle(ServerLink& link) : link_(link) { link_.reconnectCycle(true); }
@@ -54,7 +43,7 @@ qint32 checkedMillis(qint32 seconds)
 void ServerCheck::run(ServerLink& c, const Settings& settings, const Log& log)
 {
     // The window stays alive through the check and Escape can end it.
-    const Busy busy(c);
+    const ServerLink::BusyScope busy(c);
     const int threshold = settings.pingThresholdMs;
 
     bool passed = false;

@@ -26,6 +26,18 @@ public:
     // The reconnect cycle starts (true), and ends on every way out (false).
     virtual void reconnectCycle(bool running) = 0;
 
+    // Marks its whole life as one wait on the server, on every way out of it.
+    class BusyScope {
+    public:
+        explicit BusyScope(ServerLink& link) : link_(link) { link_.beginBusy(); }
+        ~BusyScope() { link_.endBusy(); }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        ServerLink& link_;
+    };
+
 protected:
     ~ServerLink() = default;
 };

@@ -250,16 +250,6 @@ void TZConnection::endBusy()
     }
 }
 
-TZConnection::BusyScope::BusyScope(TZConnection& c) : c_(c)
-{
-    c_.beginBusy();
-}
-
-TZConnection::BusyScope::~BusyScope()
-{
-    c_.endBusy();
-}
-
 TZConnection::TableShape TZConnection::tableShape(const QString& table)
 {
     return catalog_.shape(table);

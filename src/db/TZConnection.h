@@ -126,16 +126,6 @@ public:
     // Marks a wait on the server (nestable); the server check holds one for its whole run.
     void beginBusy() override;
     void endBusy() override;
-    class BusyScope {
-    public:
-        explicit BusyScope(TZConnection& c);
-        ~BusyScope();
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        TZConnection& c_;
-    };
 
     // A transaction guard marks the session its work belongs to; while it is
     // alive no statement may run on a later session (its transaction is gone).
