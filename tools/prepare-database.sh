@@ -34,6 +34,11 @@ readonly WEIGHTS="parositas_sulyok"
 # The tables of the tool's own data, with what each holds (for --remove's report).
 readonly DATA_TABLES=("$JOURNAL|the pairing history" "$DECISIONS|the operators' decisions"
   "$NOT_PAIRS|the operators' \"nem pár\" answers" "$WEIGHTS|the learned weights")
+# Their names as a list of SQL literals, for an ARRAY[...] in the statements below.
+names=()
+for entry in "${DATA_TABLES[@]}"; do names+=("'${entry%%|*}'"); done
+DATA_TABLE_LIST=$(IFS=,; echo "${names[*]}")
+readonly DATA_TABLE_LIST
 
 say() { echo "prepare-database: $*"; }
 die() { echo "prepare-database: $*" >&2; exit 1; }
@@ -191,15 +196,12 @@ if [[ $REMOVE -eq 1 ]]; then
   done
   [[ ${#drops[@]} -eq 0 ]] || sql "${drops[@]}"
   # Each table locked, so that no pairing or decision can write a row between the test and the drop.
-  names=()
-  for entry in "${DATA_TABLES[@]}"; do names+=("'${entry%%|*}'"); done
-  list=$(IFS=,; echo "${names[*]}")
   outcome=$(sql "DO \$\$
     DECLARE
       t text;
       held boolean;
     BEGIN
-      FOREACH t IN ARRAY ARRAY[$list] LOOP
+      FOREACH t IN ARRAY ARRAY[$DATA_TABLE_LIST] LOOP
         IF to_regclass(t) IS NOT NULL THEN
           EXECUTE format('LOCK TABLE %I IN ACCESS EXCLUSIVE MODE', t);
           EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I)', t) INTO held;
@@ -210,7 +212,7 @@ if [[ $REMOVE -eq 1 ]]; then
       END LOOP;
     END \$\$;
     SELECT t || '|' || CASE WHEN to_regclass(t) IS NULL THEN 'absent' ELSE 'kept' END
-      FROM unnest(ARRAY[$list]) AS t")
+      FROM unnest(ARRAY[$DATA_TABLE_LIST]) AS t")
   for entry in "${DATA_TABLES[@]}"; do
     IFS='|' read -r table holds <<<"$entry"
     if [[ $'\n'"$outcome"$'\n' == *$'\n'"$table|kept"$'\n'* ]]; then
@@ -319,7 +321,7 @@ tables=("CREATE TABLE IF NOT EXISTS $JOURNAL (
 # The columns of each table as it is now: a table of the same name made otherwise is not used.
 tables+=("SELECT t.name || '| ' || coalesce((SELECT string_agg(attname, ' ') FROM pg_attribute
             WHERE attrelid = to_regclass(t.name) AND attnum > 0 AND NOT attisdropped), '') || ' '
-            FROM unnest(ARRAY['$JOURNAL', '$DECISIONS', '$NOT_PAIRS', '$WEIGHTS']) WITH ORDINALITY AS t(name, i) ORDER BY t.i")
+            FROM unnest(ARRAY[$DATA_TABLE_LIST]) WITH ORDINALITY AS t(name, i) ORDER BY t.i")
 have=$(sql "${tables[@]}")
 check_columns() { # table, expected columns...
   local table=$1 line col missing=()
