@@ -104,11 +104,17 @@ void stopAnswering()
     g_answer = nullptr;
 }
 
+// A refresh cycle as the window's timer runs it, until both workspaces' progress is counted.
+void refresh(TForm1& form)
+{
+    FailureReport::guarded([&] { form.Timer1Timer(); });
+    waitUntil("the progress count", [&] { return !form.progressCounting(); });
+}
+
 void run(TForm1& form, const QString& exportDir)
 {
     form.Timer1->stop();
-    FailureReport::guarded([&] { form.Timer1Timer(); });
-    waitUntil("the progress count", [&] { return !form.progressCounting(); });
+    refresh(form);
 
     // The partner page: Ctrl+B in its billing list.
     auto* pages = form.control<QTabWidget>(QStringLiteral("PageControl1"));
@@ -133,8 +139,7 @@ void run(TForm1& form, const QString& exportDir)
     settle(1500);
     sure->close();
     settle();
-    FailureReport::guarded([&] { form.Timer1Timer(); });
-    waitUntil("the progress count", [&] { return !form.progressCounting(); });
+    refresh(form);
 
     // F3: the suggestion window on the billing list's current record.
     key(billing, Qt::Key_F3);
@@ -197,8 +202,7 @@ void run(TForm1& form, const QString& exportDir)
     stopAnswering();
 
     // The billing list with the record decided "nincs párja" in view, its row marked.
-    FailureReport::guarded([&] { form.Timer1Timer(); });
-    waitUntil("the progress count", [&] { return !form.progressCounting(); });
+    refresh(form);
     settle(1500);
     const int kod = billingRows->fieldIndex(QStringLiteral("kod"));
     for (int row = 0; row < billingRows->RecordCount(); ++row)
