@@ -110,6 +110,18 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString database = QStringLiteral("velta_bench_learning_%1").arg(n);
+    // The pairs spread over the records with a counterpart, every step-th, leaving room for the
+    // next ones.
+    const int pairs = decisions - decisions / 10;
+    const int step = matched / (pairs + WeightLearning::kEvery);
+    // Stores the pairs from + 1 .. to of that spread by hand.
+    const auto storePairs = [step](PgSession& raw, int from, int to) {
+        raw.command("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
+                    "SELECT b.kod, b.nev, l.kod, l.nev FROM partner_3 b JOIN partner_4 l ON l.kod = 5000000 + b.kod "
+                    "WHERE b.kod % " +
+                    QByteArray::number(step) + " = 0 AND b.kod > " + QByteArray::number(step * from) +
+                    " AND b.kod <= " + QByteArray::number(step * to));
+    };
     try {
         const BenchServer server = BenchServer::load(pgdir);
         server.createDatabase(database);
@@ -122,15 +134,8 @@ int main(int argc, char** argv)
             raw.insertNames("partner_3", 1, sides.first);
             raw.insertNames("partner_4", 5'000'001, sides.second);
             server.prepareDatabase(database);
-            // The pairs spread over the records with a counterpart, leaving room for the next ones;
-            // the "nincs párja" records among those without.
-            const int pairs = decisions - decisions / 10;
-            const int step = matched / (pairs + WeightLearning::kEvery);
-            raw.command(
-                "INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
-                "SELECT b.kod, b.nev, l.kod, l.nev FROM partner_3 b JOIN partner_4 l ON l.kod = 5000000 + b.kod "
-                "WHERE b.kod % " +
-                QByteArray::number(step) + " = 0 AND b.kod <= " + QByteArray::number(step * pairs));
+            storePairs(raw, 0, pairs);
+            // The "nincs párja" records among those without.
             raw.command("INSERT INTO parositas_dontes (munkater, oldal, kod, dontes, os_felhasznalo, nev) "
                         "SELECT 'partner', 3, s.kod, 'nincs_parja', 'bench', s.nev FROM partner_3 s WHERE s.kod > " +
                         QByteArray::number(matched) + " AND s.kod <= " + QByteArray::number(matched + decisions / 10));
@@ -151,14 +156,7 @@ int main(int argc, char** argv)
 
         {
             PgSession raw(server.application(database));
-            const int pairs = decisions - decisions / 10;
-            const int step = matched / (pairs + WeightLearning::kEvery);
-            raw.command(
-                "INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
-                "SELECT b.kod, b.nev, l.kod, l.nev FROM partner_3 b JOIN partner_4 l ON l.kod = 5000000 + b.kod "
-                "WHERE b.kod % " +
-                QByteArray::number(step) + " = 0 AND b.kod > " + QByteArray::number(step * pairs) +
-                " AND b.kod <= " + QByteArray::number(step * (pairs + WeightLearning::kEvery)));
+            storePairs(raw, pairs, pairs + WeightLearning::kEvery);
         }
         const Run again = estimate(source, memory);
         line("again", n, decisions, again, again.wallMs <= 10'000 ? " within_10s=yes" : " within_10s=no");

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -37,6 +38,14 @@ BestCandidates bestOf(const MatchIndex& index, const MatchRecord& record, MatchI
         c.secondScore = found[1].candidate.similarity * 100.0;
     }
     return c;
+}
+
+// The positions 0 .. n - 1: every record of a list.
+std::vector<std::size_t> allOf(std::size_t n)
+{
+    std::vector<std::size_t> out(n);
+    std::iota(out.begin(), out.end(), std::size_t{0});
+    return out;
 }
 
 // The best candidates in index of the records at the given positions, on the calling thread
@@ -101,10 +110,8 @@ std::optional<std::vector<BestCandidates>> BestCandidateFinder::find(const Match
                                                                      const std::vector<MatchRecord>& records,
                                                                      const Progress& progress, const Options& options)
 {
-    std::vector<std::size_t> all(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) all[i] = i;
     std::optional<std::vector<BestCandidates>> out =
-        searchAll(index, records, all, 0, records.size(), progress, options);
+        searchAll(index, records, allOf(records.size()), 0, records.size(), progress, options);
     if (out && progress) progress(records.size(), records.size());
     return out;
 }
@@ -159,18 +166,13 @@ BestCandidateFinder::groupsOf(const MatchIndex& indexA, const MatchIndex& indexB
         a.push_back(first);
         b.push_back(second);
     }
-    const auto all = [](std::size_t n) {
-        std::vector<std::size_t> out(n);
-        for (std::size_t i = 0; i < n; ++i) out[i] = i;
-        return out;
-    };
     // The total grows by the records the rule looks at beside the pairs', known only after the
     // first two passes.
     std::size_t total = a.size() + b.size();
-    const std::optional<std::vector<BestCandidates>> bestA = searchAll(indexB, a, all(a.size()), 0, total, progress);
+    const std::optional<std::vector<BestCandidates>> bestA = searchAll(indexB, a, allOf(a.size()), 0, total, progress);
     if (!bestA) return std::nullopt;
     const std::optional<std::vector<BestCandidates>> bestB =
-        searchAll(indexA, b, all(b.size()), a.size(), total, progress);
+        searchAll(indexA, b, allOf(b.size()), a.size(), total, progress);
     if (!bestB) return std::nullopt;
 
     // Records of side a the rule asks about: whether one finds a longer rival of a pair's billing
@@ -197,7 +199,7 @@ BestCandidateFinder::groupsOf(const MatchIndex& indexA, const MatchIndex& indexB
         for (const int rival : c.longer) ask(rival);
     total += extra.size();
     const std::optional<std::vector<BestCandidates>> bestExtra =
-        searchAll(indexB, extra, all(extra.size()), a.size() + b.size(), total, progress);
+        searchAll(indexB, extra, allOf(extra.size()), a.size() + b.size(), total, progress);
     if (!bestExtra) return std::nullopt;
     if (progress) progress(total, total);
 

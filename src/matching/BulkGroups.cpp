@@ -23,9 +23,15 @@ std::vector<MatchRecord> matchRecords(const std::vector<SureRecord>& side)
     return out;
 }
 
-} // namespace
-
-namespace {
+// The sure pairs, by their records' codes.
+std::vector<std::pair<int, int>> surePairs(NameKind kind, const std::vector<SureRecord>& billing,
+                                           const std::vector<SureRecord>& logistics)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto& [i, j] : SurePairMatcher::match(billing, logistics, kind))
+        out.emplace_back(billing[i].code, logistics[j].code);
+    return out;
+}
 
 // Indexes over both sides as the window's likely search makes them, with the sure pairs'
 // records hidden; false when progress cancelled the building.
@@ -57,8 +63,7 @@ std::optional<BulkGroups> BulkGroupFinder::find(NameKind kind, const std::vector
                                                 const RankingWeights& weights, const Progress& progress)
 {
     BulkGroups groups;
-    for (const auto& [i, j] : SurePairMatcher::match(billing, logistics, kind))
-        groups.sure.emplace_back(billing[i].code, logistics[j].code);
+    groups.sure = surePairs(kind, billing, logistics);
 
     const std::vector<MatchRecord> a = matchRecords(billing);
     const std::vector<MatchRecord> b = matchRecords(logistics);
@@ -78,9 +83,7 @@ std::optional<std::vector<PairOffer>> BulkGroupFinder::offers(NameKind kind, con
                                                               const LikelyPairRule& rule, const RankingWeights& weights,
                                                               const Progress& progress)
 {
-    std::vector<std::pair<int, int>> sure;
-    for (const auto& [i, j] : SurePairMatcher::match(billing, logistics, kind))
-        sure.emplace_back(billing[i].code, logistics[j].code);
+    const std::vector<std::pair<int, int>> sure = surePairs(kind, billing, logistics);
     const QSet<QPair<int, int>> isSure(sure.begin(), sure.end());
 
     const std::vector<MatchRecord> a = matchRecords(billing);

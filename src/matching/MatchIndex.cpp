@@ -382,8 +382,7 @@ std::vector<RankedCandidate> MatchIndex::judged(const QString& name, int queryCo
 
 double MatchIndex::leadScore(const QString& name, int code, Scratch& scratch) const
 {
-    const std::int64_t r = indexOf(code);
-    if (r < 0) return 0.0;
+    if (indexOf(code) < 0) return 0.0;
     const std::vector<RankedCandidate> found =
         rankedWithin(name, static_cast<int>(kLeadPool), kLeadPool, std::min(postingBudget_, kLeadBudget), scratch);
     const auto self =
@@ -393,9 +392,7 @@ double MatchIndex::leadScore(const QString& name, int code, Scratch& scratch) co
     std::vector<PairFeatures> features;
     features.reserve(found.size() + 1);
     for (const RankedCandidate& c : found) features.push_back(c.features);
-    const NormalizedName query = NameNormalizer::normalize(name, kind_, true);
-    const NormalizedName other = NameNormalizer::normalize(nameAt(static_cast<std::size_t>(r)), kind_, true);
-    features.push_back(NameComparison::compare(profileOf(query, true), profileOf(other, false)));
+    features.push_back(*compare(name, code));
     return weights_.probabilities(features, RankingWeights::standingStepFor(kind_)).back();
 }
 

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool isForm(const QString& word)
-{
-    return wordclass::isCompanyForm(word);
-}
-
 // A Roman numeral of two to four letters ("ii", "iv", "xiii"): it tells firms apart as a
 // number does ("Zalai Ingatlankezelő IV. Szövetkezet").
 bool isRomanNumeral(const QString& word)
@@ -418,9 +413,9 @@ NameProfile NameComparison::profile(const NormalizedName& name, const Idf& idf, 
         if (!run.isEmpty()) p.shapedNumbers.emplace_back(QString(), run);
         for (std::size_t n = firstNumber; n < p.shapedNumbers.size(); ++n) p.shapedNumbers[n].first = shape;
         if (isRomanNumeral(w)) p.shapedNumbers.emplace_back(QStringLiteral("#"), w);
-        if (isForm(w)) p.form = w;
+        if (flags & NameProfile::CompanyForm) p.form = w;
         p.joined += w;
-        if (w.size() >= 4 && std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); })) p.codes << w;
+        if (w.size() >= 4 && (flags & NameProfile::Digit)) p.codes << w;
     }
     for (const auto& shaped : p.shapedNumbers) p.numbers.push_back(shaped.second);
     std::sort(p.numbers.begin(), p.numbers.end());

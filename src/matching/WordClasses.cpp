@@ -70,11 +70,6 @@ QStringView wordclass::familyOf(QStringView word)
     return {};
 }
 
-bool wordclass::isFamilyWord(QStringView word)
-{
-    return !familyOf(word).isEmpty();
-}
-
 bool wordclass::isNoiseWord(QStringView word)
 {
     static constexpr std::array<QStringView, 6> noise{u"es", u"a", u"az", u"the", u"and", u"of"};

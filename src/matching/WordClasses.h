@@ -9,11 +9,9 @@ namespace wordclass {
 
 // A company form: "kft", "bt", "zrt", ..., "szovetkezet", "alapitvany", and the common foreign ones.
 bool isCompanyForm(QStringView word);
-// A word that names a family or partners of the firm: "estsa" (és Társa), "esfiai" (és Fiai),
-// "esfia", "eslanya", "eslanyai", and on their own "tarsa", "testverek", "fiai", "fia", "lanya",
-// "utodai".
-bool isFamilyWord(QStringView word);
-// The family a family word names, the same for "és Társa" and "Társa" apart from its "és"
+// The family a word names that names a family or partners of the firm ("estsa" (és Társa),
+// "esfiai" (és Fiai), "esfia", "eslanya", "eslanyai", and on their own "tarsa", "testverek",
+// "fiai", "fia", "lanya", "utodai"), the same for "és Társa" and "Társa" apart from its "és"
 // ("estsa", "tarsa", "tarsai", "tsa" -> "tarsa"; "esfiai", "fiai" -> "fiai"); empty for any other word.
 QStringView familyOf(QStringView word);
 // A word that joins or introduces the others and names nothing: "es" (és, &), "a", "az", "the",

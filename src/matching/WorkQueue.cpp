@@ -89,6 +89,12 @@ bool WorkQueue::current(const Entry& e) const
     return r != nullptr && r->state == State::Open && r->version == e.version;
 }
 
+bool WorkQueue::current(const LaterEntry& e) const
+{
+    const Record* r = find(e.code);
+    return r != nullptr && r->state == State::Later && r->laterTurn == e.turn;
+}
+
 void WorkQueue::push(int code, const Record& r)
 {
     heap_.push_back({keyOf(r.score), code, r.version});
@@ -158,17 +164,9 @@ void WorkQueue::rankAgain(int code, Record& r, const Refresh& refresh)
 
 std::optional<int> WorkQueue::nextLater(const Skip& skip)
 {
-    while (!laterQueue_.empty()) {
-        const LaterEntry& e = laterQueue_.front();
-        const Record* r = find(e.code);
-        if (r != nullptr && r->state == State::Later && r->laterTurn == e.turn) break;
-        laterQueue_.pop_front();
-    }
+    while (!laterQueue_.empty() && !current(laterQueue_.front())) laterQueue_.pop_front();
     for (const LaterEntry& e : laterQueue_) {
-        const Record* r = find(e.code);
-        if (r == nullptr || r->state != State::Later || r->laterTurn != e.turn) continue;
-        if (skip && skip(e.code)) continue;
-        return e.code;
+        if (current(e) && !(skip && skip(e.code))) return e.code;
     }
     return std::nullopt;
 }

@@ -117,7 +117,9 @@ private:
     void reopen(int code, Record& r);
     void push(int code, const Record& r);
     double keyOf(double score) const;
+    // Whether an entry still stands for its record: not left behind by a later move of it.
     bool current(const Entry& e) const;
+    bool current(const LaterEntry& e) const;
     void rankAgain(int code, Record& r, const Refresh& refresh);
     std::optional<int> nextOpen(const Refresh& refresh, const Skip& skip);
     std::optional<int> nextLater(const Skip& skip);
