@@ -26,13 +26,10 @@ PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQu
 
 void PairingAction::requireCurrentRows() const
 {
-    const bool b = hasCurrentRow(billing_), l = hasCurrentRow(logistics_);
-    if (b && l) return;
-    if (!b && !l)
+    if (!hasCurrentRow(billing_) && !hasCurrentRow(logistics_))
         throw Exception(
             QStringLiteral("Nincs kiválasztott sor sem a számlázó, sem a logisztika listában; nem történt párosítás"));
-    if (!b) throw Exception(QStringLiteral("Nincs kiválasztott sor a számlázó listában; nem történt párosítás"));
-    throw Exception(QStringLiteral("Nincs kiválasztott sor a logisztika listában; nem történt párosítás"));
+    for (const Side side : kBothSides) requireCurrentRow(side);
 }
 
 void PairingAction::requireCurrentRow(Side side) const
