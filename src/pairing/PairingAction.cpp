@@ -71,10 +71,7 @@ bool PairingAction::confirmDecided(const RecordPair& pair) const
     for (const Side side : kBothSides) {
         const SourceRecord& r = pair.of(side);
         if (decisions_->of(side, r.code) != DecisionKind::NoCounterpart) continue;
-        const QString which =
-            QStringLiteral("%1, kód: %2")
-                .arg(side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"))
-                .arg(r.code);
+        const QString which = QStringLiteral("%1, kód: %2").arg(sideWord(side)).arg(r.code);
         // A record known by its code alone (a suggestion's candidate) is named by its code.
         decided << (r.name.isEmpty() ? which : QStringLiteral("\u201E%1\u201D (%2)").arg(r.name, which));
     }
