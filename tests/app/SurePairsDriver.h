@@ -69,4 +69,12 @@ inline QStringList listed(SurePairsDialog* d)
     return out;
 }
 
+// The complete pairs of the workspace's mapping table, "billing-logistics" by billing code.
+inline QString pairsIn(const testsupport::TestDatabase& db, const Ws& ws)
+{
+    return db.scalar(
+        QStringLiteral("SELECT coalesce(string_agg(%1 || '-' || %2, ' ' ORDER BY %1), '') FROM %3 WHERE %2 <> 0")
+            .arg(ws.code3, ws.code4, ws.mappingTable));
+}
+
 } // namespace pairingtest

@@ -59,13 +59,6 @@ QStringList likelyListed(SurePairsDialog* d)
     return out;
 }
 
-QString pairsIn(const TestDatabase& db, const Ws& ws)
-{
-    return db.scalar(
-        QStringLiteral("SELECT coalesce(string_agg(%1 || '-' || %2, ' ' ORDER BY %1), '') FROM %3 WHERE %2 <> 0")
-            .arg(ws.code3, ws.code4, ws.mappingTable));
-}
-
 void press(QTableView* view, int row, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     view->setFocus();

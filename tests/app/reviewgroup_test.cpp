@@ -102,13 +102,6 @@ int rowOf(const LikelyPairsModel& m, const QString& pair)
     return int(listedIn(m).indexOf(pair));
 }
 
-QString pairsIn(const TestDatabase& db, const Ws& ws)
-{
-    return db.scalar(
-        QStringLiteral("SELECT coalesce(string_agg(%1 || '-' || %2, ' ' ORDER BY %1), '') FROM %3 WHERE %2 <> 0")
-            .arg(ws.code3, ws.code4, ws.mappingTable));
-}
-
 QWidget* key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QTest::keyClick(QApplication::focusWidget(), k, mods);

@@ -16,13 +16,7 @@ namespace checktest {
 
 inline SnapshotTarget targetOf(const testsupport::TestDatabase& db)
 {
-    const ConnectionSettings s = testsupport::settingsFor(db);
-    SnapshotTarget t;
-    t.host = s.centralHost;
-    t.port = s.port;
-    t.database = s.database;
-    t.passFile = s.passFile;
-    return t;
+    return testsupport::addressFor(db);
 }
 
 inline CheckResult check(const testsupport::TestDatabase& db, const QString& exportDir = {},

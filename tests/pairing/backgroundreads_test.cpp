@@ -27,12 +27,8 @@ namespace {
 
 SuggestionSource sourceOf(const TestDatabase& db)
 {
-    const ConnectionSettings s = settingsFor(db);
     SuggestionSource source;
-    source.host = s.centralHost;
-    source.port = s.port;
-    source.database = s.database;
-    source.passFile = s.passFile;
+    static_cast<ServerAddress&>(source) = addressFor(db);
     source.statement = partnerWorkspace().list(Side::Logistics).makeTemplate().join(u'\n');
     return source;
 }

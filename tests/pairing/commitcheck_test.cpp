@@ -104,7 +104,8 @@ const QString kUndo = QStringLiteral("visszavonás");
 
 // ---- a single pairing --------------------------------------------------------------------
 
-const CutCase kPairingCases[] = {
+// The endings of a single pairing's and of an undo's COMMIT, in both workspaces.
+const CutCase kSingleCases[] = {
     {"partner_Stored", "partner", Ending::Stored, false},
     {"tetel_Stored_Journal", "tetel", Ending::Stored, true},
     {"partner_NotStored_Journal", "partner", Ending::NotStored, true},
@@ -169,18 +170,10 @@ TEST_P(LostPairingCommit, TheOperatorIsToldWhatWasStoredAndCtrlZTakesItBack)
     EXPECT_EQ(w.form().pairingHistory().size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, LostPairingCommit, testing::ValuesIn(kPairingCases),
+INSTANTIATE_TEST_SUITE_P(, LostPairingCommit, testing::ValuesIn(kSingleCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- an undo ------------------------------------------------------------------------------
-
-const CutCase kUndoCases[] = {
-    {"partner_Stored", "partner", Ending::Stored, false},
-    {"tetel_Stored_Journal", "tetel", Ending::Stored, true},
-    {"partner_NotStored_Journal", "partner", Ending::NotStored, true},
-    {"tetel_NotStored", "tetel", Ending::NotStored, false},
-    {"partner_Unknown", "partner", Ending::Unknown, false},
-};
 
 class LostUndoCommit : public testing::TestWithParam<CutCase> {};
 
@@ -250,7 +243,7 @@ TEST_P(LostUndoCommit, TheOperatorIsToldWhetherItWasUndoneAndWhatIsLeftCanStillB
     EXPECT_EQ(w.form().pairingHistory().size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, LostUndoCommit, testing::ValuesIn(kUndoCases),
+INSTANTIATE_TEST_SUITE_P(, LostUndoCommit, testing::ValuesIn(kSingleCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // ---- a batch of sure pairs -------------------------------------------------------------

@@ -54,6 +54,17 @@ ConnectionSettings settingsFor(const TestDatabase& db)
     return s;
 }
 
+ServerAddress addressFor(const TestDatabase& db)
+{
+    const ConnectionSettings s = settingsFor(db);
+    ServerAddress a;
+    a.host = s.centralHost;
+    a.port = s.port;
+    a.database = s.database;
+    a.passFile = s.passFile;
+    return a;
+}
+
 WindowFixture::WindowFixture(const TestDatabase& db, bool runFirstCycle)
     : form_(std::make_unique<TForm1>(settingsFor(db)))
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TForm1.h"
+#include "db/ServerAddress.h"
 
 class DBGrid;
 
@@ -95,6 +96,8 @@ private:
 
 // Settings that point the window at a test database.
 ConnectionSettings settingsFor(const TestDatabase& db);
+// Where a session beside the window connects to reach that database (as settingsFor says).
+ServerAddress addressFor(const TestDatabase& db);
 
 // A TCP port on 127.0.0.1 where nothing listens (taken from the system and released again).
 int portWithoutServer();
