@@ -135,8 +135,7 @@ bool decisionsReadable(SnapshotReader& reader)
 // Whether the snapshot holds the pairing journal and may read it.
 bool journalReadable(SnapshotReader& reader)
 {
-    return reader.relationExists(QStringLiteral("parositas_naplo")) &&
-           reader.scalar(QStringLiteral("SELECT has_table_privilege('parositas_naplo', 'SELECT')::int")) == 1;
+    return tableReadable(reader, QStringLiteral("parositas_naplo"));
 }
 
 // The words of name at the positions mask marks (NameNormalizer's words of the name).

@@ -180,12 +180,8 @@ void DecisionRead::work()
 {
     try {
         session_.open();
-        bool readable = false;
-        session_.each(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL AND "
-                                     "has_table_privilege(to_regclass('%1'), 'SELECT')")
-                          .arg(QLatin1String(kDecisionTable)),
-                      [&](const BackgroundRow& r) { readable = r.text(0) == QLatin1String("t"); });
-        if (readable) decisions_ = DecisionStore::read(session_, workspace_);
+        if (session_.tableAllows(QLatin1String(kDecisionTable), QStringLiteral("SELECT")))
+            decisions_ = DecisionStore::read(session_, workspace_);
         if (session_.tableAllows(QLatin1String(kNotPairTable), QStringLiteral("SELECT")))
             notPairs_ = NotPairStore::read(session_, workspace_);
         session_.close();

@@ -73,9 +73,9 @@ std::optional<Decision> single(const ResultSet& r)
 }
 
 // The record's key as the statements below bind it: $1 workspace, $2 side, $3 code.
-std::vector<SqlParam> keyParams(const WorkspaceSpec& design, Side side, int code)
+std::vector<SqlParam> keyParams(WorkspaceKind workspace, Side side, int code)
 {
-    return {storedKey(design.kind).toLatin1(), QByteArray::number(sideNumber(side)), QByteArray::number(code)};
+    return {storedKey(workspace).toLatin1(), QByteArray::number(sideNumber(side)), QByteArray::number(code)};
 }
 
 const QString kKey = QStringLiteral("munkater = $1::text AND oldal = $2::smallint AND kod = $3::integer");
@@ -90,7 +90,7 @@ void begin(SqlSession& session, const WorkspaceSpec& design, Side side, int code
                     {QByteArray::number(design.lockSpace + sideNumber(side)), QByteArray::number(code)});
 }
 
-std::optional<Decision> current(SqlSession& session, const std::vector<SqlParam>& key)
+std::optional<Decision> current(SqlExecutor& session, const std::vector<SqlParam>& key)
 {
     return single(session.execute(
         QStringLiteral("SELECT %1 FROM %2 d WHERE %3").arg(kColumns, QLatin1String(kDecisionTable), kKey), key));
@@ -124,9 +124,7 @@ std::vector<Decision> DecisionStore::read(SqlExecutor& session, WorkspaceKind wo
 
 std::optional<Decision> DecisionStore::of(SqlExecutor& session, WorkspaceKind workspace, Side side, int code)
 {
-    return single(session.execute(
-        QStringLiteral("SELECT %1 FROM %2 d WHERE %3").arg(kColumns, QLatin1String(kDecisionTable), kKey),
-        {storedKey(workspace).toLatin1(), QByteArray::number(sideNumber(side)), QByteArray::number(code)}));
+    return current(session, keyParams(workspace, side, code));
 }
 
 std::vector<Decision> DecisionStore::ofRecords(SqlExecutor& session, WorkspaceKind workspace,
@@ -157,7 +155,7 @@ std::optional<DecisionStore::Change> DecisionStore::decide(SqlSession& session, 
                                                            int code, DecisionKind kind)
 {
     begin(session, design, side, code);
-    const std::vector<SqlParam> key = keyParams(design, side, code);
+    const std::vector<SqlParam> key = keyParams(design.kind, side, code);
     Change change;
     change.before = current(session, key);
     const WorkspaceTables& t = tablesOf(design);
@@ -183,7 +181,7 @@ DecisionStore::Change DecisionStore::remove(SqlSession& session, const Workspace
     Change change;
     change.before = single(session.execute(
         QStringLiteral("DELETE FROM %1 d WHERE %2 RETURNING %3").arg(QLatin1String(kDecisionTable), kKey, kColumns),
-        keyParams(design, side, code)));
+        keyParams(design.kind, side, code)));
     return change;
 }
 
@@ -192,7 +190,7 @@ DecisionStore::Change DecisionStore::restore(SqlSession& session, const Workspac
 {
     if (!wanted) return remove(session, design, side, code);
     begin(session, design, side, code);
-    const std::vector<SqlParam> key = keyParams(design, side, code);
+    const std::vector<SqlParam> key = keyParams(design.kind, side, code);
     Change change;
     change.before = current(session, key);
     std::vector<SqlParam> params = key;

@@ -8,13 +8,6 @@
 
 #include <QUuid>
 
-namespace {
-QString sideWord(Side side)
-{
-    return side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai");
-}
-} // namespace
-
 QString DecisionWrite::noTableText()
 {
     return QStringLiteral("Az adatbázisban nincs döntéstábla (parositas_dontes), ezért a \u201Enincs párja\u201D és a "

@@ -85,6 +85,15 @@ QSet<int> setOf(const std::vector<int>& codes)
     return QSet<int>(codes.begin(), codes.end());
 }
 
+// One side's codes of the pairs at `which`, in that order.
+std::vector<int> codesAt(const std::vector<RecordPair>& pairs, const std::vector<size_t>& which, Side side)
+{
+    std::vector<int> codes;
+    codes.reserve(which.size());
+    for (size_t i : which) codes.push_back(pairs[i].of(side).code);
+    return codes;
+}
+
 } // namespace
 
 // What one write works on, step by step.
@@ -92,6 +101,7 @@ struct PairWriter::Batch {
     TZConnection& connection;
     Check check;
     std::vector<RecordPair> pairs;
+    std::vector<int> codes3, codes4;       // every pair's codes, in the pairs' order
     std::vector<size_t> good;              // the pairs written, in their order
     std::vector<mappingrows::Located> old; // every row that named a code of a pair, locked
     std::vector<Decision> decided;         // the decisions of the pairs' records, when read
@@ -101,26 +111,25 @@ struct PairWriter::Batch {
 
 PairWriter::Outcome PairWriter::write(TZConnection& connection, std::vector<RecordPair> pairs, Check check)
 {
-    Batch b{connection, check, std::move(pairs), {}, {}, {}, false, {}};
+    Batch b{connection, check, std::move(pairs), {}, {}, {}, {}, {}, false, {}};
     PairingStep& step = b.out.step;
     step.workspace = design_.kind;
     step.batch = QUuid::createUuid();
     step.operation = operation_;
     if (b.pairs.empty()) return std::move(b.out);
 
-    std::vector<int> codes3, codes4;
     for (const RecordPair& p : b.pairs) {
-        codes3.push_back(p.code3());
-        codes4.push_back(p.code4());
+        b.codes3.push_back(p.code3());
+        b.codes4.push_back(p.code4());
     }
     // Pairings of the same codes wait for each other. Every writer takes the billing keys before
     // the logistics keys, each in ascending order, so none deadlocks.
-    mappingrows::lockCodes(connection, design_.lockSpace, codes3, codes4);
+    mappingrows::lockCodes(connection, design_.lockSpace, b.codes3, b.codes4);
     // The old rows of every code are locked before the first deletion, all at once and in
     // physical order. Two writers whose old rows cross (one deletes X with Z's row, the other Y
     // with W's) then queue on the first shared row instead of each holding one row the other
     // one needs. They are also the rows the deletions take, kept as stored for undo.
-    b.old = mappingrows::rowsNaming(connection, tablesOf(design_), codes3, codes4, true);
+    b.old = mappingrows::rowsNaming(connection, tablesOf(design_), b.codes3, b.codes4, true);
     readKnownByCode(b);
     if (check == Check::Listed)
         requireListed(b);
@@ -203,11 +212,9 @@ void PairWriter::requireListed(Batch& b) const
     // Each list was loaded before; another operator may have paired a record since. Such a
     // write is refused whole, so that the other operator's fresh pair is not deleted unseen.
     std::vector<bool> still[2];
-    for (const Side side : kBothSides) {
-        std::vector<int> codes;
-        for (const RecordPair& p : b.pairs) codes.push_back(p.of(side).code);
-        still[side == Side::Billing ? 0 : 1] = listed(b.connection, design_, side, codes);
-    }
+    for (const Side side : kBothSides)
+        still[side == Side::Billing ? 0 : 1] =
+            listed(b.connection, design_, side, side == Side::Billing ? b.codes3 : b.codes4);
     std::vector<EPairingConflict::Record> gone;
     for (const Side side : kBothSides) {
         const std::vector<bool>& listedNow = still[side == Side::Billing ? 0 : 1];
@@ -268,18 +275,13 @@ void PairWriter::skipChanged(Batch& b) const
                  elementOf(code4), a.unnest, present[0])
             .arg(present[1]),
         a.params);
-    std::vector<int> codes3, codes4;
-    for (const RecordPair& p : b.pairs) {
-        codes3.push_back(p.code3());
-        codes4.push_back(p.code4());
-    }
-    const std::vector<bool> listed3 = listed(b.connection, design_, Side::Billing, codes3),
-                            listed4 = listed(b.connection, design_, Side::Logistics, codes4);
+    const std::vector<bool> listed3 = listed(b.connection, design_, Side::Billing, b.codes3),
+                            listed4 = listed(b.connection, design_, Side::Logistics, b.codes4);
     // The records' decisions as they stand under the locks: a decision committed before this
     // transaction took them is seen, a later one waits for it (and then finds the record paired).
     QSet<int> none3, none4;
     if (decisions_ && decisions_->available(b.connection)) {
-        b.decided = DecisionStore::ofRecords(b.connection, design_.kind, codes3, codes4);
+        b.decided = DecisionStore::ofRecords(b.connection, design_.kind, b.codes3, b.codes4);
         b.decisionsRead = true;
         for (const Decision& d : b.decided)
             if (d.kind == DecisionKind::NoCounterpart) (d.side == Side::Billing ? none3 : none4).insert(d.code);
@@ -357,11 +359,8 @@ void PairWriter::replace(Batch& b) const
         }
         return;
     }
-    std::vector<int> good3, good4;
-    for (size_t i : b.good) {
-        good3.push_back(b.pairs[i].code3());
-        good4.push_back(b.pairs[i].code4());
-    }
+    const std::vector<int> good3 = codesAt(b.pairs, b.good, Side::Billing),
+                           good4 = codesAt(b.pairs, b.good, Side::Logistics);
     connection.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ANY($1::int[]) OR %3 = ANY($2::int[])")
                            .arg(d.mapping.table, d.mapping.code3, d.mapping.code4),
                        {sqlvalue::intArray(good3), sqlvalue::intArray(good4)});
@@ -374,11 +373,8 @@ void PairWriter::replace(Batch& b) const
 void PairWriter::record(Batch& b) const
 {
     PairingStep& step = b.out.step;
-    std::vector<int> good3, good4;
-    for (size_t i : b.good) {
-        good3.push_back(b.pairs[i].code3());
-        good4.push_back(b.pairs[i].code4());
-    }
+    const std::vector<int> good3 = codesAt(b.pairs, b.good, Side::Billing),
+                           good4 = codesAt(b.pairs, b.good, Side::Logistics);
     const QSet<int> set3 = setOf(good3), set4 = setOf(good4);
     // Each deleted row belongs to the pair of its billing code or of its logistics code.
     QHash<int, int> pairOf3, pairOf4;

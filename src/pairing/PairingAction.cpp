@@ -26,13 +26,10 @@ PairingAction::PairingAction(const WorkspaceSpec& design, TZQuery& billing, TZQu
 
 void PairingAction::requireCurrentRows() const
 {
-    const bool b = hasCurrentRow(billing_), l = hasCurrentRow(logistics_);
-    if (b && l) return;
-    if (!b && !l)
+    if (!hasCurrentRow(billing_) && !hasCurrentRow(logistics_))
         throw Exception(
             QStringLiteral("Nincs kiválasztott sor sem a számlázó, sem a logisztika listában; nem történt párosítás"));
-    if (!b) throw Exception(QStringLiteral("Nincs kiválasztott sor a számlázó listában; nem történt párosítás"));
-    throw Exception(QStringLiteral("Nincs kiválasztott sor a logisztika listában; nem történt párosítás"));
+    for (const Side side : kBothSides) requireCurrentRow(side);
 }
 
 void PairingAction::requireCurrentRow(Side side) const
@@ -74,10 +71,7 @@ bool PairingAction::confirmDecided(const RecordPair& pair) const
     for (const Side side : kBothSides) {
         const SourceRecord& r = pair.of(side);
         if (decisions_->of(side, r.code) != DecisionKind::NoCounterpart) continue;
-        const QString which =
-            QStringLiteral("%1, kód: %2")
-                .arg(side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"))
-                .arg(r.code);
+        const QString which = QStringLiteral("%1, kód: %2").arg(sideWord(side)).arg(r.code);
         // A record known by its code alone (a suggestion's candidate) is named by its code.
         decided << (r.name.isEmpty() ? which : QStringLiteral("\u201E%1\u201D (%2)").arg(r.name, which));
     }

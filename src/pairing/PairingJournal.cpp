@@ -40,12 +40,7 @@ QByteArray insertedJson(const QList<QByteArray>& rows)
 
 bool PairingJournal::available(TZConnection& connection)
 {
-    if (checkedSession_ != connection.sessionId()) {
-        const ResultSet r = connection.execute(QStringLiteral("SELECT to_regclass('parositas_naplo') IS NOT NULL"));
-        exists_ = r.rows() == 1 && r.boolean(0, 0);
-        checkedSession_ = connection.sessionId();
-    }
-    return exists_;
+    return table_.exists(connection);
 }
 
 void PairingJournal::write(TZConnection& connection, WorkspaceKind workspace, Action action,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pairing/TableCheck.h"
 #include "pairing/WorkspaceKind.h"
 
 #include <QByteArray>
@@ -32,6 +33,5 @@ public:
     static QString osUser();
 
 private:
-    quint64 checkedSession_ = 0;
-    bool exists_ = false;
+    TableCheck table_{"parositas_naplo"};
 };

@@ -24,13 +24,6 @@ QString sideDetails(const QString& side, const SideProgress& p, bool decisions)
         .arg(p.later);
 }
 
-bool decisionsReadable(BackgroundSession& session)
-{
-    const QString table = QLatin1String(kDecisionTable);
-    return session.relationExists(table) &&
-           session.scalar(QStringLiteral("SELECT has_table_privilege('%1', 'SELECT')::int").arg(table)) == 1;
-}
-
 // The counts of one side's records s with a present code, in the order of SideProgress: one pass
 // over the source table, joined to the set of codes in a complete pair and to the side's
 // decisions (hash joins: a correlated look-up per record costs three times as much at a million).
@@ -80,7 +73,7 @@ QString PairingProgress::details() const
 PairingProgress PairingProgress::count(BackgroundSession& session, WorkspaceKind workspace, const WorkspaceTables& t)
 {
     PairingProgress p;
-    p.decisions = decisionsReadable(session);
+    p.decisions = session.tableAllows(QLatin1String(kDecisionTable), QStringLiteral("SELECT"));
     for (Side side : kBothSides) {
         SideProgress& s = side == Side::Billing ? p.billing : p.logistics;
         session.each(sideCounts(workspace, side, t, p.decisions), [&](const BackgroundRow& r) {

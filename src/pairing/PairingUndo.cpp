@@ -121,11 +121,10 @@ void UndoWrite::restoreDecisions(TZConnection& connection)
             const QString now = change.before
                                     ? QStringLiteral("\u201E%1\u201D").arg(decisionCaption(change.before->kind))
                                     : QStringLiteral("nincs döntése");
-            throw EUndoRefused(
-                QStringLiteral("A visszavonás elmaradt, semmi sem változott: a(z) %1 kódú %2 rekordról "
-                               "azóta más döntött (most: %3).")
-                    .arg(it->code)
-                    .arg(it->side == Side::Billing ? QStringLiteral("számlázó") : QStringLiteral("logisztikai"), now));
+            throw EUndoRefused(QStringLiteral("A visszavonás elmaradt, semmi sem változott: a(z) %1 kódú %2 rekordról "
+                                              "azóta más döntött (most: %3).")
+                                   .arg(it->code)
+                                   .arg(sideWord(it->side), now));
         }
         DecisionStore::notify(connection, change);
         for (const DecisionEvent& e : DecisionStore::events(change)) decisionEvents_.push_back(e);

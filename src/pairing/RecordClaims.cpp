@@ -1,6 +1,7 @@
 #include "pairing/RecordClaims.h"
 
 #include "db/Errors.h"
+#include "db/SqlValues.h"
 #include "db/TZConnection.h"
 #include "pairing/WorkspaceSpec.h"
 
@@ -10,16 +11,6 @@ namespace {
 std::vector<SqlParam> keyOf(const WorkspaceSpec& design, Side side, int code)
 {
     return {QByteArray::number(design.claimSpace + sideNumber(side)), QByteArray::number(code)};
-}
-
-QByteArray intArray(const std::vector<int>& codes)
-{
-    QByteArray text = "{";
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (i) text += ',';
-        text += QByteArray::number(codes[i]);
-    }
-    return text + '}';
 }
 
 } // namespace
@@ -132,7 +123,7 @@ std::set<int> RecordClaims::others(const WorkspaceSpec& design, Side side, const
     std::vector<SqlParam> params{QByteArray::number(design.claimSpace + sideNumber(side))};
     if (codes) {
         sql += QStringLiteral(" AND l.objid::bigint IN (SELECT k::bigint & 4294967295 FROM unnest($2::integer[]) k)");
-        params.emplace_back(intArray(*codes));
+        params.emplace_back(sqlvalue::intArray(*codes));
     }
     const ResultSet r = onSession([&](TZConnection& c) { return c.execute(sql, params); });
     std::set<int> out;
