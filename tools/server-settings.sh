@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# Sourced by tools/demo.sh and tools/guide-screenshots.sh: the tool's settings for a private
-# server of tools/pg-server.sh.
+# Sourced by tools/demo.sh, tools/guide-screenshots.sh and tests/e2e/window_under_xvfb.sh: the
+# tool's settings for a private server of tools/pg-server.sh.
 # write_server_settings DIR PGDIR: the tool reads QSettings("Velta", "egyesito"), on Linux
 # $XDG_CONFIG_HOME/Velta/egyesito.conf; this writes DIR/config/Velta/egyesito.conf for the
 # server in PGDIR (run with XDG_CONFIG_HOME=DIR/config). The password stays in a libpq password

@@ -22,6 +22,8 @@ readonly PG_SERVER="$SRC/tools/pg-server.sh"
 readonly DEMO_SQL="$SRC/tools/demo-data.sql"
 # shellcheck source=tools/xvfb.sh
 source "$SRC/tools/xvfb.sh"
+# shellcheck source=tools/server-settings.sh
+source "$SRC/tools/server-settings.sh"
 readonly FILL_TIMEOUT=90
 # Sizes of the 1280x800 screenshot: blank display about 3 kB, the window with empty grids about
 # 25 kB, with a failure message over empty grids about 37 kB, with the demo data in its grids
@@ -37,10 +39,6 @@ note() { echo "e2e: $*"; }
 command -v Xvfb >/dev/null || fail "Xvfb is missing (tools/setup-debian.sh installs it)"
 while read -r var; do unset "$var"; done < <(compgen -e | grep '^PG' || true)
 
-# shellcheck source=/dev/null
-PORT=$(. "$VELTA_TEST_PGDIR/env" && echo "$PGPORT")
-# shellcheck source=/dev/null
-PASSFILE=$(. "$VELTA_TEST_PGDIR/env" && echo "$VELTA_PASSFILE")
 SERVER_LOG="$VELTA_TEST_PGDIR/server.log"
 
 WORK=$(mktemp -d /tmp/velta-e2e.XXXXXX)
@@ -64,15 +62,8 @@ note "loading the demo data"
 pg -f "$DEMO_SQL"
 [[ "$(pg -c 'SELECT count(*) FROM partner_3')" -gt 0 ]] || fail "no demo data loaded"
 
-mkdir -p "$WORK/config/Velta"
 mkdir -m 0700 "$WORK/runtime"
-install -m 0600 "$PASSFILE" "$WORK/pgpass"
-cat >"$WORK/config/Velta/egyesito.conf" <<EOF
-[server]
-centralHost=127.0.0.1
-port=$PORT
-passFile=$WORK/pgpass
-EOF
+write_server_settings "$WORK" "$VELTA_TEST_PGDIR"
 
 note "preparing the database (tools/prepare-database.sh)"
 XDG_CONFIG_HOME="$WORK/config" bash "$SRC/tools/prepare-database.sh" >/dev/null || fail "tools/prepare-database.sh failed"
